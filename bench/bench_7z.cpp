@@ -20,7 +20,7 @@
 
 #include <sys/resource.h>
 
-#include "kel_abi.h"
+#include "kel/kel_abi.h"
 
 namespace fs = std::filesystem;
 

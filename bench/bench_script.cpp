@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "script/compiler.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 using namespace velmora;
 using Clock = std::chrono::steady_clock;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "script/expression.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 using namespace velmora;
 

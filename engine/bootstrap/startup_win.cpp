@@ -6,7 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "bootstrap/setup_context.h"
+#include "bootstrap/command_line.h"
+#include "script/setup_context.h"
 #include "media/archive_library.h"
 #include "msi/installer_api.h"
 #include "msi/installer_host.h"

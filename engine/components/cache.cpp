@@ -92,8 +92,8 @@ std::optional<std::string> InstallationCache::IdentCacheValue() const {
 }
 
 std::string InstallationCache::CacheRevision() const {
-    const SetupContext& s = env_.setup;
-    if (s.payload.buildKind == 3 && !s.cache.installedRevision.empty()) return s.cache.installedRevision;
+    const RunContext& s = env_.setup;
+    if (s.payload.buildKind == 3 && !env_.runState.installedRevision.empty()) return env_.runState.installedRevision;
     return s.payload.revisionCode;
 }
 
@@ -148,11 +148,11 @@ bool InstallationCache::LoadState(const std::string& path, bool merge, bool keep
     const SavedState saved = ParseStateText(*bytes, sizeLines);
     TVariableManager& v = env_.vars;
 
-    env_.setup.components.LoadSavedLists(saved.components, saved.sectionsRead, {merge, keepSizes});
+    env_.components.LoadSavedLists(saved.components, saved.sectionsRead, {merge, keepSizes});
     if (saved.targetDir) v.DefineVariable("TARGETDIR", *saved.targetDir, kLoadReason);
     if (saved.allUsers) v.DefineVariable("ALLUSERS", *saved.allUsers, kLoadReason);
     if (saved.startMenu) v.DefineVariable("STARTMENU", *saved.startMenu, kLoadReason);
-    if (!merge && saved.dataFolder) env_.setup.cache.savedDataFolder = saved.dataFolder;
+    if (!merge && saved.dataFolder) env_.runState.savedDataFolder = saved.dataFolder;
     // Values stay in their one-line form: "$NEWLINE$" reads back as a line break wherever the
     // value is expanded.
     for (const auto& [name, value] : saved.persistentVariables) {
@@ -168,7 +168,7 @@ bool InstallationCache::LoadState(const std::string& path, bool merge, bool keep
 SaveOutcome InstallationCache::SaveState(const std::string& path, bool dataFolderAsEmptyLine, bool fullRewrite) {
     const TVariableManager& v = env_.vars;
     SavedState state;
-    state.components = env_.setup.components.SavedLists();
+    state.components = env_.components.SavedLists();
     state.targetDir = v.FetchValue("TARGETDIR");
     state.allUsers = v.FetchValue("ALLUSERS");
     state.startMenu = v.FetchValue("STARTMENU");
@@ -202,7 +202,7 @@ bool InstallationCache::LoadRecordedProperties(const std::string& path) {
 // --- after every script run ---
 
 void InstallationCache::SaveAfterScriptRun() {
-    CacheRunState& run = env_.setup.cache;
+    CacheRunState& run = env_.runState;
     if (run.removedThisRun) return;
     const std::string folder = CacheFolder(CacheScope());
     CacheSystem& files = env_.files;
@@ -221,7 +221,7 @@ void InstallationCache::SaveAfterScriptRun() {
 // --- the installed product's setup sources ---
 
 std::string InstallationCache::SetupSourcesCandidate() const {
-    const SetupContext& s = env_.setup;
+    const RunContext& s = env_.setup;
     std::string folder;
     const std::string key = std::string(kUninstallKey) + env_.vars.FetchValue("TITLE");
     const std::string uninstall = env_.files.ReadRegistryText(registryRootForWrite(), key, "UninstallString").value.value_or("");
@@ -256,7 +256,7 @@ std::optional<std::string> InstallationCache::AskForSetupSources(
 // --- for "Apply Changes" ---
 
 bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request) {
-    SetupContext& s = env_.setup;
+    RunContext& s = env_.setup;
     const SetupPayload& payload = s.payload;
     TVariableManager& v = env_.vars;
     CacheSystem& files = env_.files;
@@ -285,7 +285,7 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
     copy(rootDir + "kel.lib", "kel.lib", true);
     copy(rootDir + "setup.bmp", "setup.bmp", false);
 
-    s.cache.writtenThisRun = true;
+    env_.runState.writtenThisRun = true;
     if (SaveState(folder + base + ".dat", false, true) != SaveOutcome::Written) complete = false;
     if (!files.WriteWholeFile(folder + base + ".par", joinLines(env_.recordedProperties.toVector()))) complete = false;
     if (request.language.empty()) files.RemoveFile(folder + base + ".lan");
@@ -328,7 +328,7 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
 }
 
 void InstallationCache::RemoveInstallationCache() {
-    SetupContext& s = env_.setup;
+    RunContext& s = env_.setup;
     CacheSystem& files = env_.files;
     const std::string root = CacheRoot(allUsersSetting());
     const std::string folder = root + CacheRevision() + "\\";
@@ -357,7 +357,7 @@ void InstallationCache::RemoveInstallationCache() {
         files.DeleteRegistryKey(hive, titleKey);
         files.DeleteRegistryKey(hive, identKey);
     }
-    s.cache.removedThisRun = true;
+    env_.runState.removedThisRun = true;
 }
 
 } // namespace velmora

@@ -11,12 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "bootstrap/setup_context.h"
+#include "components/cache_state.h"
+#include "components/component_model.h"
 #include "components/state_file.h"
 #include "core/text_list.h"
 #include "platform/platform_switches.h"
 #include "platform/system_info.h"
-#include "script/variables.h"
+#include "state/run_context.h"
+#include "state/variables.h"
 
 namespace velmora {
 
@@ -101,7 +103,9 @@ std::unique_ptr<ProductQuery> createWindowsProductQuery();
 
 // Everything the cache operations work on, all owned elsewhere.
 struct CacheEnvironment {
-    SetupContext& setup;                   // folders, payload codes and title, model, run state
+    RunContext& setup;                     // folders, payload codes and title
+    ComponentModel& components;
+    CacheRunState& runState;
     TVariableManager& vars;
     const platform::SystemInfo& system;
     CacheSystem& files;

@@ -5,7 +5,7 @@
 
 #include "components/cache.h"
 #include "components/state_file_io.h"
-#include "msi/msi_library.h"
+#include "platform/msi_library.h"
 #include "platform/file_utils.h"
 #include "platform/registry_win.h"
 #include "platform/win_handles_win.h"

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "components/size_format.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 namespace velmora {
 namespace {

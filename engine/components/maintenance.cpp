@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "components/size_format.h"
-#include "msi/msi_library.h"
+#include "platform/msi_library.h"
 #include "platform/file_utils.h"
-#include "script/script_error.h"
+#include "core/errors.h"
 
 namespace velmora {
 namespace {
@@ -59,11 +59,11 @@ bool loadInstalledState(InstallationCache& cache, const std::string& folder) {
     if (!cache.LoadState(folder + base + ".dat", false, false, SizeLines::InvalidAsZero)) return false;
     std::int64_t installed = 0;
     try {
-        installed = env.setup.components.SelectedSize();
+        installed = env.components.SelectedSize();
     } catch (const InvalidIntegerError&) {
         // A file that ended before its sizes leaves the payload's, which must not stop the start.
     }
-    env.setup.components.SetInstalledSize(installed);
+    env.components.SetInstalledSize(installed);
     cache.LoadRecordedProperties(folder + base + ".par");
     return true;
 }
@@ -84,7 +84,7 @@ void loadOldState(InstallationCache& cache) {
 
 void InitMaintenanceState(InstallationCache& cache) {
     CacheEnvironment& env = cache.Environment();
-    SetupContext& s = env.setup;
+    RunContext& s = env.setup;
     SetupPayload& payload = s.payload;
     TVariableManager& v = env.vars;
     const platform::SystemInfo& system = env.system;
@@ -109,10 +109,10 @@ void InitMaintenanceState(InstallationCache& cache) {
 
     // 4. The engine's own cache folder.
     const std::string engineCache = cache.CacheFolder(administrator);
-    s.cache.engineCache = engineCache;
-    s.cache.uninstallLink = engineCache + cache.EngineFileName();
-    v.DefineVariable("UNINSTALLLINK", s.cache.uninstallLink, kBootstrap);
-    v.DefineVariable("ENGINECACHE", s.cache.engineCache, kBootstrap);
+    env.runState.engineCache = engineCache;
+    env.runState.uninstallLink = engineCache + cache.EngineFileName();
+    v.DefineVariable("UNINSTALLLINK", env.runState.uninstallLink, kBootstrap);
+    v.DefineVariable("ENGINECACHE", env.runState.engineCache, kBootstrap);
 
     // 5. Build kind 2 keeps its media in the cache.
     if (payload.buildKind == 2) {
@@ -135,7 +135,7 @@ void InitMaintenanceState(InstallationCache& cache) {
     v.DefineVariable("MAINTENANCE", BoolText(maintenance), kBootstrap);
 
     // 8-9. The state to start from.
-    s.components.SetInstalledSize(0);
+    env.components.SetInstalledSize(0);
     const auto defineDefaults = [&] {
         v.DefineVariable("TARGETDIR", defaultTarget, kBootstrap);
         v.DefineVariable("STARTMENU", payload.title, kBootstrap);
@@ -145,8 +145,8 @@ void InitMaintenanceState(InstallationCache& cache) {
         // A cache that lost its state file leaves the defaults rather than an empty target.
         if (!loadInstalledState(cache, cache.StateFolder())) defineDefaults();
     } else {
-        s.components.ClearComponents();
-        s.components.DefineComponent(kPredefinedComponent, "", true);
+        env.components.ClearComponents();
+        env.components.DefineComponent(kPredefinedComponent, "", true);
         env.recordedProperties.clear();
         defineDefaults();
         // A setup that ran before without installing left its choices here.
@@ -176,7 +176,7 @@ void LoadPatchState(InstallationCache& cache) {
     if (revision.empty()) return;
     // The installed revision names the cache folder from here on (build kind 3); the state is
     // read from that revision's folder whatever the build kind.
-    env.setup.cache.installedRevision = revision;
+    env.runState.installedRevision = revision;
     std::string& revisionCode = env.setup.payload.revisionCode;
     const std::string ownRevision = std::exchange(revisionCode, revision);
     const std::string folder = cache.CacheFolder(cache.CacheScope());
@@ -187,7 +187,7 @@ void LoadPatchState(InstallationCache& cache) {
 void ApplyCacheOverride(InstallationCache& cache) {
     CacheEnvironment& env = cache.Environment();
     TVariableManager& v = env.vars;
-    CacheRunState& run = env.setup.cache;
+    CacheRunState& run = env.runState;
     const std::string value = v.FetchValue(kOverrideCacheName);
     if (value.empty() || value == run.appliedOverride) return;
 

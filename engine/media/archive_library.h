@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "../../kel/kel_abi.h"
+#include "kel/kel_abi.h"
 
 namespace velmora {
 

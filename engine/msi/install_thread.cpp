@@ -6,17 +6,17 @@
 #include <stdexcept>
 #include <thread>
 
-#include "bootstrap/trace_log.h"
+#include "core/trace_log.h"
 #include "core/text.h"
 #include "msi/engine_messages.h"
 #include "msi/message_handler.h"
 #include "msi/package_edits.h"
 #include "msi/property_file.h"
 #include "msi/property_string.h"
-#include "msi/worker_progress.h"
+#include "state/worker_progress.h"
 #include "platform/file_utils.h"
-#include "script/script_host.h"
-#include "script/variables.h"
+#include "platform/event_pump.h"
+#include "state/variables.h"
 
 namespace velmora::msi {
 namespace {
@@ -242,7 +242,7 @@ void RunInstallWorker(InstallWorkerContext& ctx) {
     }
 }
 
-InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, ScriptPlatform& platform, const RunInstallerArgs& args,
+InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, const RunInstallerArgs& args,
                                  bool silent, std::intptr_t ownerWindow) {
     InstallerSession& session = ctx.session;
     InstallerHost& host = session.host;
@@ -291,7 +291,7 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, ScriptPlatform& plat
         finishedSignal.notify_all();
     });
     for (;;) {
-        if (!silent) platform.ProcessPendingEvents();
+        if (!silent) events.ProcessPendingEvents();
         std::unique_lock<std::mutex> guard(lock);
         if (finished && vars.FetchValue("QORV_thFinished") == "TRUE") break;
         finishedSignal.wait_for(guard, std::chrono::milliseconds(silent ? 1000 : 20));

@@ -13,7 +13,7 @@
 namespace velmora {
 class TVariableManager;
 class TraceLog;
-class ScriptPlatform;
+class EventPump;
 } // namespace velmora
 
 namespace velmora::msi {
@@ -71,7 +71,7 @@ struct InstallerRunOutcome {
 
 // Fills the request, starts the worker and waits for it: outside silent mode the user interface
 // handles its events meanwhile. A cancel during the run wins over every other outcome.
-InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, ScriptPlatform& platform, const RunInstallerArgs& args,
+InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, const RunInstallerArgs& args,
                                  bool silent, std::intptr_t ownerWindow);
 
 } // namespace velmora::msi

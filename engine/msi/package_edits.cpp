@@ -1,7 +1,7 @@
 #include "msi/package_edits.h"
 
 #include "core/text.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 namespace velmora::msi {
 namespace {

@@ -1,6 +1,6 @@
 #include "msi/pending_properties.h"
 
-#include "script/variables.h"
+#include "state/variables.h"
 
 namespace velmora {
 

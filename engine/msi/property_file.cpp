@@ -1,7 +1,7 @@
 #include "msi/property_file.h"
 
-#include "script/reserved_properties.h"
-#include "script/variables.h"
+#include "state/reserved_properties.h"
+#include "state/variables.h"
 
 namespace velmora::msi {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/text.h"
 #include "script/expression.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 namespace velmora {
 

@@ -1,6 +1,6 @@
 #include "script/conditions.h"
 
-#include "script/integers.h"
+#include "core/integers.h"
 #include "script/interpreter.h"
 
 namespace velmora {

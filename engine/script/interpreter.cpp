@@ -7,8 +7,8 @@
 #include "script/compiler.h"
 #include "script/conditions.h"
 #include "script/dispatch_table.h"
-#include "script/integers.h"
-#include "script/script_error.h"
+#include "core/integers.h"
+#include "core/errors.h"
 
 namespace velmora {
 namespace {
@@ -288,7 +288,7 @@ void Interpreter::applyCacheOverride() {
 }
 
 InstallationCache Interpreter::Cache() {
-    return InstallationCache(CacheEnvironment{env_.setup, env_.vars, env_.system,
+    return InstallationCache(CacheEnvironment{env_.setup, env_.setup.components, env_.setup.cache, env_.vars, env_.system,
                                               env_.cacheSystem ? *env_.cacheSystem : NoCacheSystem(),
                                               env_.products ? *env_.products : NoProductQuery(), switches_,
                                               recordedProperties_});

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/setup_context.h"
+#include "script/setup_context.h"
 #include "components/cache.h"
 #include "components/component_model.h"
 #include "core/text_list.h"
@@ -17,7 +17,7 @@
 #include "platform/system_info.h"
 #include "script/commands/commands.h"
 #include "script/script_host.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 namespace velmora {
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/event_pump.h"
+
 namespace velmora {
 
 // Results of ShowDialog for modal pages.
@@ -36,13 +38,8 @@ public:
     void FreeDialogEngine() override {}
 };
 
-class ScriptPlatform {
+class ScriptPlatform : public EventPump {
 public:
-    virtual ~ScriptPlatform() = default;
-    // Lets the user interface handle every pending event.
-    virtual void ProcessPendingEvents() {}
-    // Lets it handle one event, waiting for one when none is pending.
-    virtual void HandleOneEvent() {}
     // An error message box (error icon, OK button); owner is a window handle or 0.
     virtual void ShowErrorMessage(const std::string& text, const std::string& caption, std::intptr_t owner) = 0;
     virtual bool FileExists(const std::string& path) = 0;

@@ -16,7 +16,7 @@
 #include "archive/archive.h"
 #include "archive/extractor.h"
 #include "core/text.h"
-#include "kel_abi.h"
+#include "kel/kel_abi.h"
 
 static_assert(sizeof(KelListEntry) == 48, "list records are 48 bytes");
 static_assert(offsetof(KelListEntry, size) == 8 && offsetof(KelListEntry, packedSize) == 16, "record layout");

@@ -2,7 +2,7 @@
 // the table below makes the linker take them from that library into the DLL.
 #include <windows.h>
 
-#include "kel_abi.h"
+#include "kel/kel_abi.h"
 
 extern "C" __attribute__((used)) const void* const kelExports[] = {
     reinterpret_cast<const void*>(&OpenListArchive), reinterpret_cast<const void*>(&CloseListArchive),

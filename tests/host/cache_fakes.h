@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "components/cache.h"
-#include "msi/msi_library.h"
+#include "platform/msi_library.h"
 #include "script_harness.h"
 
 namespace velmora::testing {
@@ -227,7 +227,7 @@ struct CacheBench {
         setup.dataDir = setup.initialDataDir = R"(C:\Setup\data\)";
     }
     InstallationCache cache() {
-        return InstallationCache(CacheEnvironment{setup, vars, system, files, products, switches, recorded});
+        return InstallationCache(CacheEnvironment{setup, setup.components, setup.cache, vars, system, files, products, switches, recorded});
     }
     std::string identKey() const { return std::string(kIdentCacheKey) + kTestProduct; }
     std::string var(const std::string& name) const { return vars.FetchValue(name); }

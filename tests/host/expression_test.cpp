@@ -3,7 +3,7 @@
 #include <string>
 
 #include "script/expression.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 using namespace velmora;
 

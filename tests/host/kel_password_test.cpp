@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "kel_abi.h"
+#include "kel/kel_abi.h"
 #include "kel_test_support.h"
 
 using namespace kel_test;

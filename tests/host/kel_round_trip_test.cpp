@@ -2,7 +2,7 @@
 // the exported functions and compared with the files they were made from.
 #include <gtest/gtest.h>
 
-#include "kel_abi.h"
+#include "kel/kel_abi.h"
 #include "kel_test_support.h"
 
 using namespace kel_test;

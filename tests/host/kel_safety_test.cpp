@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "kel_abi.h"
+#include "kel/kel_abi.h"
 #include "kel_test_support.h"
 
 using namespace kel_test;

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "bootstrap/trace_log.h"
+#include "core/trace_log.h"
 #include "msi/install_thread.h"
 #include "msi/property_file.h"
 #include "msi_fakes.h"
-#include "script/variables.h"
+#include "state/variables.h"
 #include "script_harness.h"
 
 using namespace velmora;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "msi/message_handler.h"
-#include "msi/worker_progress.h"
+#include "state/worker_progress.h"
 #include "msi_fakes.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 using namespace velmora;
 using namespace velmora::msi;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bootstrap/command_line.h"
 #include "builder/project.h"
 #include "script/interpreter.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "script/reserved_properties.h"
-#include "script/variables.h"
+#include "state/reserved_properties.h"
+#include "state/variables.h"
 
 using namespace velmora;
 

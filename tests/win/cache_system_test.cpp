@@ -11,6 +11,7 @@
 #include "platform/file_utils.h"
 #include "platform/process_info.h"
 #include "platform/system_info.h"
+#include "script/setup_context.h"
 
 using namespace velmora;
 
@@ -59,7 +60,7 @@ protected:
         platform::removeFolder(root_);
     }
     InstallationCache cache() {
-        return InstallationCache(CacheEnvironment{setup_, vars_, *system_, *files_, *products_, switches_, recorded_});
+        return InstallationCache(CacheEnvironment{setup_, setup_.components, setup_.cache, vars_, *system_, *files_, *products_, switches_, recorded_});
     }
 
     std::string root_;

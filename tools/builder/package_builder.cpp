@@ -7,7 +7,7 @@
 #include "builder/setup_writer.h"
 #include "core/text.h"
 #include "script/commands/commands.h"
-#include "script/variables.h"
+#include "state/variables.h"
 
 namespace velmora::builder {
 namespace fs = std::filesystem;
@@ -137,9 +137,11 @@ private:
             runTimeDirectory(p + "1");
             std::string body;
             int count = 0;
-            for (const std::string& file : sourceFiles(n, param(n, 1)))
-                body += "<File Id=\"F" + h + "_" + std::to_string(++count) + "\" Name=\"" + xml(fs::path(file).filename().string()) +
+            for (const std::string& file : sourceFiles(n, param(n, 1))) {
+                ++count;   // the first file is the component's key path
+                body += "<File Id=\"F" + h + "_" + std::to_string(count) + "\" Name=\"" + xml(fs::path(file).filename().string()) +
                         "\" Source=\"" + xml(sourcePath(file)) + "\"" + (count == 1 ? " KeyPath=\"yes\"" : "") + "/>";
+            }
             if (count == 0) body = "<CreateFolder/>";
             else hasFiles_ = true;
             component(h, p + "1", body);

@@ -1,6 +1,6 @@
 // Commands that end the script: the normal end, optionally with a process exit code.
 #include "script/commands/commands.h"
-#include "script/integers.h"
+#include "core/integers.h"
 #include "script/interpreter.h"
 
 namespace velmora::commands {

@@ -13,7 +13,7 @@
 #include "platform/file_utils.h"
 #include "script/commands/commands.h"
 #include "script/interpreter.h"
-#include "script/script_error.h"
+#include "core/errors.h"
 
 namespace velmora::commands {
 namespace {

@@ -14,9 +14,9 @@
 #include "platform/platform_switches.h"
 #include "script/commands/commands.h"
 #include "script/commands/system_changes_platform.h"
-#include "script/integers.h"
+#include "core/integers.h"
 #include "script/interpreter.h"
-#include "script/script_error.h"
+#include "core/errors.h"
 
 namespace velmora::commands {
 namespace {

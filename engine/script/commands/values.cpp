@@ -5,9 +5,9 @@
 #include "platform/redirection.h"
 #include "script/commands/commands.h"
 #include "script/expression.h"
-#include "script/integers.h"
+#include "core/integers.h"
 #include "script/interpreter.h"
-#include "script/script_error.h"
+#include "core/errors.h"
 
 namespace velmora::commands {
 namespace {
@@ -22,8 +22,6 @@ std::string referenceOf(const std::string& text) {
 void declare(TVariableManager& v, const std::string& name, const char* reason) {
     if (!name.empty() && !v.HasVariable(name)) v.DefineVariable(text::upper(name), "", reason);
 }
-
-std::string reason(const char* command) { return std::string(command) + " Action"; }
 
 std::size_t nameStart(const std::string& path) {
     const std::size_t sep = path.find_last_of("\\:");

@@ -9,7 +9,7 @@ namespace velmora {
 class TVariableManager;
 }
 
-namespace velmora::msi {
+namespace velmora {
 
 // "$QORV$" takes text and numbers from the variables, "$IGNORE$" leaves the text, a position
 // of -1 leaves the numbers.
@@ -20,4 +20,4 @@ void SetWorkerProgress(TVariableManager& vars, const std::string& text, std::int
 bool PublishProgress(TVariableManager& vars, const std::string& text, std::int64_t minimum, std::int64_t total,
                      std::int64_t position);
 
-} // namespace velmora::msi
+} // namespace velmora

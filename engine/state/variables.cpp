@@ -1,6 +1,6 @@
 // The variable store, $NAME$ substitution with its guards, the guarded assignment and the shared
 // text conventions (truth values, references, newline encoding, compiler variables, comma form).
-#include "script/variables.h"
+#include "state/variables.h"
 
 #include <algorithm>
 #include <optional>

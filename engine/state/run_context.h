@@ -1,21 +1,20 @@
 // Process-wide values of one setup run: folders, command line, the parsed payload, the trace
-// log and the exit code. Created by the start-up and handed to the script engine.
+// log, the caption, the cancel state and the exit code. Created by the start-up; every layer
+// from here up may read it.
 #pragma once
 
 #include <string>
 
-#include "bootstrap/command_line.h"
 #include "bootstrap/payload/payload.h"
-#include "bootstrap/trace_log.h"
-#include "components/cache_state.h"
-#include "components/component_model.h"
+#include "core/trace_log.h"
+#include "state/command_line.h"
 
 namespace velmora {
 
 // The caption of the engine's message boxes until the script sets its own title.
 inline constexpr const char* kDefaultWindowCaption = "Velmora Wizard";
 
-struct SetupContext {
+struct RunContext {
     std::string exePath;          // the engine's own file
     std::string exeDir;           // its folder, with trailing backslash
     std::string exeName;          // its file name without extension ("setup")
@@ -31,10 +30,6 @@ struct SetupContext {
     bool captionFlag = false;     // QORVLOGO: the caption carries the engine's logo text
     bool userCancelled = false;   // the user confirmed Cancel on a page
     int exitCode = 0;
-    // The component model and the installation cache's run state: filled by the script's
-    // prologue, used by its statements, and saved by the script-run wrapper afterwards.
-    ComponentModel components;
-    CacheRunState cache;
 
     bool silent() const { return commandLine.silent; }
     // No splash, start-up window or start-up progress.

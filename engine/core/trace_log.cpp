@@ -1,4 +1,4 @@
-#include "bootstrap/trace_log.h"
+#include "core/trace_log.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "script/integers.h"
+#include "core/integers.h"
 
-#include "script/script_error.h"
+#include "core/errors.h"
 
 namespace velmora {
 namespace {

@@ -2,7 +2,7 @@
 // maintenance start-up.
 #include <windows.h>
 
-#include "msi/msi_library.h"
+#include "platform/msi_library.h"
 
 namespace velmora::msi {
 namespace {

@@ -1,6 +1,6 @@
 // The Windows Installer property names the engine never passes from script variables to an
 // installer run (the installer owns them), and the look-up by name ignoring case.
-#include "script/reserved_properties.h"
+#include "state/reserved_properties.h"
 
 #include <iterator>
 #include <unordered_set>

@@ -1,8 +1,8 @@
-#include "msi/worker_progress.h"
+#include "state/worker_progress.h"
 
-#include "script/variables.h"
+#include "state/variables.h"
 
-namespace velmora::msi {
+namespace velmora {
 namespace {
 
 std::int64_t number(const TVariableManager& vars, const char* name) {
@@ -41,4 +41,4 @@ bool PublishProgress(TVariableManager& vars, const std::string& text, std::int64
     return vars.FetchValue("QORV_thCancelled") == "FALSE";
 }
 
-} // namespace velmora::msi
+} // namespace velmora

@@ -1,5 +1,5 @@
 // The load-once, look-up-once rules of LazyLibrary.
-#include "msi/msi_library.h"
+#include "platform/msi_library.h"
 
 namespace velmora::msi {
 
