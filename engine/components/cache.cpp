@@ -24,11 +24,15 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
-class NullCacheSystem final : public CacheSystem {
+class NullCacheRegistry final : public CacheRegistry {
 public:
     RegistryText ReadRegistryText(RegistryRoot, const std::string&, const std::string&) const override { return {}; }
     bool WriteRegistryText(RegistryRoot, const std::string&, const std::string&, const std::string&) override { return false; }
     void DeleteRegistryKey(RegistryRoot, const std::string&) override {}
+};
+
+class NullFileSystem final : public FileSystem {
+public:
     bool FileExists(const std::string&) const override { return false; }
     bool FolderExists(const std::string&) const override { return false; }
     bool CreateFolder(const std::string&) override { return false; }
@@ -52,20 +56,15 @@ public:
     std::optional<std::string> ProductInfo(const std::string&, const std::string&) override { return std::nullopt; }
 };
 
-// Creates a folder with every missing parent; false at the first level that cannot be made.
-bool createFolders(CacheSystem& files, const std::string& folder) {
-    const std::string path = platform::removeTrailingBackslash(folder);
-    if (path.empty() || files.FolderExists(path)) return !path.empty();
-    const std::string parent = platform::removeTrailingBackslash(ParentFolder(path));
-    const bool isRoot = parent.empty() || (parent.size() == 2 && parent[1] == ':');
-    if (!isRoot && !createFolders(files, parent)) return false;
-    return files.CreateFolder(path);
-}
-
 } // namespace
 
-CacheSystem& NoCacheSystem() {
-    static NullCacheSystem none;
+FileSystem& NoFileSystem() {
+    static NullFileSystem none;
+    return none;
+}
+
+CacheRegistry& NoCacheRegistry() {
+    static NullCacheRegistry none;
     return none;
 }
 
@@ -86,8 +85,8 @@ std::string ParentFolder(std::string_view folder) {
 
 std::optional<std::string> InstallationCache::IdentCacheValue() const {
     const std::string key = std::string(kIdentCacheKey) + env_.setup.payload.productCode;
-    CacheSystem::RegistryText read = env_.files.ReadRegistryText(RegistryRoot::LocalMachine, key, "");
-    if (!read.keyOpened) read = env_.files.ReadRegistryText(RegistryRoot::CurrentUser, key, "");
+    CacheRegistry::RegistryText read = env_.registry.ReadRegistryText(RegistryRoot::LocalMachine, key, "");
+    if (!read.keyOpened) read = env_.registry.ReadRegistryText(RegistryRoot::CurrentUser, key, "");
     return read.value;
 }
 
@@ -205,7 +204,7 @@ void InstallationCache::SaveAfterScriptRun() {
     CacheRunState& run = env_.runState;
     if (run.removedThisRun) return;
     const std::string folder = CacheFolder(CacheScope());
-    CacheSystem& files = env_.files;
+    FileSystem& files = env_.files;
     if (files.FolderExists(folder)) {
         files.SetHidden(folder);
         files.SetCompressed(folder, ParseBool(env_.vars.FetchValue("QORV_COMPRESS_INSTALLER_CACHE")));
@@ -214,7 +213,7 @@ void InstallationCache::SaveAfterScriptRun() {
     const std::string path = folder + BaseName() + ".dat";
     // An update needs a file to update: no folder is made for a save that would write nothing.
     if (!run.writtenThisRun && !files.FileExists(path)) return;
-    if (!createFolders(files, folder)) return;
+    if (!files.CreateFolders(folder)) return;
     SaveState(path, false, run.writtenThisRun);
 }
 
@@ -224,7 +223,7 @@ std::string InstallationCache::SetupSourcesCandidate() const {
     const RunContext& s = env_.setup;
     std::string folder;
     const std::string key = std::string(kUninstallKey) + env_.vars.FetchValue("TITLE");
-    const std::string uninstall = env_.files.ReadRegistryText(registryRootForWrite(), key, "UninstallString").value.value_or("");
+    const std::string uninstall = env_.registry.ReadRegistryText(registryRootForWrite(), key, "UninstallString").value.value_or("");
     // "<cache folder>\setup.exe" REMOVE=TRUE MODIFY=FALSE
     const std::size_t open = uninstall.find('"');
     const std::size_t close = open == std::string::npos ? open : uninstall.find('"', open + 1);
@@ -259,12 +258,12 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
     RunContext& s = env_.setup;
     const SetupPayload& payload = s.payload;
     TVariableManager& v = env_.vars;
-    CacheSystem& files = env_.files;
+    FileSystem& files = env_.files;
     const std::string root = CacheRoot(allUsersSetting());
     const std::string folder = root + CacheRevision() + "\\";
     const std::string base = BaseName();
     const std::string engineFile = EngineFileName();
-    bool complete = createFolders(files, folder);
+    bool complete = files.CreateFolders(folder);
     if (!complete) return false;
 
     // The files the engine needs to run again from the cache. A maintenance run started from
@@ -308,7 +307,7 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
     const std::string cachedEngine = folder + engineFile;
     const std::string titleKey = std::string(kUninstallKey) + v.FetchValue("TITLE");
     const auto write = [&](const std::string& key, const std::string& name, const std::string& value) {
-        if (!files.WriteRegistryText(hive, key, name, value)) complete = false;
+        if (!env_.registry.WriteRegistryText(hive, key, name, value)) complete = false;
     };
     write(titleKey, "DisplayIcon", cachedEngine);
     write(titleKey, "DisplayName", v.FetchValue("TITLE"));
@@ -329,7 +328,7 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
 
 void InstallationCache::RemoveInstallationCache() {
     RunContext& s = env_.setup;
-    CacheSystem& files = env_.files;
+    FileSystem& files = env_.files;
     const std::string root = CacheRoot(allUsersSetting());
     const std::string folder = root + CacheRevision() + "\\";
     if (s.payload.buildKind == 2) files.RemoveFile(folder + s.payload.productCode);
@@ -354,8 +353,8 @@ void InstallationCache::RemoveInstallationCache() {
     const std::string titleKey = std::string(kUninstallKey) + env_.vars.FetchValue("TITLE");
     const std::string identKey = std::string(kIdentCacheKey) + s.payload.productCode;
     for (RegistryRoot hive : {RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}) {
-        files.DeleteRegistryKey(hive, titleKey);
-        files.DeleteRegistryKey(hive, identKey);
+        env_.registry.DeleteRegistryKey(hive, titleKey);
+        env_.registry.DeleteRegistryKey(hive, identKey);
     }
     env_.runState.removedThisRun = true;
 }

@@ -1,7 +1,7 @@
 // The installation cache: where it lives (CacheRoot and the scopes), the saved state it keeps
 // (LoadState/SaveState), the save after every script run, and the operations "Apply Changes"
 // calls after an installer run: writing the cache with the uninstall entry, and removing both.
-// The system is reached through CacheSystem and ProductQuery, so the rules run natively in tests.
+// The system is reached through FileSystem, CacheRegistry and ProductQuery, so the rules run natively in tests.
 #pragma once
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include "components/component_model.h"
 #include "components/state_file.h"
 #include "core/text_list.h"
+#include "platform/file_system.h"
 #include "platform/platform_switches.h"
 #include "platform/system_info.h"
 #include "state/run_context.h"
@@ -35,12 +36,11 @@ inline constexpr std::string_view kSourcesNotFound =
 
 enum class RegistryRoot { LocalMachine, CurrentUser };
 
-// Files and registry as the installation cache reaches them. Registry keys are opened in the
-// engine's default view; paths are ANSI. No operation raises: failures come back as false,
-// nullopt or an empty answer.
-class CacheSystem {
+// The registry as the installation cache reaches it. Keys are opened in the engine's default
+// view. No operation raises: failures come back as false or an empty answer.
+class CacheRegistry {
 public:
-    virtual ~CacheSystem() = default;
+    virtual ~CacheRegistry() = default;
 
     struct RegistryText {
         bool keyOpened = false;              // the key exists and could be opened for reading
@@ -53,30 +53,6 @@ public:
                                    const std::string& value) = 0;
     // Deletes a key without sub-keys; failures are ignored.
     virtual void DeleteRegistryKey(RegistryRoot root, const std::string& key) = 0;
-
-    virtual bool FileExists(const std::string& path) const = 0;
-    virtual bool FolderExists(const std::string& path) const = 0;
-    // One folder level; true when the folder exists afterwards.
-    virtual bool CreateFolder(const std::string& path) = 0;
-    // An empty folder only.
-    virtual bool RemoveFolder(const std::string& path) = 0;
-    // Names of the files (not folders) directly in folder.
-    virtual std::vector<std::string> FileNames(const std::string& folder) const = 0;
-    virtual std::optional<std::string> ReadWholeFile(const std::string& path) const = 0;
-    virtual bool WriteWholeFile(const std::string& path, std::string_view bytes) = 0;
-    // Writes beside the target and replaces it in one step: the old content or the new one,
-    // never a truncated file.
-    virtual bool WriteWholeFileAtomically(const std::string& path, std::string_view bytes) = 0;
-    // Overwrites the target (given normal attributes first); the copy gets normal attributes.
-    virtual bool CopyOneFile(const std::string& from, const std::string& to) = 0;
-    virtual void RemoveFile(const std::string& path) = 0;
-    virtual void SetHidden(const std::string& folder) = 0;
-    // NTFS compression of the folder on or off; ignored where the volume has none.
-    virtual void SetCompressed(const std::string& folder, bool compressed) = 0;
-    // Deletes every file and sub-folder (files made writable first); the folder stays.
-    virtual void ClearFolder(const std::string& folder) = 0;
-    virtual bool MoveFolder(const std::string& from, const std::string& to) = 0;
-    virtual void DeleteOnReboot(const std::string& path) = 0;
 };
 
 // What Windows Installer says about installed products. Both may raise (msi.dll or one of its
@@ -90,14 +66,15 @@ public:
     virtual std::optional<std::string> ProductInfo(const std::string& productCode, const std::string& property) = 0;
 };
 
-// A system where nothing exists and nothing can be written, and an installer that knows no
-// product: for runs that have no real system (tests that do not look at the cache).
-CacheSystem& NoCacheSystem();
+// A file system and registry where nothing exists and nothing can be written, and an installer
+// that knows no product: for runs that have no real system (tests that do not look at the cache).
+FileSystem& NoFileSystem();
+CacheRegistry& NoCacheRegistry();
 ProductQuery& NoProductQuery();
 
 #if defined(_WIN32)
 // The real ones. Registry keys in the default view of the process (see registryAccessView).
-std::unique_ptr<CacheSystem> createWindowsCacheSystem(bool process64Bit);
+std::unique_ptr<CacheRegistry> createWindowsCacheRegistry(bool process64Bit);
 std::unique_ptr<ProductQuery> createWindowsProductQuery();
 #endif
 
@@ -108,7 +85,8 @@ struct CacheEnvironment {
     CacheRunState& runState;
     TVariableManager& vars;
     const platform::SystemInfo& system;
-    CacheSystem& files;
+    FileSystem& files;
+    CacheRegistry& registry;
     ProductQuery& products;
     platform::PlatformSwitches& switches;  // PlatformMode is saved and loaded with the state
     TextList& recordedProperties;          // the interpreter's list: the ".par" file

@@ -21,7 +21,7 @@ struct InstanceFile {
     std::string productCode, revisionCode, title;
 };
 
-std::optional<InstanceFile> readInstanceFile(const CacheSystem& files, const std::string& path) {
+std::optional<InstanceFile> readInstanceFile(const FileSystem& files, const std::string& path) {
     const std::optional<std::string> bytes = files.ReadWholeFile(path);
     if (!bytes) return std::nullopt;
     const std::vector<std::string_view> lines = SplitTextLines(*bytes);
@@ -164,9 +164,9 @@ void InitMaintenanceState(InstallationCache& cache) {
 void LoadPatchState(InstallationCache& cache) {
     CacheEnvironment& env = cache.Environment();
     const std::string key = std::string(kUninstallKey) + env.setup.payload.title;
-    std::string uninstall = env.files.ReadRegistryText(RegistryRoot::LocalMachine, key, "UninstallString").value.value_or("");
+    std::string uninstall = env.registry.ReadRegistryText(RegistryRoot::LocalMachine, key, "UninstallString").value.value_or("");
     if (uninstall.empty())
-        uninstall = env.files.ReadRegistryText(RegistryRoot::CurrentUser, key, "UninstallString").value.value_or("");
+        uninstall = env.registry.ReadRegistryText(RegistryRoot::CurrentUser, key, "UninstallString").value.value_or("");
     // "<cache folder>\<revision>\setup.exe" REMOVE=TRUE MODIFY=FALSE
     const std::size_t open = uninstall.find('"');
     const std::size_t close = open == std::string::npos ? open : uninstall.find('"', open + 1);

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "components/size_format.h"
-#include "components/state_file_io.h"
+#include "platform/durable_write.h"
 
 namespace velmora {
 namespace {

@@ -104,4 +104,14 @@ std::string bytesAfterImage(std::string_view fileBytes) {
     return std::string(fileBytes.substr(static_cast<std::size_t>(end)));
 }
 
+ArchiveExtractResult ArchiveUnpacker::extract(const std::string& archivePath, const std::string& outputFolder,
+                                              const std::string& password, bool overwrite) const {
+    ArchiveExtractRequest request;
+    request.archivePath = archivePath;
+    request.outputFolder = outputFolder;
+    request.password = password;
+    request.overwrite = overwrite;
+    return extract(request);
+}
+
 } // namespace velmora

@@ -51,9 +51,23 @@ ArchiveExtractResult extractArchive(const ArchiveLibraryExports& library, const 
 // empty when there are none. Throws PayloadReadError for bytes that are not a PE image.
 std::string bytesAfterImage(std::string_view fileBytes);
 
+// What the start-up needs of the archive library: unpacking an archive and the bytes appended
+// to the library's file.
+class ArchiveUnpacker {
+public:
+    virtual ~ArchiveUnpacker() = default;
+    virtual ArchiveExtractResult extract(const ArchiveExtractRequest& request) const = 0;
+    // Extracts the whole archive, keeping its folder paths.
+    ArchiveExtractResult extract(const std::string& archivePath, const std::string& outputFolder,
+                                 const std::string& password, bool overwrite) const;
+    // The bytes appended after the library's image in its file (see bytesAfterImage); raises
+    // when the file cannot be read or is not an image.
+    virtual std::string appendedData() const = 0;
+};
+
 // kel.lib loaded from a folder, with its exports bound (Windows builds only). Owns the module
 // handle: the library is released when the object goes.
-class ArchiveLibrary {
+class ArchiveLibrary final : public ArchiveUnpacker {
 public:
     // Loads folder + "kel.lib" (folder with or without a trailing backslash). Throws
     // std::runtime_error when the file cannot be loaded or lacks one of the four exports.
@@ -61,15 +75,11 @@ public:
 
     ArchiveLibrary(ArchiveLibrary&&) noexcept;
     ArchiveLibrary& operator=(ArchiveLibrary&&) noexcept;
-    ~ArchiveLibrary();
+    ~ArchiveLibrary() override;
 
-    // Extracts the whole archive, keeping its folder paths.
-    ArchiveExtractResult extract(const std::string& archivePath, const std::string& outputFolder,
-                                 const std::string& password, bool overwrite) const;
-    ArchiveExtractResult extract(const ArchiveExtractRequest& request) const;
-
-    // The bytes appended after the library's image in its file (see bytesAfterImage).
-    std::string appendedData() const;
+    using ArchiveUnpacker::extract;
+    ArchiveExtractResult extract(const ArchiveExtractRequest& request) const override;
+    std::string appendedData() const override;
 
     const ArchiveLibraryExports& exports() const { return exports_; }
     const std::string& path() const { return path_; }

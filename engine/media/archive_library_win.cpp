@@ -48,16 +48,6 @@ ArchiveLibrary ArchiveLibrary::load(const std::string& folder) {
     return ArchiveLibrary(std::move(module), e, path);
 }
 
-ArchiveExtractResult ArchiveLibrary::extract(const std::string& archivePath, const std::string& outputFolder,
-                                             const std::string& password, bool overwrite) const {
-    ArchiveExtractRequest request;
-    request.archivePath = archivePath;
-    request.outputFolder = outputFolder;
-    request.password = password;
-    request.overwrite = overwrite;
-    return extract(request);
-}
-
 ArchiveExtractResult ArchiveLibrary::extract(const ArchiveExtractRequest& request) const {
     return velmora::extractArchive(exports_, request);
 }

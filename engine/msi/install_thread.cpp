@@ -13,7 +13,7 @@
 #include "msi/package_edits.h"
 #include "msi/property_file.h"
 #include "msi/property_string.h"
-#include "state/worker_progress.h"
+#include "state/worker_channel.h"
 #include "platform/file_utils.h"
 #include "platform/event_pump.h"
 #include "state/variables.h"
@@ -26,7 +26,7 @@ constexpr unsigned kBusyRetryMilliseconds = 3141;
 
 bool hasBlank(const std::string& text) { return text.find(' ') != std::string::npos; }
 
-bool cancelled(const TVariableManager& vars) { return vars.FetchValue("QORV_thCancelled") == "TRUE"; }
+bool cancelled(TVariableManager& vars) { return WorkerChannel(vars).CancelRequested(); }
 
 // Replaces folder by its short form; true when that form has a blank or there is none.
 bool shortenFolder(InstallerHost& host, std::string& folder) {
@@ -106,7 +106,7 @@ void runSteps(InstallWorkerContext& ctx) {
     }
     if (host.FolderExists(dataFolder)) sourceBlank = shortenFolder(host, dataFolder) || sourceBlank;
     const std::string mediaPackagePath = MediaPackagePath(dataFolder);
-    SetWorkerProgress(vars, kProgressTitle, 0, 100, 0);
+    WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 0);
 
     // 7. The property file; SILENT and TITLE of the variables text.
     PropertyFileInput file;
@@ -124,9 +124,9 @@ void runSteps(InstallWorkerContext& ctx) {
     propertyFile.write(PropertyFileText(file, vars));
 
     // 8. The package edits.
-    SetWorkerProgress(vars, kProgressTitle, 0, 100, 50);
+    WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 50);
     if (!r.patch) WritePendingProperties(api, r.package, ctx.pending, session.edits, [&] { return host.NewGuid(); });
-    SetWorkerProgress(vars, kProgressTitle, 0, 100, 100);
+    WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 100);
     SetPackagePlatform(api, r.package, r.platformMode);
     SetPackageWordCount(api, r.package);
 
@@ -140,11 +140,11 @@ void runSteps(InstallWorkerContext& ctx) {
     bool cancelInjected = false;
     auto handler = std::make_unique<InstallerMessageHandler>(
         r, host, [&ctx, &cancelInjected](const std::string& text, std::int64_t minimum, std::int64_t total, std::int64_t position) {
-            if (ctx.session.injectedCancel == "message" && !cancelInjected) {
+            if (ctx.session.injectedCancel == InjectedCancel::AtFirstMessage && !cancelInjected) {
                 cancelInjected = true;
-                ctx.vars.StoreValue("QORV_thCancelled", "TRUE");
+                WorkerChannel(ctx.vars).SetCancelled(true);
             }
-            return PublishProgress(ctx.vars, text, minimum, total, position);
+            return WorkerChannel(ctx.vars).Publish(text, minimum, total, position);
         });
     api.SetExternalUI(handler.get(), kExternalUiFilter);
     // The handler stays registered after the run: it is kept until the next run replaces it.
@@ -223,7 +223,7 @@ std::uint32_t CallWithBusyRetry(InstallWorkerContext& ctx, const std::function<s
         const std::uint32_t code = call();
         if (code != kInstallAlreadyRunning) return code;
         dots = dots == "..." ? "." : dots + ".";
-        SetWorkerProgress(ctx.vars, kProgressTitle + dots, 0, 100, 100);
+        WorkerChannel(ctx.vars).SetProgress(kProgressTitle + dots, 0, 100, 100);
         ctx.session.host.Sleep(kBusyRetryMilliseconds);
         if (cancelled(ctx.vars)) return code;
     }
@@ -272,10 +272,9 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     r.logFile = args.logFile;
 
     // 4.
-    vars.StoreValue("QORV_thFinished", "FALSE");
-    vars.StoreValue("QORV_thCancelled", session.injectedCancel == "start" ? "TRUE" : "FALSE");
+    WorkerChannel(vars).BeginRun(session.injectedCancel == InjectedCancel::AtStart);
     r.clearResults();
-    SetWorkerProgress(vars, "", 0, 0, -1);
+    WorkerChannel(vars).SetProgress("", 0, 0, -1);
 
     // 5-6. The worker marks itself finished in the store; the wait wakes on that mark and,
     // outside silent mode, lets the user interface handle its events in the meantime.
@@ -286,14 +285,14 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     std::thread worker([&] {
         RunInstallWorker(ctx);
         std::lock_guard<std::mutex> guard(lock);
-        vars.StoreValue("QORV_thFinished", "TRUE");
+        WorkerChannel(vars).SetFinished(true);
         finished = true;
         finishedSignal.notify_all();
     });
     for (;;) {
         if (!silent) events.ProcessPendingEvents();
         std::unique_lock<std::mutex> guard(lock);
-        if (finished && vars.FetchValue("QORV_thFinished") == "TRUE") break;
+        if (finished && WorkerChannel(vars).Finished()) break;
         finishedSignal.wait_for(guard, std::chrono::milliseconds(silent ? 1000 : 20));
     }
     worker.join();

@@ -14,6 +14,13 @@
 
 namespace velmora::msi {
 
+// A cancel that a test build makes happen, as a user's Cancel on the progress page would.
+enum class InjectedCancel {
+    None,
+    AtStart,          // before the installer is called
+    AtFirstMessage,   // at the installer's first message
+};
+
 struct InstallerSession {
     InstallerSession(InstallerApi& installerApi, InstallerHost& installerHost) : api(installerApi), host(installerHost) {}
 
@@ -25,9 +32,8 @@ struct InstallerSession {
     TextList shortcutNames;     // triples: "P" + header + "_1", short~1|long name, description
     TextList fileTypeNames;     // triples: raw name, translated name, translated description
     bool backgroundBusy = false;// a command waits for the worker; the pages refresh progress then
-    // Test hook: "start" makes the run cancelled before the installer is called, "message" at
-    // the installer's first message (as a user's cancel on the progress page would).
-    std::string injectedCancel;
+    // Set only by test builds.
+    InjectedCancel injectedCancel = InjectedCancel::None;
     // The handler registered with the installer: it stays registered after a run, until the
     // next run replaces it.
     std::unique_ptr<InstallerMessageSink> messageHandler;

@@ -4,11 +4,12 @@
 #include <cstring>
 
 #include "components/maintenance.h"
+#include "core/errors.h"
+#include "core/integers.h"
 #include "script/compiler.h"
 #include "script/conditions.h"
 #include "script/dispatch_table.h"
-#include "core/integers.h"
-#include "core/errors.h"
+#include "state/worker_channel.h"
 
 namespace velmora {
 namespace {
@@ -47,10 +48,7 @@ std::string Interpreter::TranslateStatementText(const std::string& text, const s
 
 void Interpreter::UpdateProgressDisplay(const std::string& text, int position) {
     // The progress page shows the worker variables; it reads them on its own timer.
-    Vars().StoreValue("QORV_thProgressText", text);
-    Vars().StoreValue("QORV_thMin", "0");
-    Vars().StoreValue("QORV_thMax", "100");
-    Vars().StoreValue("QORV_thProgress", std::to_string(position));
+    WorkerChannel(Vars()).SetProgress(text, 0, 100, position);
 }
 
 bool Interpreter::isActive(std::size_t n) const {
@@ -171,12 +169,7 @@ void Interpreter::prologueVariables() {
     v.SetCommandLineAssignments(Setup().commandLine.assignments);
     silent_ = Setup().commandLine.silent;
     v.SetSilentMode(silent_);
-    v.StoreValue("QORV_thProgress", "0");
-    v.StoreValue("QORV_thMax", "100");
-    v.StoreValue("QORV_thMin", "0");
-    v.StoreValue("QORV_thProgressText", "");
-    v.StoreValue("QORV_thFinished", "FALSE");
-    v.StoreValue("QORV_thCancelled", "FALSE");
+    WorkerChannel(v).Clear();
     const char* reason = "Pre-Initialization";
     v.DefineVariable("TARGETDIR", "", reason);
     v.DefineVariable("STARTMENU", payload().title, reason);
@@ -289,7 +282,8 @@ void Interpreter::applyCacheOverride() {
 
 InstallationCache Interpreter::Cache() {
     return InstallationCache(CacheEnvironment{env_.setup, env_.setup.components, env_.setup.cache, env_.vars, env_.system,
-                                              env_.cacheSystem ? *env_.cacheSystem : NoCacheSystem(),
+                                              env_.files ? *env_.files : NoFileSystem(),
+                                              env_.registry ? *env_.registry : NoCacheRegistry(),
                                               env_.products ? *env_.products : NoProductQuery(), switches_,
                                               recordedProperties_});
 }

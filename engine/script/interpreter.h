@@ -34,7 +34,8 @@ struct ScriptEnvironment {
     const platform::SystemInfo& system;
     // The installation cache's files and registry, and the installer's product queries; runs
     // without them (tests of other subsystems) see an empty system and no installed product.
-    CacheSystem* cacheSystem = nullptr;
+    FileSystem* files = nullptr;
+    CacheRegistry* registry = nullptr;
     ProductQuery* products = nullptr;
 };
 

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "builder/setup_writer.h"
 #include "wine_setup.h"
@@ -19,14 +18,18 @@ const std::string kSampleKey = R"(HKLM\Software\Wow6432Node\Velmora\InstallerSam
 
 std::string sampleProject(const std::string& productCode = kProductCode) {
     std::string text = velmora::builder::readFile(std::string(VELMORA_SOURCE_DIR) + "/samples/installer/product.vmp");
-    return std::regex_replace(text, std::regex(R"(product-code: \{[^}]*\})"), "product-code: " + productCode);
+    const std::size_t at = text.find("product-code: {");
+    const std::size_t end = at == std::string::npos ? at : text.find('}', at);
+    if (end != std::string::npos) text.replace(at, end + 1 - at, "product-code: " + productCode);
+    return text;
 }
 
 // A setup of the sample in a fresh test folder, with the sample's files beside its project.
-WineSetup sampleSetup(const std::string& name, const std::string& productCode = kProductCode) {
+WineSetup sampleSetup(const std::string& name, const std::string& productCode = kProductCode,
+                      const std::string& stub = {}) {
     WineSetup setup(name);
     fs::copy(std::string(VELMORA_SOURCE_DIR) + "/samples/installer/files", setup.path("files"));
-    setup.build(sampleProject(productCode));
+    setup.build(sampleProject(productCode), stub);
     return setup;
 }
 
@@ -101,8 +104,8 @@ TEST(Installer, InstallRepairAndRemoveTheSample) {
     EXPECT_TRUE(fs::exists(setup.path("Target/Shortcuts/Sample Readme.lnk")));
     const std::string values = registryKey(setup, kSampleKey);
     EXPECT_NE(values.find("\"Edition\"=\"Sample\""), std::string::npos) << values;
-    std::string escapedTarget = target;
-    escapedTarget = std::regex_replace(escapedTarget, std::regex(R"(\\)"), R"(\\)");
+    std::string escapedTarget;   // as reg export writes it: every backslash doubled
+    for (const char c : target) escapedTarget += c == '\\' ? std::string(2, c) : std::string(1, c);
     EXPECT_NE(values.find("\"InstallDir\"=\"" + escapedTarget + "\""), std::string::npos) << values;
     // The package the installer keeps carries the properties the script queued.
     const std::string properties = cachedPackageProperties(setup);
@@ -154,7 +157,7 @@ TEST(Installer, FailingCustomActionGivesErrorWithTheSystemsText) {
 
 TEST(Installer, CancelOfTheProgressPageGivesCancel) {
     // Cancelled before the installer is called: nothing is installed.
-    WineSetup early = sampleSetup("installer_cancel_start", "{6F5E4D3C-2B1A-4F9E-8D7C-5B4A3F2E1D0C}");
+    WineSetup early = sampleSetup("installer_cancel_start", "{6F5E4D3C-2B1A-4F9E-8D7C-5B4A3F2E1D0C}", WineSetup::testStubPath());
     const std::string target = early.windowsPath("Target");
     ASSERT_EQ(runSample(early, {"TARGETDIR=" + target}, {{"VELMORA_CANCEL_AT", "start"}}), 0);
     EXPECT_EQ(outcome(early), "RESULT=CANCEL LASTERROR=");
@@ -163,7 +166,8 @@ TEST(Installer, CancelOfTheProgressPageGivesCancel) {
     // Cancelled at the installer's first message: every answer after it is "cancel" and the
     // run reports CANCEL whatever the installer then returns. (Wine's installer goes on with the
     // installation all the same, so the product is removed again afterwards.)
-    WineSetup during = sampleSetup("installer_cancel_message", "{6F5E4D3C-2B1A-4F9E-8D7C-5B4A3F2E1D0C}");
+    WineSetup during = sampleSetup("installer_cancel_message", "{6F5E4D3C-2B1A-4F9E-8D7C-5B4A3F2E1D0C}",
+                                   WineSetup::testStubPath());
     const std::string duringTarget = during.windowsPath("Target");
     ASSERT_EQ(runSample(during, {"TARGETDIR=" + duringTarget}, {{"VELMORA_CANCEL_AT", "message"}}), 0);
     EXPECT_EQ(outcome(during).rfind("RESULT=CANCEL", 0), 0u) << outcome(during);

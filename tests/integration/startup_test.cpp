@@ -106,7 +106,13 @@ TEST(Startup, SupportFolderSkipsExistingFoldersAndStrayFiles) {
 }
 
 TEST(Startup, FailureAfterThePayloadExits11AndStillCleansUp) {
-    WineSetup setup = builtSetup("injected_failure");
+    // The shipped stub reads no test variable: the same environment runs the setup normally.
+    WineSetup shipped = builtSetup("injected_failure_ignored");
+    EXPECT_EQ(shipped.run({"/s"}, {{"VELMORA_FAULT_AT", "Dialogs"}, {"VELMORA_CANCEL_AT", "start"}}), 0);
+
+    WineSetup setup("injected_failure");
+    writeText(setup.path("package.msi"), "not inspected by the start-up");
+    setup.build(kProject, WineSetup::testStubPath());
     EXPECT_EQ(setup.run({"/s", "/l=" + setup.windowsPath("trace.log")}, {{"VELMORA_FAULT_AT", "Dialogs"}}), 11);
     const auto lines = readTraceLog(setup.path("trace.log"));
     const std::vector<std::string> tail = {"    <Dialogs>", "  <CachedSupportDir>", "  </CachedSupportDir>", "</Velmora>"};

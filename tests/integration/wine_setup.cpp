@@ -65,6 +65,8 @@ std::string WineSetup::stubPath(int bits) {
     return std::string(VELMORA_WIN64_DIR) + (bits == 64 ? "" : "/../win32") + "/engine/velmora-stub.exe";
 }
 
+std::string WineSetup::testStubPath() { return std::string(VELMORA_WIN64_DIR) + "/tests/velmora-stub-test.exe"; }
+
 std::string WineSetup::kelLibraryPath() { return std::string(VELMORA_WIN64_DIR) + "/kel/kel.lib"; }
 
 std::string WineSetup::wineTempDir() {

@@ -26,6 +26,8 @@ public:
     std::string windowsPath(const std::string& name) const;
 
     static std::string stubPath(int bits = 64);
+    // The 64-bit stub with test hooks: VELMORA_FAULT_AT and VELMORA_CANCEL_AT take effect.
+    static std::string testStubPath();
     static std::string kelLibraryPath();
     // The temporary folder of Windows programs in the prefix (where kel<n> folders go).
     static std::string wineTempDir();

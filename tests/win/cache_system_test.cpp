@@ -52,22 +52,22 @@ protected:
     }
     void TearDown() override {
         for (RegistryRoot root : {RegistryRoot::LocalMachine, RegistryRoot::CurrentUser}) {
-            files_->DeleteRegistryKey(root, std::string(kUninstallKey) + kTitle);
-            files_->DeleteRegistryKey(root, std::string(kUninstallKey) + kProduct);
-            files_->DeleteRegistryKey(root, std::string(kIdentCacheKey) + kProduct);
+            registry_->DeleteRegistryKey(root, std::string(kUninstallKey) + kTitle);
+            registry_->DeleteRegistryKey(root, std::string(kUninstallKey) + kProduct);
+            registry_->DeleteRegistryKey(root, std::string(kIdentCacheKey) + kProduct);
         }
         platform::ClearFolder(root_, true);
         platform::removeFolder(root_);
     }
     InstallationCache cache() {
-        return InstallationCache(CacheEnvironment{setup_, setup_.components, setup_.cache, vars_, *system_, *files_, *products_, switches_, recorded_});
+        return InstallationCache(CacheEnvironment{setup_, setup_.components, setup_.cache, vars_, *system_, localFileSystem(), *registry_, *products_, switches_, recorded_});
     }
 
     std::string root_;
     SetupContext setup_;
     TVariableManager vars_;
     std::unique_ptr<platform::SystemInfo> system_ = platform::createSystemInfo();
-    std::unique_ptr<CacheSystem> files_ = createWindowsCacheSystem(true);
+    std::unique_ptr<CacheRegistry> registry_ = createWindowsCacheRegistry(true);
     std::unique_ptr<ProductQuery> products_ = createWindowsProductQuery();
     platform::PlatformSwitches switches_;
     TextList recorded_;
@@ -87,7 +87,7 @@ TEST_F(CacheOnDisk, WriteThenRemoveWhileTheEngineIsOpen) {
     EXPECT_NE(readFile(folder + "setup.dat").find("SERIAL\r\n42\r\n"), std::string::npos);
 
     const auto read = [&](const std::string& key, const std::string& name) {
-        return files_->ReadRegistryText(RegistryRoot::CurrentUser, key, name).value.value_or("<none>");
+        return registry_->ReadRegistryText(RegistryRoot::CurrentUser, key, name).value.value_or("<none>");
     };
     const std::string titleKey = std::string(kUninstallKey) + kTitle;
     EXPECT_EQ(read(titleKey, "UninstallString"), "\"" + folder + "setup.exe\" REMOVE=TRUE MODIFY=FALSE");
@@ -115,8 +115,8 @@ TEST_F(CacheOnDisk, WriteThenRemoveWhileTheEngineIsOpen) {
     EXPECT_EQ(platform::folderExists(folder), !moved);
     EXPECT_TRUE(platform::fileExists((moved ? root_ + "cache\\~0\\" : folder) + "setup.exe"));
     EXPECT_EQ(read(titleKey, "UninstallString"), "<none>");
-    EXPECT_FALSE(files_->ReadRegistryText(RegistryRoot::CurrentUser, std::string(kIdentCacheKey) + kProduct, "").keyOpened);
-    EXPECT_FALSE(files_->ReadRegistryText(RegistryRoot::CurrentUser, titleKey, "").keyOpened);
+    EXPECT_FALSE(registry_->ReadRegistryText(RegistryRoot::CurrentUser, std::string(kIdentCacheKey) + kProduct, "").keyOpened);
+    EXPECT_FALSE(registry_->ReadRegistryText(RegistryRoot::CurrentUser, titleKey, "").keyOpened);
 }
 
 TEST_F(CacheOnDisk, ProductQueriesThroughMsiDll) {

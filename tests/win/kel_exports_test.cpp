@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../host/kel_test_support.h"
+#include "kel_test_support.h"
 #include "kel_sample_archives.h"
 #include "media/archive_library.h"
 

@@ -1,6 +1,6 @@
 // Crash-safe file replacement on Windows: write, FlushFileBuffers, MoveFileExA with
 // MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH (the move is on disk when it returns).
-#include "components/state_file_io.h"
+#include "platform/durable_write.h"
 
 #include <windows.h>
 

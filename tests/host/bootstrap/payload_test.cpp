@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bootstrap/payload/payload.h"
+#include "pe_image.h"
 
 using namespace velmora;
 
@@ -104,29 +105,7 @@ TEST(Payload, WriteThenParseIsIdentity) {
     EXPECT_NE(writePayload(p).find("\r\n$DOLLAR$\r\n"), std::string::npos);   // a lone "$" never ends a section
 }
 
-namespace {
-
-// A minimal PE image with the given optional-header size and sections (raw pointer, raw size).
-std::string peImage(std::uint16_t optionalHeaderSize, std::vector<std::pair<std::uint32_t, std::uint32_t>> sections) {
-    std::string image(0x400, '\0');
-    image[0] = 'M';
-    image[1] = 'Z';
-    const std::uint32_t pe = 0x80;
-    std::memcpy(&image[0x3C], &pe, 4);
-    std::memcpy(&image[pe], "PE\0\0", 4);
-    const std::uint16_t count = static_cast<std::uint16_t>(sections.size());
-    std::memcpy(&image[pe + 4 + 2], &count, 2);
-    std::memcpy(&image[pe + 4 + 16], &optionalHeaderSize, 2);
-    std::size_t entry = pe + 4 + 20 + optionalHeaderSize;
-    for (auto [pointer, size] : sections) {
-        std::memcpy(&image[entry + 16], &size, 4);
-        std::memcpy(&image[entry + 20], &pointer, 4);
-        entry += 40;
-    }
-    return image;
-}
-
-} // namespace
+using velmora::testing::peImage;
 
 TEST(PeStubSize, UsesTheOptionalHeaderSizeOfTheImage) {
     // PE32 (224-byte optional header) and PE32+ (240): the largest pointer + size.

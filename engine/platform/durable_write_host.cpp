@@ -1,5 +1,5 @@
 // Crash-safe file replacement on the native build (tests, tools): write, fsync, rename.
-#include "components/state_file_io.h"
+#include "platform/durable_write.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -205,7 +205,7 @@ TEST(InstallThread, CancelWins) {
 
     // Cancel before the installer call: no call, the property file still goes.
     WorkerRun early;
-    early.session.injectedCancel = "start";
+    early.session.injectedCancel = msi::InjectedCancel::AtStart;
     EXPECT_EQ(early.run().result, kRunCancelled);
     EXPECT_FALSE(early.api.called("InstallProduct"));
     EXPECT_TRUE(early.host.everWritten.count(early.tempDir + "{PRODUCT}"));
@@ -213,7 +213,7 @@ TEST(InstallThread, CancelWins) {
 
     // Cancel at the first message: the handler answers 2 and the failed run counts as cancelled.
     WorkerRun during;
-    during.session.injectedCancel = "message";
+    during.session.injectedCancel = msi::InjectedCancel::AtFirstMessage;
     during.api.messages = {{kMessageActionStart << 24, "Action 1: A. Starting"}};
     during.api.installResults = {1602};
     EXPECT_EQ(during.run().result, kRunCancelled);

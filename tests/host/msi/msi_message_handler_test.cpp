@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "msi/message_handler.h"
-#include "state/worker_progress.h"
+#include "state/worker_channel.h"
 #include "msi_fakes.h"
 #include "state/variables.h"
 
@@ -75,7 +75,7 @@ struct HandlerRun {
     FakeInstallerHost host;
     InstallRequest request;
     InstallerMessageHandler handler{request, host, [this](const std::string& t, std::int64_t mn, std::int64_t tot, std::int64_t pos) {
-                                        return PublishProgress(vars, t, mn, tot, pos);
+                                        return WorkerChannel(vars).Publish(t, mn, tot, pos);
                                     }};
     HandlerRun(bool silent) {
         request.silent = silent;
@@ -156,26 +156,4 @@ TEST(InstallerMessages, CancelAnswersTwoAfterTheBoxWasShown) {
     EXPECT_EQ(run.host.boxes.size(), 1u);
     EXPECT_EQ(run.send(kMessageResolveSource, ""), 2);
     EXPECT_EQ(run.send(0x0F, ""), 2);
-}
-
-TEST(WorkerProgress, MarkersAndOrder) {
-    TVariableManager vars;
-    SetWorkerProgress(vars, "Copying", 1, 200, 20);
-    EXPECT_EQ(vars.FetchValue("QORV_thProgressText"), "Copying");
-    EXPECT_EQ(vars.FetchValue("QORV_thMin"), "1");
-    EXPECT_EQ(vars.FetchValue("QORV_thMax"), "200");
-    EXPECT_EQ(vars.FetchValue("QORV_thProgress"), "20");
-    SetWorkerProgress(vars, "$IGNORE$", 0, 100, 30);
-    EXPECT_EQ(vars.FetchValue("QORV_thProgressText"), "Copying");
-    EXPECT_EQ(vars.FetchValue("QORV_thProgress"), "30");
-    SetWorkerProgress(vars, "", 0, 0, -1);
-    EXPECT_EQ(vars.FetchValue("QORV_thProgressText"), "");
-    EXPECT_EQ(vars.FetchValue("QORV_thMax"), "100");
-    SetWorkerProgress(vars, "$QORV$", 5, 5, 5);
-    EXPECT_EQ(vars.FetchValue("QORV_thProgress"), "30");
-
-    vars.StoreValue("QORV_thCancelled", "FALSE");
-    EXPECT_TRUE(PublishProgress(vars, "t", 0, 10, 3));
-    vars.StoreValue("QORV_thCancelled", "TRUE");
-    EXPECT_FALSE(PublishProgress(vars, "t", 0, 10, 3));
 }

@@ -23,7 +23,7 @@ inline std::string pathKey(std::string_view path) {
     return key;
 }
 
-class MemoryCacheSystem : public CacheSystem {
+class MemoryCacheSystem : public FileSystem, public CacheRegistry {
 public:
     // --- set-up and inspection ---
     void addFolder(const std::string& path) {
@@ -56,7 +56,7 @@ public:
     }
     bool hasKey(RegistryRoot root, const std::string& key) const { return registry.count({root, pathKey(key)}) != 0; }
 
-    // --- CacheSystem ---
+    // --- CacheRegistry and FileSystem ---
     RegistryText ReadRegistryText(RegistryRoot root, const std::string& key, const std::string& name) const override {
         RegistryText read;
         read.keyOpened = hasKey(root, key);
@@ -227,7 +227,7 @@ struct CacheBench {
         setup.dataDir = setup.initialDataDir = R"(C:\Setup\data\)";
     }
     InstallationCache cache() {
-        return InstallationCache(CacheEnvironment{setup, setup.components, setup.cache, vars, system, files, products, switches, recorded});
+        return InstallationCache(CacheEnvironment{setup, setup.components, setup.cache, vars, system, files, files, products, switches, recorded});
     }
     std::string identKey() const { return std::string(kIdentCacheKey) + kTestProduct; }
     std::string var(const std::string& name) const { return vars.FetchValue(name); }
@@ -252,7 +252,7 @@ struct CacheRun {
         run.setup.dataDir = run.setup.initialDataDir = R"(C:\Setup\data\)";
     }
     ScriptOutcome go(const std::string& package = R"(C:\Temp\kel1\setup.msi)") {
-        Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, system, &files, &products},
+        Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, system, &files, &files, &products},
                                 package);
         run.outcome = interpreter.RunScript();
         afterRun(interpreter);

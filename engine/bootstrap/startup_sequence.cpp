@@ -1,0 +1,266 @@
+// The start-up sequence: each step writes its trace markers; a start-up failure shows its
+// message (unless silent) and ends the process with its exit code at once, leaving the support
+// folder; any other failure is reported as a run-time failure (exit code 11) and the clean-up
+// still runs.
+#include "bootstrap/startup_sequence.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "bootstrap/command_line.h"
+#include "platform/file_utils.h"
+#include "script/interpreter.h"
+#include "script/setup_context.h"
+
+namespace velmora {
+namespace {
+
+// A step's answer: nothing to go on, or the exit code that ends the process now.
+using EarlyExit = std::optional<int>;
+
+class StartupSequence {
+public:
+    StartupSequence(StartupSystem& system, const StartupTestHooks& hooks)
+        : system_(system), files_(system.Files()), hooks_(hooks) {}
+
+    int run();
+
+private:
+    void prepareProcess();
+    EarlyExit readPayload();
+    EarlyExit createSupportFolder();
+    EarlyExit extractResources();
+    EarlyExit copyPackage();
+    EarlyExit preloadDialogs();
+    EarlyExit runScript();
+    void removeSupportFolder();
+
+    void loadArchiveLibrary();
+    // The start-up windows and the language file join the start-up with their subsystems.
+    void showStartupWindows() {}
+    void closeStartupWindows() {}
+    void loadLanguageFile(const std::string&) {}
+
+    std::string readWholeFile(const std::string& path) const;
+    void writeWholeFile(const std::string& path, std::string_view bytes);
+    void marker(const char* text);
+    EarlyExit fail(int code, const char* message);
+    void reportRuntimeFailure(const std::string& message);
+
+    StartupSystem& system_;
+    FileSystem& files_;
+    const StartupTestHooks& hooks_;
+    SetupContext ctx_;
+    TVariableManager vars_;
+    std::unique_ptr<ArchiveUnpacker> archives_;
+    std::string archiveLibraryError_;
+};
+
+std::string StartupSequence::readWholeFile(const std::string& path) const {
+    std::optional<std::string> bytes = files_.ReadWholeFile(path);
+    if (!bytes) throw std::runtime_error("Cannot open file \"" + path + "\"");
+    return std::move(*bytes);
+}
+
+void StartupSequence::writeWholeFile(const std::string& path, std::string_view bytes) {
+    if (!files_.WriteWholeFile(path, bytes)) throw std::runtime_error("Cannot write file \"" + path + "\"");
+}
+
+void StartupSequence::marker(const char* text) {
+    ctx_.trace.WriteTraceMarker(text);
+    if (hooks_.atMarker) hooks_.atMarker(text);
+}
+
+EarlyExit StartupSequence::fail(int code, const char* message) {
+    if (!ctx_.silent()) system_.ShowErrorMessage(message, ctx_.windowCaption);
+    return code;
+}
+
+void StartupSequence::reportRuntimeFailure(const std::string& message) {
+    if (!ctx_.silent()) system_.ShowErrorMessage("Runtime error in install: " + message, ctx_.windowCaption);
+    ctx_.exitCode = kExitRuntimeFailure;
+}
+
+// kel.lib beside the engine: its exports unpack every archive, and the bytes appended to its
+// file are the language file. A library that cannot be loaded is reported when the resource
+// archive needs it; a language file that cannot be read leaves the setup in its own language.
+void StartupSequence::loadArchiveLibrary() {
+    try {
+        archives_ = system_.LoadArchiveLibrary(ctx_.exeDir);
+    } catch (const std::exception& e) {
+        archiveLibraryError_ = e.what();
+        return;
+    }
+    const std::string path = ctx_.tempDir + "lang.loc";
+    try {
+        const std::string language = archives_->appendedData();
+        if (language.empty()) return;
+        writeWholeFile(path, language);
+        loadLanguageFile(path);
+    } catch (const std::exception&) {
+    }
+    files_.RemoveFile(path);
+}
+
+void StartupSequence::prepareProcess() {
+    system_.RestrictToFirstProcessor();
+    ctx_.exePath = system_.ExePath();
+    ctx_.exeDir = platform::folderPart(ctx_.exePath);
+    ctx_.exeName = platform::nameWithoutExtension(ctx_.exePath);
+    ctx_.tempDir = system_.TempFolder();
+    loadArchiveLibrary();
+    ctx_.resourceArchive = ctx_.exeDir + ctx_.exeName + ".res";
+    ctx_.commandLine = parseCommandLine(system_.RawCommandLine());
+    ctx_.trace = TraceLog(ctx_.commandLine.logFile);
+}
+
+EarlyExit StartupSequence::readPayload() {
+    marker("    <StubSize>");
+    std::string image = readWholeFile(ctx_.exePath);
+    const std::uint64_t stubSize = peStubSize(image);
+    if (stubSize >= image.size()) return fail(kExitNoPayload, "For internal use only");
+    marker("    </StubSize>");
+
+    // The payload goes through a file of its own so the image's copy can be freed first.
+    marker("    <StubData>");
+    const std::string copy = ctx_.tempDir + "kel.tmp";
+    writeWholeFile(copy, std::string_view(image).substr(stubSize));
+    image.clear();
+    image.shrink_to_fit();
+    marker("    </StubData>");
+
+    marker("    <GlobalLists>");
+    const std::string text = readWholeFile(copy);
+    files_.RemoveFile(copy);
+    ctx_.payload = parsePayload(text);
+    marker("    </GlobalLists>");
+    return {};
+}
+
+EarlyExit StartupSequence::createSupportFolder() {
+    marker("    <SupportDir>");
+    // The first kel<n> that is not already a folder. A file of that name is passed over as well:
+    // it must not stop the setup.
+    for (int n = 1;; ++n) {
+        const std::string folder = ctx_.tempDir + "kel" + std::to_string(n);
+        if (files_.FolderExists(folder)) continue;
+        if (files_.FileExists(folder) && n < 10000) continue;
+        if (!files_.CreateFolders(folder)) throw std::runtime_error("Unable to create directory " + folder);
+        ctx_.supportDir = folder + "\\";
+        break;
+    }
+    marker("    </SupportDir>");
+    return {};
+}
+
+EarlyExit StartupSequence::extractResources() {
+    marker("    <ExtractArchive>");
+    if (!files_.FileExists(ctx_.resourceArchive)) return fail(kExitNoResourceArchive, "Setup resource not found");
+    const ArchiveExtractResult extracted = archives_ ? archives_->extract(ctx_.resourceArchive, ctx_.supportDir, "", true)
+                                                     : ArchiveExtractResult{false, archiveLibraryError_};
+    if (!extracted.success) return fail(kExitResourceExtractionFailed, "Setup resource decompression failure");
+    marker("    </ExtractArchive>");
+    return {};
+}
+
+EarlyExit StartupSequence::copyPackage() {
+    marker("    <ExtractResource>");
+    const std::string base = ctx_.exeDir + ctx_.exeName;
+    if (!files_.FileExists(base + ".msi") && !files_.FileExists(base + ".msp"))
+        return fail(kExitNoPackage, "Setup database not found");
+    marker("    </ExtractResource>");
+    marker("    <ResourcePath>");
+    for (const char* ext : {".msi", ".msp"})
+        if (files_.FileExists(base + ext) && !files_.CopyOneFile(base + ext, ctx_.supportDir + ctx_.exeName + ext))
+            throw std::runtime_error("Cannot copy \"" + base + ext + "\" to the support folder");
+    marker("    </ResourcePath>");
+    ctx_.dataDir = ctx_.initialDataDir = ctx_.exeDir + "data\\";
+    return {};
+}
+
+EarlyExit StartupSequence::preloadDialogs() {
+    marker("    <Dialogs>");
+    // The dialog engine loads one page per active "Display Dialog" statement here.
+    marker("    </Dialogs>");
+    closeStartupWindows();
+    marker("  </SetupSplash>");
+    return {};
+}
+
+EarlyExit StartupSequence::runScript() {
+    marker("  <RunScript>");
+    ScriptServices services = system_.CreateScriptServices();
+    Interpreter interpreter(ScriptEnvironment{ctx_, vars_, *services.dialogs, *services.platform, *services.system,
+                                              &files_, services.registry.get(), services.products.get()},
+                            ctx_.supportDir + ctx_.exeName + ".msi");
+    msi::InstallerSession installer(*services.installerApi, *services.installerHost);
+    installer.injectedCancel = hooks_.installerCancel;
+    interpreter.SetInstaller(&installer);
+
+    // The script-run wrapper: the selections and persistent variables are saved into the
+    // installation cache however the script ended (a script that does not compile never ran).
+    ScriptOutcome outcome;
+    try {
+        outcome = interpreter.RunScript();
+    } catch (...) {
+        interpreter.Cache().SaveAfterScriptRun();
+        throw;
+    }
+    switch (outcome) {
+    case ScriptOutcome::CompileFailed:
+        // A script that does not compile ends the process at once: nothing shown, nothing removed.
+        return kExitScriptDoesNotCompile;
+    case ScriptOutcome::Failed:
+    case ScriptOutcome::MediaFailed:
+        // The user was told; deployment tools learn it from the exit code.
+        ctx_.exitCode = kExitRuntimeFailure;
+        break;
+    case ScriptOutcome::Completed:
+    case ScriptOutcome::NotStarted:
+        break;
+    }
+    interpreter.Cache().SaveAfterScriptRun();
+    marker("  </RunScript>");
+    return {};
+}
+
+void StartupSequence::removeSupportFolder() {
+    marker("  <CachedSupportDir>");
+    // Files still held by a finished program may need a moment; three passes are enough.
+    if (!ctx_.supportDir.empty() && files_.FolderExists(ctx_.supportDir)) {
+        for (int pass = 0; pass < 3; ++pass) files_.ClearFolder(ctx_.supportDir);
+        files_.RemoveFolder(platform::removeTrailingBackslash(ctx_.supportDir));
+    }
+    marker("  </CachedSupportDir>");
+    marker("</Velmora>");
+}
+
+int StartupSequence::run() {
+    prepareProcess();
+    marker("<Velmora>");
+    marker("  <SetupSplash>");
+    if (!ctx_.quietStart()) showStartupWindows();
+    try {
+        using Step = EarlyExit (StartupSequence::*)();
+        for (const Step step : {&StartupSequence::readPayload, &StartupSequence::createSupportFolder,
+                                &StartupSequence::extractResources, &StartupSequence::copyPackage,
+                                &StartupSequence::preloadDialogs, &StartupSequence::runScript})
+            if (const EarlyExit early = (this->*step)()) return *early;
+        marker("  <Free>");
+        ctx_.payload = SetupPayload{};
+        marker("  </Free>");
+    } catch (const std::exception& e) {
+        reportRuntimeFailure(e.what());
+    }
+    removeSupportFolder();
+    return ctx_.exitCode;
+}
+
+} // namespace
+
+int runSetup(StartupSystem& system, const StartupTestHooks& hooks) {
+    StartupSequence sequence(system, hooks);
+    return sequence.run();
+}
+
+} // namespace velmora

@@ -1,0 +1,74 @@
+// The engine's main program from process entry to the exit code: command line, payload,
+// support folder, resource archive, package copy, dialog preload, the script run and the
+// clean-up. No Win32 here: the entry file (main_win.cpp) hands in the Windows system, native
+// tests a fake one.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "components/cache.h"
+#include "media/archive_library.h"
+#include "msi/installer_api.h"
+#include "msi/installer_host.h"
+#include "msi/installer_session.h"
+#include "platform/file_system.h"
+#include "platform/system_info.h"
+#include "script/script_host.h"
+
+namespace velmora {
+
+// Exit codes of the start-up sequence.
+enum ExitCode : int {
+    kExitSuccess = 0,
+    kExitRuntimeFailure = 11,
+    kExitNoPayload = 13,
+    kExitNoResourceArchive = 14,
+    kExitResourceExtractionFailed = 15,
+    kExitNoPackage = 16,
+    kExitScriptDoesNotCompile = 314,
+};
+
+// What a script run reaches, made once the support folder exists.
+struct ScriptServices {
+    std::unique_ptr<platform::SystemInfo> system;
+    std::unique_ptr<ScriptPlatform> platform;
+    std::unique_ptr<DialogEngine> dialogs;
+    std::unique_ptr<CacheRegistry> registry;
+    std::unique_ptr<ProductQuery> products;
+    std::unique_ptr<msi::InstallerHost> installerHost;
+    msi::InstallerApi* installerApi = nullptr;   // process-wide; not owned
+};
+
+// The system as the start-up sees it.
+class StartupSystem {
+public:
+    virtual ~StartupSystem() = default;
+    // Keeps the process on the first processor (older installer code misbehaves otherwise).
+    virtual void RestrictToFirstProcessor() = 0;
+    virtual std::string ExePath() = 0;
+    // The user's temporary folder, with a trailing backslash.
+    virtual std::string TempFolder() = 0;
+    virtual std::string RawCommandLine() = 0;
+    // An error message box without an owner window.
+    virtual void ShowErrorMessage(const std::string& text, const std::string& caption) = 0;
+    virtual FileSystem& Files() = 0;
+    // kel.lib in folder; raises std::runtime_error with the reason when it cannot be loaded.
+    virtual std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string& folder) = 0;
+    virtual ScriptServices CreateScriptServices() = 0;
+};
+
+// Ways for a test build to make a run fail or cancel where it wants. The shipped entry sets
+// none of them.
+struct StartupTestHooks {
+    // Called with each trace marker before it is written; may raise to fail the run there.
+    std::function<void(std::string_view marker)> atMarker;
+    msi::InjectedCancel installerCancel = msi::InjectedCancel::None;
+};
+
+// Runs the whole start-up, script and shutdown sequence; returns the process exit code.
+int runSetup(StartupSystem& system, const StartupTestHooks& hooks = {});
+
+} // namespace velmora

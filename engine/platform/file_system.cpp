@@ -1,0 +1,26 @@
+// The parts of FileSystem that follow from its other operations.
+#include "platform/file_system.h"
+
+namespace velmora {
+
+bool FileSystem::CreateFolders(const std::string& path) {
+    // Each prefix that ends before a separator is one level; a drive ("C:") or the root of a
+    // share ("\\server\share") is never created.
+    std::size_t start = 0;
+    if (path.size() >= 2 && path[1] == ':') start = 2;
+    if (path.rfind("\\\\", 0) == 0) {
+        const std::size_t server = path.find('\\', 2);
+        const std::size_t share = server == std::string::npos ? std::string::npos : path.find('\\', server + 1);
+        if (share == std::string::npos) return FolderExists(path);
+        start = share;
+    }
+    for (std::size_t at = start; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '\\' && path[at] != '/') continue;
+        if (at == 0 || path[at - 1] == '\\' || path[at - 1] == '/' || (at == 2 && path[1] == ':')) continue;
+        const std::string level = path.substr(0, at);
+        if (!FolderExists(level) && !CreateFolder(level)) return false;
+    }
+    return true;
+}
+
+} // namespace velmora

@@ -1,0 +1,52 @@
+// The file operations every layer above uses, behind one interface so that the rules built on
+// them run natively in tests (with an in-memory fake or the native file system). The process
+// has one real file system: localFileSystem() (Win32 in file_system_win.cpp; std::filesystem
+// and POSIX calls in file_system_host.cpp for native tools and tests). No operation raises:
+// failures come back as false, nullopt or an empty answer. Paths are ANSI.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual bool FileExists(const std::string& path) const = 0;     // exists and is not a folder
+    virtual bool FolderExists(const std::string& path) const = 0;
+    // One folder level; true when the folder exists afterwards.
+    virtual bool CreateFolder(const std::string& path) = 0;
+    // Every missing level, from the top; false at the first level that cannot be made.
+    virtual bool CreateFolders(const std::string& path);
+    // An empty folder only.
+    virtual bool RemoveFolder(const std::string& path) = 0;
+    // Names of the files (not folders) directly in folder.
+    virtual std::vector<std::string> FileNames(const std::string& folder) const = 0;
+    virtual std::optional<std::string> ReadWholeFile(const std::string& path) const = 0;
+    // Creates or replaces the file (a read-only mark on an old one is cleared first).
+    virtual bool WriteWholeFile(const std::string& path, std::string_view bytes) = 0;
+    // Writes beside the target and replaces it in one step: the old content or the new one,
+    // never a truncated file.
+    virtual bool WriteWholeFileAtomically(const std::string& path, std::string_view bytes) = 0;
+    // Overwrites the target (given normal attributes first); the copy gets normal attributes.
+    virtual bool CopyOneFile(const std::string& from, const std::string& to) = 0;
+    // Deletes a file (a read-only mark is cleared first); failures are ignored.
+    virtual void RemoveFile(const std::string& path) = 0;
+    virtual void SetHidden(const std::string& folder) = 0;
+    // NTFS compression of the folder on or off; ignored where the volume has none.
+    virtual void SetCompressed(const std::string& folder, bool compressed) = 0;
+    // Deletes every file and sub-folder (files made writable first); the folder stays.
+    virtual void ClearFolder(const std::string& folder) = 0;
+    virtual bool MoveFolder(const std::string& from, const std::string& to) = 0;
+    // Schedules the deletion at the next restart; failures are ignored.
+    virtual void DeleteOnReboot(const std::string& path) = 0;
+};
+
+// The process's own file system.
+FileSystem& localFileSystem();
+
+} // namespace velmora
