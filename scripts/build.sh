@@ -11,9 +11,10 @@ configure() { # dir, extra args...
   local dir=$1; shift
   [ -f "$build/$dir/build.ninja" ] || cmake -S "$root" -B "$build/$dir" -G Ninja "$@" >/dev/null
 }
-configure win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
-configure win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake"
-configure host -DVELMORA_SANITIZE=ON -DVELMORA_WIN64_DIR="$build/win64"
+# Warnings are errors: the builds stay warning-free.
+configure win64 -DVELMORA_WERROR=ON -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake"
+configure win32 -DVELMORA_WERROR=ON -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw32.cmake"
+configure host -DVELMORA_WERROR=ON -DVELMORA_SANITIZE=ON -DVELMORA_WIN64_DIR="$build/win64"
 for dir in win64 host win32; do
   echo "build: $dir"
   cmake --build "$build/$dir" -j "$jobs"

@@ -11,6 +11,7 @@
 #include "platform/file_utils.h"
 #include "script/interpreter.h"
 #include "script/setup_context.h"
+#include "state/message_table.h"
 
 namespace velmora {
 namespace {
@@ -44,7 +45,7 @@ private:
     std::string readWholeFile(const std::string& path) const;
     void writeWholeFile(const std::string& path, std::string_view bytes);
     void marker(const char* text);
-    EarlyExit fail(int code, const char* message);
+    EarlyExit fail(int code, const std::string& message);
     void reportRuntimeFailure(const std::string& message);
 
     StartupSystem& system_;
@@ -71,13 +72,13 @@ void StartupSequence::marker(const char* text) {
     if (hooks_.atMarker) hooks_.atMarker(text);
 }
 
-EarlyExit StartupSequence::fail(int code, const char* message) {
+EarlyExit StartupSequence::fail(int code, const std::string& message) {
     if (!ctx_.silent()) system_.ShowErrorMessage(message, ctx_.windowCaption);
     return code;
 }
 
 void StartupSequence::reportRuntimeFailure(const std::string& message) {
-    if (!ctx_.silent()) system_.ShowErrorMessage("Runtime error in install: " + message, ctx_.windowCaption);
+    if (!ctx_.silent()) system_.ShowErrorMessage(MessageText(Message::RuntimeErrorInInstall) + message, ctx_.windowCaption);
     ctx_.exitCode = kExitRuntimeFailure;
 }
 
@@ -118,7 +119,7 @@ EarlyExit StartupSequence::readPayload() {
     marker("    <StubSize>");
     std::string image = readWholeFile(ctx_.exePath);
     const std::uint64_t stubSize = peStubSize(image);
-    if (stubSize >= image.size()) return fail(kExitNoPayload, "For internal use only");
+    if (stubSize >= image.size()) return fail(kExitNoPayload, fixed_text::kNoPayload);
     marker("    </StubSize>");
 
     // The payload goes through a file of its own so the image's copy can be freed first.
@@ -155,10 +156,10 @@ EarlyExit StartupSequence::createSupportFolder() {
 
 EarlyExit StartupSequence::extractResources() {
     marker("    <ExtractArchive>");
-    if (!files_.FileExists(ctx_.resourceArchive)) return fail(kExitNoResourceArchive, "Setup resource not found");
+    if (!files_.FileExists(ctx_.resourceArchive)) return fail(kExitNoResourceArchive, MessageText(Message::ResourceNotFound));
     const ArchiveExtractResult extracted = archives_ ? archives_->extract(ctx_.resourceArchive, ctx_.supportDir, "", true)
                                                      : ArchiveExtractResult{false, archiveLibraryError_};
-    if (!extracted.success) return fail(kExitResourceExtractionFailed, "Setup resource decompression failure");
+    if (!extracted.success) return fail(kExitResourceExtractionFailed, MessageText(Message::ResourceDecompressionFailure));
     marker("    </ExtractArchive>");
     return {};
 }
@@ -167,7 +168,7 @@ EarlyExit StartupSequence::copyPackage() {
     marker("    <ExtractResource>");
     const std::string base = ctx_.exeDir + ctx_.exeName;
     if (!files_.FileExists(base + ".msi") && !files_.FileExists(base + ".msp"))
-        return fail(kExitNoPackage, "Setup database not found");
+        return fail(kExitNoPackage, MessageText(Message::DatabaseNotFound));
     marker("    </ExtractResource>");
     marker("    <ResourcePath>");
     for (const char* ext : {".msi", ".msp"})
@@ -202,7 +203,7 @@ EarlyExit StartupSequence::runScript() {
     ScriptOutcome outcome;
     try {
         outcome = interpreter.RunScript();
-    } catch (...) {
+    } catch (const std::exception&) {
         interpreter.Cache().SaveAfterScriptRun();
         throw;
     }

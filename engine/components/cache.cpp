@@ -92,7 +92,7 @@ std::optional<std::string> InstallationCache::IdentCacheValue() const {
 
 std::string InstallationCache::CacheRevision() const {
     const RunContext& s = env_.setup;
-    if (s.payload.buildKind == 3 && !env_.runState.installedRevision.empty()) return env_.runState.installedRevision;
+    if (s.payload.buildKind == BuildKind::Patch && !env_.runState.installedRevision.empty()) return env_.runState.installedRevision;
     return s.payload.revisionCode;
 }
 
@@ -293,7 +293,7 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
                          joinLines({payload.productCode, payload.revisionCode, v.FetchValue("TITLE")})))
         complete = false;
     // Build kind 2 keeps the whole setup, media included: the marker says the folder is one.
-    if (payload.buildKind == 2 && !files.WriteWholeFile(folder + payload.productCode, "")) complete = false;
+    if (payload.buildKind == BuildKind::MediaInCache && !files.WriteWholeFile(folder + payload.productCode, "")) complete = false;
     const std::string advertised = folder + std::string(kAdvertisedMarker);
     if (request.advertised) {
         if (!files.CreateFolder(advertised)) complete = false;
@@ -331,7 +331,7 @@ void InstallationCache::RemoveInstallationCache() {
     FileSystem& files = env_.files;
     const std::string root = CacheRoot(allUsersSetting());
     const std::string folder = root + CacheRevision() + "\\";
-    if (s.payload.buildKind == 2) files.RemoveFile(folder + s.payload.productCode);
+    if (s.payload.buildKind == BuildKind::MediaInCache) files.RemoveFile(folder + s.payload.productCode);
     files.ClearFolder(folder);
     files.RemoveFolder(folder);
     if (files.FolderExists(folder)) {

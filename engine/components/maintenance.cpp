@@ -115,7 +115,7 @@ void InitMaintenanceState(InstallationCache& cache) {
     v.DefineVariable("ENGINECACHE", env.runState.engineCache, kBootstrap);
 
     // 5. Build kind 2 keeps its media in the cache.
-    if (payload.buildKind == 2) {
+    if (payload.buildKind == BuildKind::MediaInCache) {
         s.initialDataDir = s.exeDir + "data\\";
         s.dataDir = engineCache;
     }

@@ -13,6 +13,7 @@
 #include "msi/package_edits.h"
 #include "msi/property_file.h"
 #include "msi/property_string.h"
+#include "state/message_table.h"
 #include "state/worker_channel.h"
 #include "platform/file_utils.h"
 #include "platform/event_pump.h"
@@ -211,7 +212,7 @@ std::string TrimmedSystemMessage(const std::string& text) {
 }
 
 std::string FallbackFailureText(const std::string& lastMessage) {
-    std::string text = lastMessage.empty() ? LocalizedMessage(kGeneralSetupFailure) : lastMessage;
+    std::string text = lastMessage.empty() ? MessageText(Message::GeneralSetupFailure) : lastMessage;
     const std::size_t dot = text.find('.');
     if (dot != std::string::npos && dot + 1 == text.size()) text.pop_back();
     return text;

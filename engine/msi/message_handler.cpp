@@ -1,6 +1,6 @@
 #include "msi/message_handler.h"
 
-#include "msi/engine_messages.h"
+#include "state/message_table.h"
 
 namespace velmora::msi {
 namespace {
@@ -9,9 +9,7 @@ constexpr std::uint32_t kIconStop = 0x10;
 constexpr std::uint32_t kIconQuestion = 0x20;
 constexpr std::uint32_t kIconExclamation = 0x30;
 
-std::string captioned(std::string_view caption, const std::string& text) {
-    return LocalizedMessage(caption) + "\r\r" + text;
-}
+std::string captioned(Message caption, const std::string& text) { return MessageText(caption) + "\r\r" + text; }
 
 } // namespace
 
@@ -28,20 +26,20 @@ int InstallerMessageHandler::OnInstallerMessage(std::uint32_t word, const std::s
     switch (type) {
     case kMessageFatalExit:
         request_.lastMessage = text;
-        answer = silent ? 0 : box(captioned(kFatalErrorCaption, text), style | kIconStop);
+        answer = silent ? 0 : box(captioned(Message::FatalErrorCaption, text), style | kIconStop);
         break;
     case kMessageError:
         request_.lastMessage = text;
-        answer = silent ? 1 : box(captioned(kErrorCaption, text), style | kIconStop, true);
+        answer = silent ? 1 : box(captioned(Message::ErrorCaption, text), style | kIconStop, true);
         break;
     case kMessageWarning:
-        answer = silent ? 1 : box(captioned(kWarningCaption, text), style | kIconExclamation);
+        answer = silent ? 1 : box(captioned(Message::WarningCaption, text), style | kIconExclamation);
         break;
     case kMessageUser:
         answer = silent ? 1 : box(text, style | kIconQuestion);
         break;
     case kMessageOutOfDiskSpace:
-        answer = silent ? 1 : box(captioned(kOutOfDiskSpaceCaption, text), style | kIconStop);
+        answer = silent ? 1 : box(captioned(Message::OutOfDiskSpaceCaption, text), style | kIconStop);
         break;
     case kMessageResolveSource:
         answer = 0;   // the installer resolves its source itself

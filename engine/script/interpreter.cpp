@@ -9,6 +9,7 @@
 #include "script/compiler.h"
 #include "script/conditions.h"
 #include "script/dispatch_table.h"
+#include "state/message_table.h"
 #include "state/worker_channel.h"
 
 namespace velmora {
@@ -485,9 +486,10 @@ void Interpreter::RunHideDialog(std::size_t) {
 // --- ends ---
 
 void Interpreter::cleanUp() {
+    // The pages may fail to go away; the script's end must not.
     try {
         Dialogs().FreeDialogEngine();
-    } catch (...) {
+    } catch (const std::exception&) {
     }
     recordedProperties_.clear();
     lastModalKey_.clear();
@@ -495,7 +497,7 @@ void Interpreter::cleanUp() {
 
 void Interpreter::reportRuntimeError(const std::exception& e) {
     if (!silent_) {
-        const std::string message = std::string("Runtime error in setup script:") + "\r\r" + "Line " +
+        const std::string message = MessageText(Message::RuntimeErrorInScript) + "\r\r" + "Line " +
                                     std::to_string(index_) + ": " + e.what();
         Platform().ShowErrorMessage(message, Setup().windowCaption, 0);
     }

@@ -8,11 +8,9 @@
 #include "bootstrap/payload/payload.h"
 #include "core/trace_log.h"
 #include "state/command_line.h"
+#include "state/message_table.h"
 
 namespace velmora {
-
-// The caption of the engine's message boxes until the script sets its own title.
-inline constexpr const char* kDefaultWindowCaption = "Velmora Wizard";
 
 struct RunContext {
     std::string exePath;          // the engine's own file
@@ -26,7 +24,8 @@ struct RunContext {
     CommandLine commandLine;
     SetupPayload payload;
     TraceLog trace;
-    std::string windowCaption = kDefaultWindowCaption;
+    // The caption of the engine's message boxes until the script sets its own title.
+    std::string windowCaption = MessageText(Message::WizardCaption);
     bool captionFlag = false;     // QORVLOGO: the caption carries the engine's logo text
     bool userCancelled = false;   // the user confirmed Cancel on a page
     int exitCode = 0;

@@ -148,8 +148,10 @@ private:
         else if (key == "default-language") p.defaultLanguage = value;
         else if (key == "choose-language") p.chooseLanguage = value == "TRUE";
         else if (key == "build-kind") {
-            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), p.buildKind);
+            int kind = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), kind);
             if (ec != std::errc() || end != value.data() + value.size()) throw ProjectError(lineNo_, "build-kind must be a number");
+            p.buildKind = static_cast<BuildKind>(kind);
         } else {
             throw ProjectError(lineNo_, "unknown product field \"" + key + "\"");
         }
@@ -312,7 +314,7 @@ std::string writeProject(const SetupPayload& p) {
     put(out, "update-info", p.updateInfo);
     put(out, "comments", p.comments);
     put(out, "version", p.version);
-    put(out, "build-kind", std::to_string(p.buildKind));
+    put(out, "build-kind", std::to_string(static_cast<int>(p.buildKind)));
     put(out, "choose-language", p.chooseLanguage ? "TRUE" : "FALSE");
     put(out, "default-language", p.defaultLanguage);
 

@@ -100,7 +100,7 @@ SetupPayload parsePayload(std::string_view text) {
     p.version = in.next();
     readList(in, p.mediaPasswords);
     readList(in, p.statementMedia);
-    p.buildKind = readInteger(in.next());
+    p.buildKind = static_cast<BuildKind>(readInteger(in.next()));
     readList(in, p.componentSizes);
     p.revisionCode = in.next();
     readList(in, p.mediaFiles);
@@ -124,7 +124,7 @@ std::string writePayload(const SetupPayload& p) {
         writeLine(out, *line);
     writeList(out, p.mediaPasswords);
     writeList(out, p.statementMedia);
-    writeLine(out, std::to_string(p.buildKind));
+    writeLine(out, std::to_string(static_cast<int>(p.buildKind)));
     writeList(out, p.componentSizes);
     writeLine(out, p.revisionCode);
     writeList(out, p.mediaFiles);

@@ -19,6 +19,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the build keeps where. Other values (older authoring tools wrote 0 and 1) leave the data
+// folder beside the engine, like Standard; the payload keeps them as written.
+enum class BuildKind : int {
+    Standard = 0,
+    MediaInCache = 2,   // the media are copied, downloaded or extracted into the installation cache
+    Patch = 3,          // the cache folder is named after the installed revision code
+};
+
 struct SetupPayload {
     TextList statementNames;      // one line per statement, in script order
     TextList statementIds;        // statement GUIDs, same order
@@ -35,7 +43,7 @@ struct SetupPayload {
     std::string version;
     TextList mediaPasswords;      // media name / scrambled password pairs
     TextList statementMedia;      // one line per statement: "OFFLINE\", "<block>\" or empty
-    int buildKind = 0;
+    BuildKind buildKind = BuildKind::Standard;
     TextList componentSizes;      // component name / size in bytes pairs
     std::string revisionCode;
     TextList mediaFiles;          // media / path in media / destination triples

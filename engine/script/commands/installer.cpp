@@ -91,19 +91,19 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
     TVariableManager& vars = in.Vars();
     SetupContext& setup = in.Setup();
     const std::string& productCode = setup.payload.productCode;
-    const int buildKind = setup.payload.buildKind;
+    const BuildKind buildKind = setup.payload.buildKind;
     msi::InstallerHost& host = session.host;
 
     locateInstalledSetup(in);
-    if (buildKind == 3 && !host.FileExists(session.cachedSourceDir + productCode) &&
+    if (buildKind == BuildKind::Patch && !host.FileExists(session.cachedSourceDir + productCode) &&
         host.FileExists(setup.dataDir + productCode))
         session.cachedSourceDir = setup.dataDir;
 
     bool search = false;
-    if (buildKind == 3 ? host.FileExists(session.cachedSourceDir + productCode) : host.FileExists(setup.dataDir + productCode))
+    if (buildKind == BuildKind::Patch ? host.FileExists(session.cachedSourceDir + productCode) : host.FileExists(setup.dataDir + productCode))
         search = false;
     else
-        search = (ParseBool(vars.FetchValue("MAINTENANCE")) || patch) && buildKind != 2 && (patch || installRun);
+        search = (ParseBool(vars.FetchValue("MAINTENANCE")) || patch) && buildKind != BuildKind::MediaInCache && (patch || installRun);
 
     while (search) {
         std::optional<std::string> chosen;
@@ -124,7 +124,7 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
         search = false;
     }
 
-    if (buildKind == 2) acquireOfflineMedia(in, statement);
+    if (buildKind == BuildKind::MediaInCache) acquireOfflineMedia(in, statement);
     in.Pending().QueuePendingProperty("MSINTEMP", setup.tempDir);
     in.RecordedProperties().add("MSINTEMP");
     in.RecordedProperties().add(setup.tempDir);
@@ -216,7 +216,7 @@ void InstallFiles(Interpreter& in, std::size_t statement) {
     if (header.empty()) throw ScriptError(kMissingHeader);
     if (statement < in.StatementStates().size()) in.StatementStates().set(statement, "TRUE");
     exportProperty(in, "A" + header, "TRUE");
-    if (in.payload().buildKind == 2 && statement < in.payload().statementMedia.size() &&
+    if (in.payload().buildKind == BuildKind::MediaInCache && statement < in.payload().statementMedia.size() &&
         !in.payload().statementMedia[statement].empty())
         acquireOfflineMedia(in, statement);
     TVariableManager& vars = in.Vars();

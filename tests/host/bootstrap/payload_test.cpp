@@ -47,7 +47,7 @@ TEST(Payload, ParsesEveryItemInOrder) {
     EXPECT_EQ(p.version, "1.0");
     EXPECT_TRUE(p.mediaPasswords.empty());
     EXPECT_EQ(p.statementMedia[2], "OFFLINE\\");
-    EXPECT_EQ(p.buildKind, 2);
+    EXPECT_EQ(p.buildKind, BuildKind::MediaInCache);
     EXPECT_EQ(p.revisionCode, "{REVISION}");
     EXPECT_EQ(p.mediaFiles.size(), 3u);
     EXPECT_TRUE(p.chooseLanguage);
@@ -94,7 +94,7 @@ TEST(Payload, ReadErrors) {
     for (std::size_t cut : {std::size_t(0), std::size_t(10), good.size() / 2, good.size() - 8})
         EXPECT_THROW(parsePayload(good.substr(0, cut)), PayloadReadError) << cut;
     EXPECT_THROW(parsePayload(payloadText("", "two")), PayloadReadError);
-    EXPECT_EQ(parsePayload(payloadText("", "  3 trailing")).buildKind, 3);
+    EXPECT_EQ(parsePayload(payloadText("", "  3 trailing")).buildKind, BuildKind::Patch);
 }
 
 TEST(Payload, WriteThenParseIsIdentity) {

@@ -145,7 +145,7 @@ TEST(InitMaintenanceState, FoldersAndIdentity) {
     }
     {   // Build kind 2 keeps its media in the cache; an instance copy carries its own identity.
         CacheBench b;
-        b.setup.payload.buildKind = 2;
+        b.setup.payload.buildKind = BuildKind::MediaInCache;
         b.files.addFile(R"(C:\Setup\instance.dat)", "{11111111-2222-3333-4444-555555555555}\r\n{66666666-0000-0000-0000-000000000000}\r\nSecond Copy\r\n");
         InstallationCache cache = b.cache();
         InitMaintenanceState(cache);
@@ -255,7 +255,7 @@ TEST(ScriptRunWrapper, SavesTheStateAfterEveryRun) {
 TEST(PatchBuild, LoadsTheInstalledRevisionsState) {
     const std::string oldFolder = std::string(R"(C:\ProgramData\)") + kOldRevision + "\\";
     CacheRun run("Set Variable\n  | SERIAL$QORV$QORV$TRUE\n  | patched\n");
-    run.run.setup.payload.buildKind = 3;
+    run.run.setup.payload.buildKind = BuildKind::Patch;
     run.files.setRegistry(RegistryRoot::CurrentUser, std::string(kUninstallKey) + "Test", "UninstallString",
                           "\"" + oldFolder + "setup.exe\" REMOVE=TRUE MODIFY=FALSE");
     run.files.addFile(oldFolder + "setup.dat", stateText("TRUE", R"(D:\Installed\)", "installed", "5000"));
@@ -278,7 +278,7 @@ TEST(ApplyChangesCache, WriteThenRemove) {
     b.setup.payload.helpLink = "http://help";
     b.setup.payload.updateInfo = "http://update";
     b.setup.payload.comments = "Notes";
-    b.setup.payload.buildKind = 2;
+    b.setup.payload.buildKind = BuildKind::MediaInCache;
     b.vars.DefineVariable("TITLE", "Test Title", "test");
     b.vars.DefineVariable("TARGETDIR", R"(D:\\App\\)", "test");
     b.vars.DefineVariable("ALLUSERS", "TRUE", "test");

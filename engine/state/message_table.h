@@ -1,0 +1,49 @@
+// The engine's own user-interface texts: the 115-slot message table of the setup language.
+// The defaults (English) are compiled in; the localization layer replaces slots from language
+// files. Every engine text shown to a user comes from here: code names the slot, never the text.
+// The table is process-wide and guarded, so workers may read it while the main thread loads a
+// language.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace velmora {
+
+// Slots by their line number in a language block. Only the slots the engine shows today are
+// named; the others keep their default texts for the languages issue to name.
+enum class Message : std::size_t {
+    ResourceNotFound = 2,
+    ResourceDecompressionFailure = 3,
+    DatabaseNotFound = 4,
+    RuntimeErrorInInstall = 5,          // "Runtime error in install: " + the error
+    LocateSetupSources = 17,
+    SetupSourcesNotFound = 18,
+    GeneralSetupFailure = 19,
+    RuntimeErrorInScript = 20,          // "Runtime error in setup script:" + line and error
+    WizardCaption = 23,
+    ConfirmCancel = 40,
+    FatalErrorCaption = 43,
+    ErrorCaption = 44,
+    WarningCaption = 45,
+    MessageCaption = 46,
+    FilesInUseCaption = 47,
+    OutOfDiskSpaceCaption = 48,
+};
+
+inline constexpr std::size_t kMessageSlots = 115;
+
+// The text of a slot in the setup language.
+std::string MessageText(Message slot);
+// Slot numbers 1..115; other numbers are ignored / give an empty text.
+std::string MessageText(std::size_t line);
+void SetMessageText(std::size_t line, std::string text);
+// Back to the compiled-in defaults.
+void ResetMessageTable();
+
+// Texts of the engine that a language file cannot replace (they are not in the file format).
+namespace fixed_text {
+inline constexpr const char* kNoPayload = "For internal use only";
+} // namespace fixed_text
+
+} // namespace velmora
