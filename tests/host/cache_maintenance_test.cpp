@@ -71,8 +71,8 @@ TEST(InitMaintenanceState, Decisions) {
          "installed", R"(D:\Installed\)", 0, 5000},
         {"maintenance: same revision, any letter case", true, text::lower(kTestRevision), "", true, false, false, "TRUE", "FALSE",
          "TRUE", "installed", R"(D:\Installed\)", 5100, 5000},
-        {"maintenance without its saved state: the defaults", true, kTestRevision, "", false, false, false, "TRUE", "FALSE",
-         "TRUE", "", R"(C:\Program Files\Test\)", 0, 7000},
+        {"maintenance without its saved state keeps what was there", true, kTestRevision, "", false, false, false, "TRUE",
+         "FALSE", "TRUE", "", R"(D:\Before\)", 0, 7000},
         {"maintenance from an instance copy", true, kTestRevision, "", true, true, false, "TRUE", "FALSE", "FALSE", "installed",
          R"(D:\Installed\)", 5100, 5000},
         {"upgrade keeps the fresh start", true, kOldRevision, "", false, false, false, "FALSE", "TRUE", "TRUE", "",
@@ -88,6 +88,9 @@ TEST(InitMaintenanceState, Decisions) {
         b.setup.payload.compilerVariables = TextList{"LOADOLDDATA", c.loadOldData};
         b.setup.components = ComponentModel(b.setup.payload.componentSizes);
         b.recorded = TextList{"LEFT", "OVER"};
+        b.vars.DefineVariable("TARGETDIR", R"(D:\Before\)", "test");
+        b.vars.DefineVariable("STARTMENU", "Before Menu", "test");
+        b.vars.DefineVariable("ALLUSERS", "FALSE", "test");
         if (c.installed) {
             b.products.installedProduct = kTestProduct;
             b.products.installedPackageCode = c.packageCode;
@@ -117,7 +120,10 @@ TEST(InitMaintenanceState, Decisions) {
         EXPECT_EQ(b.recorded, recorded) << c.what;
         EXPECT_EQ(b.switches.platformMode, std::string(c.serial).empty() ? "Win32" : "x64") << c.what;
         EXPECT_EQ(b.vars.PersistentVariables(), std::string(c.serial).empty() ? TextList{} : TextList{"SERIAL"}) << c.what;
-        EXPECT_EQ(b.var("STARTMENU"), std::string(c.serial).empty() ? "Test" : "Saved Menu") << c.what;
+        const char* startMenu = !std::string(c.serial).empty() ? "Saved Menu" : maintenance ? "Before Menu" : "Test";
+        EXPECT_EQ(b.var("STARTMENU"), startMenu) << c.what;
+        const char* allUsers = !std::string(c.serial).empty() || !maintenance ? "TRUE" : "FALSE";
+        EXPECT_EQ(b.var("ALLUSERS"), allUsers) << c.what;
     }
 }
 
@@ -185,6 +191,20 @@ TEST(CacheOverride, StateUnderTheNewRootIsLoaded) {
     EXPECT_EQ(run.var("SEEN"), "moved");
     EXPECT_EQ(run.var("TARGETDIR"), R"(D:\Moved\)");
     EXPECT_TRUE(run.files.FolderExists(root));   // existing folders stay
+}
+
+TEST(CacheOverride, MaintenanceKeepsItsChoicesWhenTheNewRootHasNoState) {
+    // The installed product's state is loaded from the default root; the new root holds none, so
+    // the target, scope and start menu of this run stay as they are.
+    CacheRun run("Set Variable\n  | ALLUSERS\n  | FALSE\n"
+                 "Set Variable\n  | OVERRIDECACHE\n  | E:\\Moved\n"
+                 "Set Variable\n  | SEEN\n  | $TARGETDIR$|$ALLUSERS$|$STARTMENU$|$ENGINECACHE$\n");
+    run.products.installedProduct = kTestProduct;
+    run.products.installedPackageCode = kTestRevision;
+    addCurrentState(run.files);
+    ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.message();
+    EXPECT_EQ(run.var("MAINTENANCE"), "TRUE");
+    EXPECT_EQ(run.var("SEEN"), std::string(R"(D:\Installed\|FALSE|Saved Menu|E:\Moved\)") + kTestRevision + "\\");
 }
 
 TEST(CacheOverride, Failures) {
