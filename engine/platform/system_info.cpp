@@ -2,6 +2,7 @@
 #include "platform/system_info.h"
 
 #include "core/text.h"
+#include "platform/path_names.h"
 
 namespace velmora::platform {
 namespace {
@@ -44,6 +45,10 @@ std::string architectureName(unsigned processorArchitecture) {
 std::string FileVersion::text() const {
     return text::decimal(major) + "." + text::decimal(minor) + "." + text::decimal(build) + "." +
            text::decimal(revision);
+}
+
+std::string SystemInfo::longPath(const std::string& path) const {
+    return platform::longPath(path, [this](const std::string& p) { return storedName(p); });
 }
 
 bool SystemInfo::isMemberOfGroup(unsigned relativeId) const {

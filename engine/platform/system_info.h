@@ -169,8 +169,12 @@ public:
     virtual std::string specialFolder(int csidl, RegistryView view) const { return {}; }
     // The "BootDir" of the Windows set-up key; empty when missing.
     virtual std::string bootFolder(RegistryView view) const { return {}; }
-    // The path with every existing component as stored on disk (see path_names.h).
-    virtual std::string longPath(const std::string& path) const { return {}; }
+    // The name of the path's last component as stored on disk (FindFirstFileA: a wildcard gives
+    // the first name it matches); nullopt when nothing is found.
+    virtual std::optional<std::string> storedName(const std::string& path) const { return std::nullopt; }
+    // The path with every existing component as stored on disk (see path_names.h), each
+    // component looked up through storedName.
+    virtual std::string longPath(const std::string& path) const;
     // The short (8.3) form; empty when the path does not exist.
     virtual std::string shortPath(const std::string& path) const { return {}; }
 };
