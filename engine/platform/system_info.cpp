@@ -13,12 +13,9 @@ constexpr std::uint32_t kLastWindows98Build = 0x040A08AD;
 } // namespace
 
 unsigned servicePackNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] < '0' || text[i] > '9')) ++i;
-    unsigned n = 0;
-    for (std::size_t digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9; ++i, ++digits)
-        n = n * 10 + static_cast<unsigned>(text[i] - '0');
-    return n;
+    for (unsigned n = 10; n >= 1; --n)
+        if (text.find(text::decimal(n)) != std::string_view::npos) return n;
+    return 0;
 }
 
 OsVersion makeOsVersion(unsigned platformId, unsigned major, unsigned minor, std::uint32_t buildField,
