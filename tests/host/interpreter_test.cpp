@@ -169,3 +169,20 @@ TEST(InterpreterPrologue, PredefinedVariablesAndCommandLine) {
     interactive.run();
     EXPECT_EQ(interactive.var("USER"), "script");  // interactive: the script's assignment wins
 }
+
+TEST(InterpreterPayload, StatementsBeyondAShortIdListHaveNoId) {
+    // A payload that names three statements but carries the id of the first only: the others have
+    // no id and no parameters, and the run (with a language active, so ids are asked for) goes on.
+    ScriptRun run(setV("LANGUAGE", "1031") + setV("A", "1") + setV("B", "2"));
+    const std::string firstId = run.setup.payload.statementIds[0];
+    run.setup.payload.statementIds = TextList{firstId};
+    EXPECT_EQ(run.run(), ScriptOutcome::Completed);
+    EXPECT_EQ(run.var("LANGUAGE"), "1031");
+    EXPECT_FALSE(run.vars.HasVariable("A"));
+    EXPECT_FALSE(run.vars.HasVariable("B"));
+
+    const Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, run.system},
+                                  "C:\\Temp\\kel1\\setup.msi");
+    EXPECT_EQ(interpreter.StatementId(0), firstId);
+    for (std::size_t n = 1; n < 4; ++n) EXPECT_EQ(interpreter.StatementId(n), "") << n;
+}
