@@ -1,6 +1,11 @@
 // Control flow of the interpreter: blocks, labels, wizard loops, dialogs, errors and ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "core/text.h"
 #include "script_harness.h"
 
 using namespace velmora;
@@ -150,13 +155,18 @@ TEST(InterpreterEnds, TerminateCommandsAndMissingPackage) {
 }
 
 TEST(InterpreterPrologue, PredefinedVariablesAndCommandLine) {
-    ScriptRun run(setV("USER", "script") + setV("OTHER", "script"), {"/s", "user=alice", "/l=C:\\Logs\\A.LOG", "/m=C:\\Sfx\\Run.EXE"});
+    // The run writes its trace log: into a folder of this test, never the working folder.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora_logged_" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    const std::string log = (folder / "A.LOG").string();
+    ScriptRun run(setV("USER", "script") + setV("OTHER", "script"), {"/s", "user=alice", "/l=" + log, "/m=C:\\Sfx\\Run.EXE"});
     run.setup.payload.commandHeaders = TextList{"0000ABCD", "0", "1234ABCD", "1"};
     EXPECT_EQ(run.run(), ScriptOutcome::Completed);
     EXPECT_EQ(run.var("USER"), "alice");          // silent: the command line wins
     EXPECT_EQ(run.var("OTHER"), "script");
     EXPECT_EQ(run.var("SILENT"), "TRUE");
-    EXPECT_EQ(run.var("LOGGED"), "c:\\logs\\a.log");
+    EXPECT_EQ(run.var("LOGGED"), text::lower(log));   // the switch's value is lower-cased
     EXPECT_EQ(run.var("SFXPATH"), "c:\\sfx\\");
     EXPECT_EQ(run.var("SFXFILE"), "run.exe");
     EXPECT_EQ(run.var("USERNAME"), "Owner");
@@ -168,6 +178,7 @@ TEST(InterpreterPrologue, PredefinedVariablesAndCommandLine) {
     ScriptRun interactive(setV("USER", "script"), {"user=alice"});
     interactive.run();
     EXPECT_EQ(interactive.var("USER"), "script");  // interactive: the script's assignment wins
+    std::filesystem::remove_all(folder);
 }
 
 TEST(InterpreterPayload, StatementsBeyondAShortIdListHaveNoId) {
