@@ -72,11 +72,15 @@ public:
     // --- the package database ---
     virtual std::uint32_t OpenDatabase(const std::string& path, int persistMode, MsiHandle& database) = 0;
     virtual std::uint32_t DatabaseOpenView(MsiHandle database, const std::string& sql, MsiHandle& view) = 0;
+    // record 0: a statement without parameters; otherwise the record's fields, in order, are
+    // the values of the statement's "?" markers.
     virtual std::uint32_t ViewExecute(MsiHandle view, MsiHandle record) = 0;
     virtual std::uint32_t ViewFetch(MsiHandle view, MsiHandle& record) = 0;
     virtual std::uint32_t ViewModify(MsiHandle view, int mode, MsiHandle record) = 0;
     virtual std::uint32_t ViewClose(MsiHandle view) = 0;
     virtual std::uint32_t DatabaseCommit(MsiHandle database) = 0;
+    // A new record of fieldCount empty fields (MsiCreateRecord); 0 when none could be made.
+    virtual MsiHandle CreateRecord(unsigned fieldCount) = 0;
     virtual int RecordGetInteger(MsiHandle record, unsigned field) = 0;
     virtual std::uint32_t RecordSetInteger(MsiHandle record, unsigned field, int value) = 0;
     // Reads at most bufferChars - 1 characters, as a buffer of that size would.

@@ -155,6 +155,10 @@ public:
         VELMORA_MSI(MsiDatabaseCommit);
         return MsiDatabaseCommit_(database);
     }
+    MsiHandle CreateRecord(unsigned fieldCount) override {
+        VELMORA_MSI(MsiCreateRecord);
+        return MsiCreateRecord_(fieldCount);
+    }
     int RecordGetInteger(MsiHandle record, unsigned field) override {
         VELMORA_MSI(MsiRecordGetInteger);
         return MsiRecordGetInteger_(record, field);

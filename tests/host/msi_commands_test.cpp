@@ -126,9 +126,10 @@ TEST(ApplyChanges, InstallRecordsPropertiesAndReportsComplete) {
                                  "MSINTEMP\r\nC:\\Temp\\\r\n$ex\r\n";
     EXPECT_NE(file.find(recorded), std::string::npos) << file;
     // The package got the pending entries, the last value of a name winning by insert-then-update.
-    EXPECT_NE(std::find(run.api.sql.begin(), run.api.sql.end(),
-                        "UPDATE `Property` SET `Value`='C:\\App\\Sub' WHERE `Property`='P1A2B3C4D_1'"),
-              run.api.sql.end());
+    using Run = std::pair<std::string, std::vector<std::string>>;
+    const Run update("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?", {"C:\\App\\Sub", "P1A2B3C4D_1"});
+    EXPECT_NE(std::find(run.api.executedWithValues.begin(), run.api.executedWithValues.end(), update),
+              run.api.executedWithValues.end());
     EXPECT_TRUE(run.pending.empty());
     EXPECT_EQ(run.host.currentFolders[1], R"(C:\Temp\kel1\)");   // the working path's folder during the run
 }

@@ -34,6 +34,8 @@ public:
     // --- what happened ---
     std::vector<std::string> calls;      // function names in call order
     std::vector<std::string> sql;        // every view opened
+    // Every statement executed with a record: its text and the record's fields.
+    std::vector<std::pair<std::string, std::vector<std::string>>> executedWithValues;
     std::vector<std::string> commandLines;
     std::vector<std::pair<std::string, std::string>> packageProperties;
     std::vector<std::pair<std::string, std::string>> sources;        // (user, folder)
@@ -103,7 +105,13 @@ public:
         views_[view] = {text, 0};
         return 0;
     }
-    std::uint32_t ViewExecute(msi::MsiHandle, msi::MsiHandle) override { return 0; }
+    std::uint32_t ViewExecute(msi::MsiHandle view, msi::MsiHandle record) override {
+        if (!record) return 0;
+        std::vector<std::string> values;
+        for (const Field& field : row(record)) values.push_back(std::get<std::string>(field));
+        executedWithValues.emplace_back(views_[view].first, values);
+        return 0;
+    }
     std::uint32_t ViewFetch(msi::MsiHandle view, msi::MsiHandle& record) override {
         auto& [text, next] = views_[view];
         auto& rows = tables[text];
@@ -120,6 +128,11 @@ public:
     }
     std::uint32_t ViewClose(msi::MsiHandle) override { return 0; }
     std::uint32_t DatabaseCommit(msi::MsiHandle) override { return ++commits, 0; }
+    msi::MsiHandle CreateRecord(unsigned fieldCount) override {
+        const msi::MsiHandle record = newHandle();
+        pendingRow_[record] = Row(fieldCount, std::string());
+        return record;
+    }
     int RecordGetInteger(msi::MsiHandle record, unsigned field) override { return std::get<int>(row(record).at(field - 1)); }
     std::uint32_t RecordSetInteger(msi::MsiHandle record, unsigned field, int value) override {
         edit(record).at(field - 1) = value;

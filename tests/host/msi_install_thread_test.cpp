@@ -104,9 +104,10 @@ TEST(InstallThread, FirstInstallRunsThePackageWithItsPropertyString) {
     EXPECT_FALSE(r.api.called("EnableLog"));   // no log file
     // The pending properties went into the package and are gone.
     EXPECT_TRUE(r.pending.empty());
-    EXPECT_NE(std::find(r.api.sql.begin(), r.api.sql.end(),
-                        R"(UPDATE `Property` SET `Value`='C:\Temp\' WHERE `Property`='MSINTEMP')"),
-              r.api.sql.end());
+    using Run = std::pair<std::string, std::vector<std::string>>;
+    const Run update("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?", {R"(C:\Temp\)", "MSINTEMP"});
+    EXPECT_NE(std::find(r.api.executedWithValues.begin(), r.api.executedWithValues.end(), update),
+              r.api.executedWithValues.end());
     EXPECT_EQ(r.api.summaryNumber[15], 8);
     // Property file written, then removed; folders and variables as the run left them.
     EXPECT_TRUE(r.host.written.empty());

@@ -138,6 +138,30 @@ TEST(Installer, InstallRepairAndRemoveTheSample) {
     EXPECT_TRUE(WineSetup::kelEntries().empty());
 }
 
+TEST(Installer, TargetWithAnApostropheASemicolonAndAccentedLetters) {
+    // The folder name as the host sees it (UTF-8); the engine gets it in Windows-1252.
+    const std::string folder = "O'Brien; Caf\xc3\xa9 \xc3\x89t\xc3\xa9 Files";
+    WineSetup setup = sampleSetup("installer_odd_target", "{8B7A6C5D-4E3F-4A2B-9C1D-0E2F3A4B5C6D}");
+    const std::string target = setup.windowsPath(folder);
+    const std::vector<std::pair<std::string, std::string>> utf8 = {{"LC_ALL", "C.UTF-8"}};
+    ASSERT_EQ(runSample(setup, {"TARGETDIR=" + target}, utf8), 0);
+    ASSERT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+    EXPECT_TRUE(fs::exists(setup.path(folder + "/readme.txt")));
+    EXPECT_TRUE(fs::exists(setup.path(folder + "/tool.dat")));
+    // Exactly that folder: no other was made beside the setup's own (its files, its data folder).
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(setup.dir())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name != "files" && name != "data") folders.push_back(name);
+    }
+    EXPECT_EQ(folders, std::vector<std::string>{folder});
+
+    ASSERT_EQ(runSample(setup, {"TARGETDIR=" + target, "REMOVE=TRUE", "MODIFY=FALSE"}, utf8), 0);
+    EXPECT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+    EXPECT_FALSE(fs::exists(setup.path(folder + "/readme.txt")));
+    EXPECT_FALSE(fs::exists(setup.path(folder + "/tool.dat")));
+}
+
 TEST(Installer, FailingCustomActionGivesErrorWithTheSystemsText) {
     WineSetup setup = sampleSetup("installer_failing", "{5E4D3C2B-1A09-4F8E-9D7C-6B5A4F3E2D1C}");
     // A custom action that shows an error and ends the installation.
