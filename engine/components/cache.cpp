@@ -82,6 +82,15 @@ std::string ParentFolder(std::string_view folder) {
     return platform::folderPart(platform::removeTrailingBackslash(folder));
 }
 
+std::string UninstallEngine(std::string_view uninstallString) {
+    std::string engine(uninstallString);
+    const std::size_t open = engine.find('"');
+    if (open != std::string::npos) engine.erase(open, 1);
+    const std::size_t close = engine.find('"', open == std::string::npos ? 0 : open);
+    if (close != std::string::npos) engine.erase(close);
+    return engine;
+}
+
 // --- where the cache lives ---
 
 std::optional<std::string> InstallationCache::IdentCacheValue() const {
@@ -222,24 +231,23 @@ void InstallationCache::SaveAfterScriptRun() {
 
 std::string InstallationCache::SetupSourcesCandidate() const {
     const SetupContext& s = env_.setup;
-    std::string folder;
     const std::string key = std::string(kUninstallKey) + env_.vars.FetchValue("TITLE");
     const std::string uninstall = env_.files.ReadRegistryText(registryRootForWrite(), key, "UninstallString").value.value_or("");
-    // "<cache folder>\setup.exe" REMOVE=TRUE MODIFY=FALSE
-    const std::size_t open = uninstall.find('"');
-    const std::size_t close = open == std::string::npos ? open : uninstall.find('"', open + 1);
-    if (close != std::string::npos) folder = platform::folderPart(uninstall.substr(open + 1, close - open - 1));
+    std::string folder = platform::folderPart(UninstallEngine(uninstall));
     if (!s.commandLine.sourceOverride.empty()) folder = platform::addTrailingBackslash(s.commandLine.sourceOverride);
-    if (env_.files.FileExists(s.dataDir + s.payload.productCode)) folder = s.dataDir;
+    if (HasSourcesMarker(s.dataDir)) folder = s.dataDir;
     return folder;
+}
+
+bool InstallationCache::HasSourcesMarker(const std::string& folder) const {
+    const std::string& marker = env_.setup.payload.productCode;
+    return !folder.empty() && !marker.empty() && env_.files.FileExists(platform::addTrailingBackslash(folder) + marker);
 }
 
 std::optional<std::string> InstallationCache::SetupSourcesIn(const std::string& folder) const {
     const std::string base = platform::addTrailingBackslash(folder);
-    const std::string& marker = env_.setup.payload.productCode;
-    if (base.empty() || marker.empty()) return std::nullopt;
-    if (env_.files.FileExists(base + marker)) return base;
-    if (env_.files.FileExists(base + "data\\" + marker)) return base + "data\\";
+    if (HasSourcesMarker(base)) return base;
+    if (!base.empty() && HasSourcesMarker(base + "data\\")) return base + "data\\";
     return std::nullopt;
 }
 

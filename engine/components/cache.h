@@ -185,6 +185,8 @@ public:
     // current user); the /p= folder replaces it; the data folder when it holds the marker named
     // ProductCode. Trailing backslash; empty when there is none.
     std::string SetupSourcesCandidate() const;
+    // The folder holds the marker file named ProductCode.
+    bool HasSourcesMarker(const std::string& folder) const;
     // The data folder a folder of setup sources gives: the folder when it holds the marker named
     // ProductCode, its "data\" sub-folder when that does; nullopt otherwise.
     std::optional<std::string> SetupSourcesIn(const std::string& folder) const;
@@ -202,6 +204,12 @@ private:
 
     CacheEnvironment env_;
 };
+
+// The engine an uninstall entry runs: its UninstallString without the first double quote and
+// without everything from the next one on. The entry the cache writes,
+// "<cache folder>\setup.exe" REMOVE=TRUE MODIFY=FALSE, gives <cache folder>\setup.exe; an
+// entry without quotes gives its whole text.
+std::string UninstallEngine(std::string_view uninstallString);
 
 // Folder text helpers of the cache, exposed for the tests.
 // The last folder name of a path ("C:\A\B\" -> "B").

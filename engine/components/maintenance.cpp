@@ -166,12 +166,8 @@ void LoadPatchState(InstallationCache& cache) {
     std::string uninstall = env.files.ReadRegistryText(RegistryRoot::LocalMachine, key, "UninstallString").value.value_or("");
     if (uninstall.empty())
         uninstall = env.files.ReadRegistryText(RegistryRoot::CurrentUser, key, "UninstallString").value.value_or("");
-    // "<cache folder>\<revision>\setup.exe" REMOVE=TRUE MODIFY=FALSE
-    const std::size_t open = uninstall.find('"');
-    const std::size_t close = open == std::string::npos ? open : uninstall.find('"', open + 1);
-    if (close == std::string::npos) return;
-    const std::string engine = uninstall.substr(open + 1, close - open - 1);
-    const std::string revision = LastFolderName(platform::folderPart(engine));
+    // The entry runs <cache root>\<revision>\setup.exe.
+    const std::string revision = LastFolderName(platform::folderPart(UninstallEngine(uninstall)));
     if (revision.empty()) return;
     // The installed revision names the cache folder from here on (build kind 3); the state is
     // read from that revision's folder whatever the build kind.

@@ -13,9 +13,6 @@ inline constexpr std::string_view kErrorCaption = "Error";
 inline constexpr std::string_view kWarningCaption = "Warning";
 inline constexpr std::string_view kOutOfDiskSpaceCaption = "Out of Disk Space";
 inline constexpr std::string_view kGeneralSetupFailure = "General setup failure";
-inline constexpr std::string_view kLocateSourcesPrompt = "Please locate your original setup sources to continue operation";
-inline constexpr std::string_view kSourcesNotFound =
-    "Original setup sources required to complete operation, sources not found";
 inline constexpr std::string_view kLogVariables = "*** Variables ***";
 inline constexpr std::string_view kLogProperties = "*** Properties ***";
 inline constexpr std::string_view kLogDatabase = "*** MSI Database ***";

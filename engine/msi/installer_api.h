@@ -28,7 +28,6 @@ inline constexpr std::uint32_t kInstallUserExit = 1602;
 inline constexpr std::uint32_t kInstallAlreadyRunning = 1618;
 inline constexpr std::uint32_t kRebootInitiated = 1641;
 inline constexpr std::uint32_t kRebootRequired = 3010;
-inline constexpr int kInstallStateDefault = 5;           // the product is installed
 inline constexpr int kOpenReadOnly = 0;                   // MsiOpenDatabase persist modes
 inline constexpr int kOpenForEdit = 2;                    // direct: the edits are committed at the end
 inline constexpr int kModifyUpdate = 2;                   // MsiViewModify

@@ -273,21 +273,23 @@ TEST(ScriptRunWrapper, SavesTheStateAfterEveryRun) {
 
 TEST(PatchBuild, LoadsTheInstalledRevisionsState) {
     const std::string oldFolder = std::string(R"(C:\ProgramData\)") + kOldRevision + "\\";
-    CacheRun run("Set Variable\n  | SERIAL$QORV$QORV$TRUE\n  | patched\n");
-    run.run.setup.payload.buildKind = 3;
-    run.files.setRegistry(RegistryRoot::CurrentUser, std::string(kUninstallKey) + "Test", "UninstallString",
-                          "\"" + oldFolder + "setup.exe\" REMOVE=TRUE MODIFY=FALSE");
-    run.files.addFile(oldFolder + "setup.dat", stateText("TRUE", R"(D:\Installed\)", "installed", "5000"));
-    run.files.addFile(oldFolder + "setup.par", "AOLD\r\nTRUE\r\n");
-    run.afterRun = [](Interpreter& in) {
-        EXPECT_EQ(in.Components().InstalledSize(), 5100);
-        EXPECT_EQ(in.Cache().CacheFolder(true), std::string(R"(C:\ProgramData\)") + kOldRevision + "\\");
-        in.Cache().SaveAfterScriptRun();
-    };
-    ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.message();
-    EXPECT_EQ(run.var("REVISIONCODE"), kTestRevision);   // the patch's own revision stays
-    EXPECT_EQ(run.var("TARGETDIR"), R"(D:\Installed\)");
-    EXPECT_NE(run.files.file(oldFolder + "setup.dat").find("SERIAL\r\npatched\r\n"), std::string::npos);
+    // The entry the cache writes, and one without quotes.
+    for (const std::string& entry : {"\"" + oldFolder + "setup.exe\" REMOVE=TRUE MODIFY=FALSE", oldFolder + "setup.exe"}) {
+        CacheRun run("Set Variable\n  | SERIAL$QORV$QORV$TRUE\n  | patched\n");
+        run.run.setup.payload.buildKind = 3;
+        run.files.setRegistry(RegistryRoot::CurrentUser, std::string(kUninstallKey) + "Test", "UninstallString", entry);
+        run.files.addFile(oldFolder + "setup.dat", stateText("TRUE", R"(D:\Installed\)", "installed", "5000"));
+        run.files.addFile(oldFolder + "setup.par", "AOLD\r\nTRUE\r\n");
+        run.afterRun = [&entry](Interpreter& in) {
+            EXPECT_EQ(in.Components().InstalledSize(), 5100) << entry;
+            EXPECT_EQ(in.Cache().CacheFolder(true), std::string(R"(C:\ProgramData\)") + kOldRevision + "\\") << entry;
+            in.Cache().SaveAfterScriptRun();
+        };
+        ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.message();
+        EXPECT_EQ(run.var("REVISIONCODE"), kTestRevision) << entry;   // the patch's own revision stays
+        EXPECT_EQ(run.var("TARGETDIR"), R"(D:\Installed\)") << entry;
+        EXPECT_NE(run.files.file(oldFolder + "setup.dat").find("SERIAL\r\npatched\r\n"), std::string::npos) << entry;
+    }
 }
 
 TEST(ApplyChangesCache, WriteThenRemove) {

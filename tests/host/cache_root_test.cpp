@@ -153,3 +153,25 @@ TEST(SetupSources, WhereTheyAreLookedFor) {
     EXPECT_EQ(b.cache().AskForSetupSources(true, browse), std::nullopt);
     EXPECT_EQ(prompts.size(), 3u);
 }
+
+TEST(SetupSources, TheUninstallEntryNamesTheEngineWithOrWithoutQuotes) {
+    // The entry's engine, read the same way by Apply Changes, the patch build and the search:
+    // without the first double quote and everything from the next one on.
+    struct Case { const char* entry; const char* engine; const char* folder; };
+    const Case cases[] = {
+        {R"("C:\Cache\{R}\setup.exe" REMOVE=TRUE MODIFY=FALSE)", R"(C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\)"},
+        {R"(C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\)"},
+        {R"("C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\)"},
+        {R"(D:"\Cache\setup.exe" /q)", R"(D:\Cache\setup.exe)", R"(D:\Cache\)"},
+        {"", "", ""},
+    };
+    const std::string key = std::string(kUninstallKey) + "Test";
+    for (const auto& c : cases) {
+        EXPECT_EQ(UninstallEngine(c.entry), c.engine) << c.entry;
+        Bench b;
+        b.vars.DefineVariable("TITLE", "Test", "test");
+        b.vars.DefineVariable("ALLUSERS", "TRUE", "test");
+        b.files.setRegistry(RegistryRoot::LocalMachine, key, "UninstallString", c.entry);
+        EXPECT_EQ(b.cache().SetupSourcesCandidate(), c.folder) << c.entry;
+    }
+}

@@ -214,7 +214,6 @@ public:
     std::vector<std::string> boxes;                  // caption | text | style
     std::deque<int> buttons;
     std::deque<std::optional<std::string>> browsed;
-    std::string uninstallString;
     std::vector<std::string> currentFolders{"C:\\Start\\"};
     bool nt = true;
     int guids = 0;
@@ -253,7 +252,6 @@ public:
     std::string NewGuid() override { return "{0000000" + std::to_string(++guids) + "-aaaa-bbbb-cccc-dddddddddddd}"; }
     std::string DateTimeText() override { return "11/12/2026 10:11:12"; }
     void RemoveStaleTempPackages(const std::string& code) override { cleanedProducts.push_back(code); }
-    std::string UninstallString(bool, const std::string&) override { return uninstallString; }
     std::optional<std::string> BrowseForFolder(const std::string&, std::intptr_t) override {
         if (browsed.empty()) return std::nullopt;
         auto f = browsed.front();
