@@ -45,13 +45,24 @@ public:
     virtual int OnInstallerMessage(std::uint32_t word, const std::string& text) = 0;
 };
 
+// The external user interface handler registered before one of the engine's (MsiSetExternalUI
+// returns it), as an opaque value to hand back when the engine's run ends.
+struct ExternalUiHandler {
+    std::uintptr_t handler = 0;
+};
+
 class InstallerApi {
 public:
     virtual ~InstallerApi() = default;
 
     // --- running packages ---
     virtual int SetInternalUI(int level) = 0;
-    virtual void SetExternalUI(InstallerMessageSink* sink, std::uint32_t filter) = 0;
+    // Makes sink receive the installer's messages of the types in filter; returns the handler
+    // registered before.
+    virtual ExternalUiHandler SetExternalUI(InstallerMessageSink* sink, std::uint32_t filter) = 0;
+    // Registers previous again (with no message types: its own filter and context are not
+    // known), so that no message reaches the sink SetExternalUI registered.
+    virtual void RestoreExternalUI(ExternalUiHandler previous) = 0;
     virtual std::uint32_t EnableLog(std::uint32_t mode, const std::string& path, std::uint32_t attributes) = 0;
     virtual int QueryProductState(const std::string& productCode) = 0;
     virtual std::uint32_t InstallProduct(const std::string& package, const std::string& commandLine) = 0;
@@ -117,6 +128,28 @@ public:
 private:
     InstallerApi* api_;
     MsiHandle handle_ = 0;
+};
+
+// A message sink registered with the installer for as long as this lives: the handler
+// registered before is back when it ends, whichever way the run ends, so a message the
+// installer sends later never reaches a sink that is gone.
+class ExternalUiRegistration {
+public:
+    ExternalUiRegistration(InstallerApi& api, InstallerMessageSink& sink, std::uint32_t filter)
+        : api_(api), previous_(api.SetExternalUI(&sink, filter)) {}
+    ~ExternalUiRegistration() {
+        try {
+            api_.RestoreExternalUI(previous_);
+        } catch (...) {
+            // Nothing may leave a destructor; the function was found when the sink was registered.
+        }
+    }
+    ExternalUiRegistration(const ExternalUiRegistration&) = delete;
+    ExternalUiRegistration& operator=(const ExternalUiRegistration&) = delete;
+
+private:
+    InstallerApi& api_;
+    ExternalUiHandler previous_;
 };
 
 #if defined(_WIN32)

@@ -28,9 +28,6 @@ struct InstallerSession {
     // Test hook: "start" makes the run cancelled before the installer is called, "message" at
     // the installer's first message (as a user's cancel on the progress page would).
     std::string injectedCancel;
-    // The handler registered with the installer: it stays registered after a run, until the
-    // next run replaces it.
-    std::unique_ptr<InstallerMessageSink> messageHandler;
 };
 
 } // namespace velmora::msi

@@ -29,6 +29,7 @@ public:
     std::map<unsigned, std::string> summaryText;
     std::map<unsigned, int> summaryNumber;
     bool failOpen = false;
+    bool installThrows = false;                                      // InstallProduct raises (after its messages)
     std::map<int, bool> modes;
 
     // --- what happened ---
@@ -45,10 +46,16 @@ public:
     msi::InstallerMessageSink* sink = nullptr;
 
     int SetInternalUI(int level) override { return log("SetInternalUI:" + std::to_string(level)), 0; }
-    void SetExternalUI(msi::InstallerMessageSink* s, std::uint32_t filter) override {
-        sink = s;
+    msi::ExternalUiHandler SetExternalUI(msi::InstallerMessageSink* s, std::uint32_t filter) override {
         log("SetExternalUI:" + std::to_string(filter));
+        return {reinterpret_cast<std::uintptr_t>(std::exchange(sink, s))};
     }
+    void RestoreExternalUI(msi::ExternalUiHandler previous) override {
+        log("RestoreExternalUI");
+        sink = reinterpret_cast<msi::InstallerMessageSink*>(previous.handler);
+    }
+    // A message the installer sends on its own, outside any installer call; 0 when no handler.
+    int sendMessage(std::uint32_t word, const std::string& text) { return sink ? sink->OnInstallerMessage(word, text) : 0; }
     std::uint32_t EnableLog(std::uint32_t mode, const std::string& path, std::uint32_t attributes) override {
         log("EnableLog:" + std::to_string(mode) + ":" + path + ":" + std::to_string(attributes));
         return 0;
@@ -57,7 +64,9 @@ public:
     std::uint32_t InstallProduct(const std::string& package, const std::string& commandLine) override {
         log("InstallProduct:" + package);
         commandLines.push_back(commandLine);
-        return runInstaller();
+        const std::uint32_t result = runInstaller();
+        if (installThrows) throw msi::InstallerLibraryError("Function not found: msi.dll.MsiInstallProductA");
+        return result;
     }
     std::uint32_t ApplyPatch(const std::string& patch, const std::string& commandLine) override {
         log("ApplyPatch:" + patch);

@@ -3,6 +3,7 @@
 // failures that are not installer results, removal on 9x and patches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -243,6 +244,37 @@ TEST(InstallThread, FailuresThatAreNotInstallerResultsEndTheRun) {
     EXPECT_EQ(missing.result, kRunFailed);
     EXPECT_EQ(missing.errorText, "Function not found: msi.dll.MsiInstallProductA");
     EXPECT_TRUE(m.host.written.empty());
+}
+
+TEST(InstallThread, MessageHandlerIsRegisteredOnlyDuringTheRun) {
+    // Whichever way the run ends, the handler registered before it is back afterwards: a message
+    // the installer sends later reaches that one, never the run's handler, which is gone.
+    class EarlierHandler : public InstallerMessageSink {
+    public:
+        int OnInstallerMessage(std::uint32_t, const std::string&) override { return ++seen, 7; }
+        int seen = 0;
+    };
+    struct Case { const char* what; std::uint32_t code; bool throws; int result; };
+    const Case cases[] = {
+        {"success", 0, false, kRunComplete},
+        {"failure", 1603, false, kRunFailed},
+        {"exception", 0, true, kRunFailed},
+    };
+    for (const auto& c : cases) {
+        WorkerRun r;
+        EarlierHandler earlier;
+        r.api.sink = &earlier;
+        r.api.installResults = {c.code};
+        r.api.installThrows = c.throws;
+        r.api.messages = {{0x09000000, "File: readme.txt"}};   // action data, during the run
+        EXPECT_EQ(r.run().result, c.result) << c.what;
+        EXPECT_EQ(r.api.answers, std::vector<int>{1}) << c.what;   // the run's handler answered
+        EXPECT_EQ(r.api.sink, &earlier) << c.what;
+        EXPECT_EQ(std::count(r.api.calls.begin(), r.api.calls.end(), "RestoreExternalUI"), 1) << c.what;
+        EXPECT_EQ(r.api.calls.back(), "RestoreExternalUI") << c.what;
+        EXPECT_EQ(r.api.sendMessage(0x09000000, "late"), 7) << c.what;
+        EXPECT_EQ(earlier.seen, 1) << c.what;
+    }
 }
 
 TEST(InstallThread, BlankFlagsFromShortForms) {
