@@ -111,8 +111,9 @@ TEST(InitMaintenanceState, Decisions) {
         EXPECT_EQ(b.setup.components.ComponentSize("Program"), c.programSize) << c.what;
         const bool maintenance = std::string(c.maintenance) == "TRUE";
         // (Without a loaded model the interpreter's prologue defines it next.)
-        if (!maintenance || !std::string(c.serial).empty())
+        if (!maintenance || !std::string(c.serial).empty()) {
             EXPECT_TRUE(b.setup.components.IsComponentSelected(kPredefinedComponent)) << c.what;
+        }
         // A fresh start clears the recorded properties; maintenance takes the saved ones.
         const TextList recorded = !maintenance                  ? TextList{}
                                   : std::string(c.serial).empty() ? TextList{"LEFT", "OVER"}

@@ -137,9 +137,11 @@ private:
             runTimeDirectory(p + "1");
             std::string body;
             int count = 0;
-            for (const std::string& file : sourceFiles(n, param(n, 1)))
-                body += "<File Id=\"F" + h + "_" + std::to_string(++count) + "\" Name=\"" + xml(fs::path(file).filename().string()) +
+            for (const std::string& file : sourceFiles(n, param(n, 1))) {
+                ++count;   // its own statement: the text below reads it twice
+                body += "<File Id=\"F" + h + "_" + std::to_string(count) + "\" Name=\"" + xml(fs::path(file).filename().string()) +
                         "\" Source=\"" + xml(sourcePath(file)) + "\"" + (count == 1 ? " KeyPath=\"yes\"" : "") + "/>";
+            }
             if (count == 0) body = "<CreateFolder/>";
             else hasFiles_ = true;
             component(h, p + "1", body);

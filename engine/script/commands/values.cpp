@@ -23,8 +23,6 @@ void declare(TVariableManager& v, const std::string& name, const char* reason) {
     if (!name.empty() && !v.HasVariable(name)) v.DefineVariable(text::upper(name), "", reason);
 }
 
-std::string reason(const char* command) { return std::string(command) + " Action"; }
-
 std::size_t nameStart(const std::string& path) {
     const std::size_t sep = path.find_last_of("\\:");
     return sep == std::string::npos ? 0 : sep + 1;
