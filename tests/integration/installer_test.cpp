@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "builder/setup_writer.h"
 #include "wine_setup.h"
@@ -19,7 +18,11 @@ const std::string kSampleKey = R"(HKLM\Software\Wow6432Node\Velmora\InstallerSam
 
 std::string sampleProject(const std::string& productCode = kProductCode) {
     std::string text = velmora::builder::readFile(std::string(VELMORA_SOURCE_DIR) + "/samples/installer/product.vmp");
-    return std::regex_replace(text, std::regex(R"(product-code: \{[^}]*\})"), "product-code: " + productCode);
+    const std::string key = "product-code: ";
+    const std::size_t at = text.find(key + "{");
+    const std::size_t end = at == std::string::npos ? at : text.find('}', at);
+    if (end != std::string::npos) text.replace(at + key.size(), end + 1 - at - key.size(), productCode);
+    return text;
 }
 
 // A setup of the sample in a fresh test folder, with the sample's files beside its project.
@@ -101,8 +104,8 @@ TEST(Installer, InstallRepairAndRemoveTheSample) {
     EXPECT_TRUE(fs::exists(setup.path("Target/Shortcuts/Sample Readme.lnk")));
     const std::string values = registryKey(setup, kSampleKey);
     EXPECT_NE(values.find("\"Edition\"=\"Sample\""), std::string::npos) << values;
-    std::string escapedTarget = target;
-    escapedTarget = std::regex_replace(escapedTarget, std::regex(R"(\\)"), R"(\\)");
+    std::string escapedTarget;   // as "reg export" writes it: every backslash doubled
+    for (char c : target) escapedTarget += c == '\\' ? std::string(2, c) : std::string(1, c);
     EXPECT_NE(values.find("\"InstallDir\"=\"" + escapedTarget + "\""), std::string::npos) << values;
     // The package the installer keeps carries the properties the script queued.
     const std::string properties = cachedPackageProperties(setup);
