@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(verdict == "TRUE" || verdict == "FALSE" || verdict == "ERROR");
 
     // Whatever the comma text, a snapshot of the restored store restores to the same store.
-    // Tight expansion bounds keep each run short; the bounds work the same at any size.
-    const ExpansionLimits limits{2000, 1 << 16};
+    // A growth bound keeps each run short: the input's own pairs may nest exponentially.
+    const ExpansionLimits limits{1 << 16};
     TVariableManager store(limits);
     store.RestoreSnapshot(input);
     TVariableManager copy;

@@ -3,6 +3,7 @@
 #include "components/cache.h"
 
 #include "platform/file_utils.h"
+#include "state/message_table.h"
 
 namespace velmora {
 namespace {
@@ -79,6 +80,15 @@ std::string LastFolderName(std::string_view folder) {
 
 std::string ParentFolder(std::string_view folder) {
     return platform::folderPart(platform::removeTrailingBackslash(folder));
+}
+
+std::string UninstallEngine(std::string_view uninstallString) {
+    std::string engine(uninstallString);
+    const std::size_t open = engine.find('"');
+    if (open != std::string::npos) engine.erase(open, 1);
+    const std::size_t close = engine.find('"', open == std::string::npos ? 0 : open);
+    if (close != std::string::npos) engine.erase(close);
+    return engine;
 }
 
 // --- where the cache lives ---
@@ -221,24 +231,23 @@ void InstallationCache::SaveAfterScriptRun() {
 
 std::string InstallationCache::SetupSourcesCandidate() const {
     const RunContext& s = env_.setup;
-    std::string folder;
     const std::string key = std::string(kUninstallKey) + env_.vars.FetchValue("TITLE");
     const std::string uninstall = env_.registry.ReadRegistryText(registryRootForWrite(), key, "UninstallString").value.value_or("");
-    // "<cache folder>\setup.exe" REMOVE=TRUE MODIFY=FALSE
-    const std::size_t open = uninstall.find('"');
-    const std::size_t close = open == std::string::npos ? open : uninstall.find('"', open + 1);
-    if (close != std::string::npos) folder = platform::folderPart(uninstall.substr(open + 1, close - open - 1));
+    std::string folder = platform::folderPart(UninstallEngine(uninstall));
     if (!s.commandLine.sourceOverride.empty()) folder = platform::addTrailingBackslash(s.commandLine.sourceOverride);
-    if (env_.files.FileExists(s.dataDir + s.payload.productCode)) folder = s.dataDir;
+    if (HasSourcesMarker(s.dataDir)) folder = s.dataDir;
     return folder;
+}
+
+bool InstallationCache::HasSourcesMarker(const std::string& folder) const {
+    const std::string& marker = env_.setup.payload.productCode;
+    return !folder.empty() && !marker.empty() && env_.files.FileExists(platform::addTrailingBackslash(folder) + marker);
 }
 
 std::optional<std::string> InstallationCache::SetupSourcesIn(const std::string& folder) const {
     const std::string base = platform::addTrailingBackslash(folder);
-    const std::string& marker = env_.setup.payload.productCode;
-    if (base.empty() || marker.empty()) return std::nullopt;
-    if (env_.files.FileExists(base + marker)) return base;
-    if (env_.files.FileExists(base + "data\\" + marker)) return base + "data\\";
+    if (HasSourcesMarker(base)) return base;
+    if (!base.empty() && HasSourcesMarker(base + "data\\")) return base + "data\\";
     return std::nullopt;
 }
 
@@ -246,7 +255,7 @@ std::optional<std::string> InstallationCache::AskForSetupSources(
     bool silent, const std::function<std::optional<std::string>(std::string_view prompt)>& browse) const {
     if (silent) return std::nullopt;
     for (;;) {
-        const std::optional<std::string> chosen = browse(kLocateSourcesPrompt);
+        const std::optional<std::string> chosen = browse(MessageText(Message::LocateSetupSources));
         if (!chosen) return std::nullopt;
         if (auto sources = SetupSourcesIn(*chosen)) return sources;
     }

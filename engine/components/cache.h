@@ -28,11 +28,6 @@ inline constexpr std::string_view kUninstallKey = "SOFTWARE\\Microsoft\\Windows\
 // Present in a product's cache folder while the product is installed in advertised form.
 inline constexpr std::string_view kAdvertisedMarker = "__ad";
 
-// The question and the failure of locating the installed product's setup sources (default
-// English texts of the message table).
-inline constexpr std::string_view kLocateSourcesPrompt = "Please locate your original setup sources to continue operation";
-inline constexpr std::string_view kSourcesNotFound =
-    "Original setup sources required to complete operation, sources not found";
 
 enum class RegistryRoot { LocalMachine, CurrentUser };
 
@@ -167,12 +162,14 @@ public:
     // current user); the /p= folder replaces it; the data folder when it holds the marker named
     // ProductCode. Trailing backslash; empty when there is none.
     std::string SetupSourcesCandidate() const;
+    // The folder holds the marker file named ProductCode.
+    bool HasSourcesMarker(const std::string& folder) const;
     // The data folder a folder of setup sources gives: the folder when it holds the marker named
     // ProductCode, its "data\" sub-folder when that does; nullopt otherwise.
     std::optional<std::string> SetupSourcesIn(const std::string& folder) const;
     // Asks until a folder of setup sources is chosen; browse shows the folder picker with the
     // prompt and gives nullopt when the user cancels. nullopt when silent or cancelled (the
-    // caller then fails with kSourcesNotFound); otherwise the data folder to use.
+    // caller then fails with Message::SetupSourcesNotFound); otherwise the data folder to use.
     std::optional<std::string> AskForSetupSources(
         bool silent, const std::function<std::optional<std::string>(std::string_view prompt)>& browse) const;
 
@@ -184,6 +181,12 @@ private:
 
     CacheEnvironment env_;
 };
+
+// The engine an uninstall entry runs: its UninstallString without the first double quote and
+// without everything from the next one on. The entry the cache writes,
+// "<cache folder>\setup.exe" REMOVE=TRUE MODIFY=FALSE, gives <cache folder>\setup.exe; an
+// entry without quotes gives its whole text.
+std::string UninstallEngine(std::string_view uninstallString);
 
 // Folder text helpers of the cache, exposed for the tests.
 // The last folder name of a path ("C:\A\B\" -> "B").

@@ -51,12 +51,13 @@ InstalledProduct queryInstalledProduct(ProductQuery& products, const std::string
     return result;
 }
 
-// Adds up the sizes of the loaded model's selected components: the installed size. False when
-// there is no state file.
-bool loadInstalledState(InstallationCache& cache, const std::string& folder) {
+// Loads the installed product's state file and recorded properties from folder and adds up the
+// sizes of the loaded model's selected components: the installed size. Without a state file
+// nothing changes.
+void loadInstalledState(InstallationCache& cache, const std::string& folder) {
     CacheEnvironment& env = cache.Environment();
     const std::string base = cache.BaseName();
-    if (!cache.LoadState(folder + base + ".dat", false, false, SizeLines::InvalidAsZero)) return false;
+    if (!cache.LoadState(folder + base + ".dat", false, false, SizeLines::InvalidAsZero)) return;
     std::int64_t installed = 0;
     try {
         installed = env.components.SelectedSize();
@@ -65,7 +66,6 @@ bool loadInstalledState(InstallationCache& cache, const std::string& folder) {
     }
     env.components.SetInstalledSize(installed);
     cache.LoadRecordedProperties(folder + base + ".par");
-    return true;
 }
 
 // An older build's state: the only ".dat" in its cache folder, or the one with complete
@@ -136,19 +136,18 @@ void InitMaintenanceState(InstallationCache& cache) {
 
     // 8-9. The state to start from.
     env.components.SetInstalledSize(0);
-    const auto defineDefaults = [&] {
-        v.DefineVariable("TARGETDIR", defaultTarget, kBootstrap);
-        v.DefineVariable("STARTMENU", payload.title, kBootstrap);
-        v.DefineVariable("ALLUSERS", BoolText(administrator), kBootstrap);
-    };
     if (maintenance) {
-        // A cache that lost its state file leaves the defaults rather than an empty target.
-        if (!loadInstalledState(cache, cache.StateFolder())) defineDefaults();
+        // Without a state file nothing is loaded: the target, scope and start menu in force stay.
+        // A cache override reruns this step against a new root that holds no state yet, and must
+        // not reset what the run has chosen or loaded so far.
+        loadInstalledState(cache, cache.StateFolder());
     } else {
         env.components.ClearComponents();
         env.components.DefineComponent(kPredefinedComponent, "", true);
         env.recordedProperties.clear();
-        defineDefaults();
+        v.DefineVariable("TARGETDIR", defaultTarget, kBootstrap);
+        v.DefineVariable("STARTMENU", payload.title, kBootstrap);
+        v.DefineVariable("ALLUSERS", BoolText(administrator), kBootstrap);
         // A setup that ran before without installing left its choices here.
         cache.LoadState(cache.StateFilePath(), false, false, SizeLines::InvalidAsZero);
     }
@@ -167,12 +166,8 @@ void LoadPatchState(InstallationCache& cache) {
     std::string uninstall = env.registry.ReadRegistryText(RegistryRoot::LocalMachine, key, "UninstallString").value.value_or("");
     if (uninstall.empty())
         uninstall = env.registry.ReadRegistryText(RegistryRoot::CurrentUser, key, "UninstallString").value.value_or("");
-    // "<cache folder>\<revision>\setup.exe" REMOVE=TRUE MODIFY=FALSE
-    const std::size_t open = uninstall.find('"');
-    const std::size_t close = open == std::string::npos ? open : uninstall.find('"', open + 1);
-    if (close == std::string::npos) return;
-    const std::string engine = uninstall.substr(open + 1, close - open - 1);
-    const std::string revision = LastFolderName(platform::folderPart(engine));
+    // The entry runs <cache root>\<revision>\setup.exe.
+    const std::string revision = LastFolderName(platform::folderPart(UninstallEngine(uninstall)));
     if (revision.empty()) return;
     // The installed revision names the cache folder from here on (build kind 3); the state is
     // read from that revision's folder whatever the build kind.

@@ -9,8 +9,9 @@ namespace velmora {
 
 // Sets PRODUCTCODE, REVISIONCODE, UNINSTALLLINK, ENGINECACHE, DATADIR, NEEDSUPGRADE,
 // MAINTENANCE and NEWINSTANCE, and either reloads the installed product's saved state
-// (maintenance) or starts a fresh component model with the default target folder (first
-// installation or upgrade, optionally taking over an older build's state). Registry, file and
+// (maintenance; without a state file TARGETDIR, ALLUSERS and STARTMENU keep their values) or
+// starts a fresh component model with the default target folder (first installation or
+// upgrade, optionally taking over an older build's state). Registry, file and
 // installer failures count as "nothing there"; this never raises.
 void InitMaintenanceState(InstallationCache& cache);
 

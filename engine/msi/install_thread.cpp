@@ -8,7 +8,7 @@
 
 #include "core/trace_log.h"
 #include "core/text.h"
-#include "msi/engine_messages.h"
+#include "msi/log_headings.h"
 #include "msi/message_handler.h"
 #include "msi/package_edits.h"
 #include "msi/property_file.h"
@@ -65,7 +65,7 @@ void writeLogBlock(InstallWorkerContext& ctx, const std::string& installerFolder
         {kLogMsiDirectory, &installerFolder},
     };
     for (const auto& [heading, value] : blocks) {
-        log.WriteTraceMarker(LocalizedMessage(heading));
+        log.WriteTraceMarker(heading);
         log.WriteTraceMarker(*value);
         log.WriteTraceMarker("");
     }
@@ -135,21 +135,22 @@ void runSteps(InstallWorkerContext& ctx) {
     const int productState = api.QueryProductState(r.productCode);
     if (cancelled(vars)) return;
 
-    // 11-12. The log and the message handler.
+    // 11-12. The log and the message handler. The handler lives for this run only and is
+    // registered only while it lives: whichever way this function ends, the handler registered
+    // before is back before this one goes. Its publisher keeps its own state and reaches only
+    // what outlives the run (the variables and the session).
     if (!r.logFile.empty()) writeLogBlock(ctx, installerFolder, mediaPackagePath);
     api.SetInternalUI(kUiLevelNoneWithSourceResolution);
-    bool cancelInjected = false;
-    auto handler = std::make_unique<InstallerMessageHandler>(
-        r, host, [&ctx, &cancelInjected](const std::string& text, std::int64_t minimum, std::int64_t total, std::int64_t position) {
-            if (ctx.session.injectedCancel == InjectedCancel::AtFirstMessage && !cancelInjected) {
-                cancelInjected = true;
-                WorkerChannel(ctx.vars).SetCancelled(true);
-            }
-            return WorkerChannel(ctx.vars).Publish(text, minimum, total, position);
-        });
-    api.SetExternalUI(handler.get(), kExternalUiFilter);
-    // The handler stays registered after the run: it is kept until the next run replaces it.
-    session.messageHandler = std::move(handler);
+    auto publish = [&vars = ctx.vars, &session = ctx.session, cancelInjected = false](
+                       const std::string& text, std::int64_t minimum, std::int64_t total, std::int64_t position) mutable {
+        if (session.injectedCancel == InjectedCancel::AtFirstMessage && !cancelInjected) {
+            cancelInjected = true;
+            WorkerChannel(vars).SetCancelled(true);
+        }
+        return WorkerChannel(vars).Publish(text, minimum, total, position);
+    };
+    InstallerMessageHandler handler(r, host, std::move(publish));
+    const ExternalUiRegistration registration(api, handler, kExternalUiFilter);
 
     // 13-17. The property string and the installer call.
     PropertyStringInput in;

@@ -47,13 +47,24 @@ public:
     virtual int OnInstallerMessage(std::uint32_t word, const std::string& text) = 0;
 };
 
+// The external user interface handler registered before one of the engine's (MsiSetExternalUI
+// returns it), as an opaque value to hand back when the engine's run ends.
+struct ExternalUiHandler {
+    std::uintptr_t handler = 0;
+};
+
 class InstallerApi {
 public:
     virtual ~InstallerApi() = default;
 
     // --- running packages ---
     virtual int SetInternalUI(int level) = 0;
-    virtual void SetExternalUI(InstallerMessageSink* sink, std::uint32_t filter) = 0;
+    // Makes sink receive the installer's messages of the types in filter; returns the handler
+    // registered before.
+    virtual ExternalUiHandler SetExternalUI(InstallerMessageSink* sink, std::uint32_t filter) = 0;
+    // Registers previous again (with no message types: its own filter and context are not
+    // known), so that no message reaches the sink SetExternalUI registered.
+    virtual void RestoreExternalUI(ExternalUiHandler previous) = 0;
     virtual std::uint32_t EnableLog(std::uint32_t mode, const std::string& path, std::uint32_t attributes) = 0;
     virtual int QueryProductState(const std::string& productCode) = 0;
     virtual std::uint32_t InstallProduct(const std::string& package, const std::string& commandLine) = 0;
@@ -73,11 +84,15 @@ public:
     // --- the package database ---
     virtual std::uint32_t OpenDatabase(const std::string& path, int persistMode, MsiHandle& database) = 0;
     virtual std::uint32_t DatabaseOpenView(MsiHandle database, const std::string& sql, MsiHandle& view) = 0;
+    // record 0: a statement without parameters; otherwise the record's fields, in order, are
+    // the values of the statement's "?" markers.
     virtual std::uint32_t ViewExecute(MsiHandle view, MsiHandle record) = 0;
     virtual std::uint32_t ViewFetch(MsiHandle view, MsiHandle& record) = 0;
     virtual std::uint32_t ViewModify(MsiHandle view, int mode, MsiHandle record) = 0;
     virtual std::uint32_t ViewClose(MsiHandle view) = 0;
     virtual std::uint32_t DatabaseCommit(MsiHandle database) = 0;
+    // A new record of fieldCount empty fields (MsiCreateRecord); 0 when none could be made.
+    virtual MsiHandle CreateRecord(unsigned fieldCount) = 0;
     virtual int RecordGetInteger(MsiHandle record, unsigned field) = 0;
     virtual std::uint32_t RecordSetInteger(MsiHandle record, unsigned field, int value) = 0;
     // Reads at most bufferChars - 1 characters, as a buffer of that size would.
@@ -115,6 +130,28 @@ public:
 private:
     InstallerApi* api_;
     MsiHandle handle_ = 0;
+};
+
+// A message sink registered with the installer for as long as this lives: the handler
+// registered before is back when it ends, whichever way the run ends, so a message the
+// installer sends later never reaches a sink that is gone.
+class ExternalUiRegistration {
+public:
+    ExternalUiRegistration(InstallerApi& api, InstallerMessageSink& sink, std::uint32_t filter)
+        : api_(api), previous_(api.SetExternalUI(&sink, filter)) {}
+    ~ExternalUiRegistration() {
+        try {
+            api_.RestoreExternalUI(previous_);
+        } catch (...) {
+            // Nothing may leave a destructor; the function was found when the sink was registered.
+        }
+    }
+    ExternalUiRegistration(const ExternalUiRegistration&) = delete;
+    ExternalUiRegistration& operator=(const ExternalUiRegistration&) = delete;
+
+private:
+    InstallerApi& api_;
+    ExternalUiHandler previous_;
 };
 
 #if defined(_WIN32)

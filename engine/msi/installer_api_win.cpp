@@ -63,9 +63,11 @@ public:
         VELMORA_MSI(MsiSetInternalUI);
         return MsiSetInternalUI_(static_cast<INSTALLUILEVEL>(level), nullptr);
     }
-    void SetExternalUI(InstallerMessageSink* sink, std::uint32_t filter) override {
-        VELMORA_MSI(MsiSetExternalUIA);
-        MsiSetExternalUIA_(forwardMessage, filter, sink);
+    ExternalUiHandler SetExternalUI(InstallerMessageSink* sink, std::uint32_t filter) override {
+        return {reinterpret_cast<std::uintptr_t>(setExternalUi(forwardMessage, filter, sink))};
+    }
+    void RestoreExternalUI(ExternalUiHandler previous) override {
+        setExternalUi(reinterpret_cast<INSTALLUI_HANDLERA>(previous.handler), 0, nullptr);
     }
     std::uint32_t EnableLog(std::uint32_t mode, const std::string& path, std::uint32_t attributes) override {
         VELMORA_MSI(MsiEnableLogA);
@@ -155,6 +157,10 @@ public:
         VELMORA_MSI(MsiDatabaseCommit);
         return MsiDatabaseCommit_(database);
     }
+    MsiHandle CreateRecord(unsigned fieldCount) override {
+        VELMORA_MSI(MsiCreateRecord);
+        return MsiCreateRecord_(fieldCount);
+    }
     int RecordGetInteger(MsiHandle record, unsigned field) override {
         VELMORA_MSI(MsiRecordGetInteger);
         return MsiRecordGetInteger_(record, field);
@@ -201,6 +207,14 @@ public:
     std::uint32_t SummaryInfoPersist(MsiHandle summary) override {
         VELMORA_MSI(MsiSummaryInfoPersist);
         return MsiSummaryInfoPersist_(summary);
+    }
+
+private:
+    // One look-up for registering and restoring: once a handler is registered, restoring it
+    // needs no further look-up that could fail.
+    static INSTALLUI_HANDLERA setExternalUi(INSTALLUI_HANDLERA handler, DWORD filter, LPVOID context) {
+        VELMORA_MSI(MsiSetExternalUIA);
+        return MsiSetExternalUIA_(handler, filter, context);
     }
 };
 

@@ -42,8 +42,6 @@ public:
     // Deletes the values of the installer's TempPackages key that belong to the product;
     // every failure is ignored.
     virtual void RemoveStaleTempPackages(const std::string& productCode) = 0;
-    // "UninstallString" of Uninstall\<title> under HKLM (localMachine) or HKCU; empty on failure.
-    virtual std::string UninstallString(bool localMachine, const std::string& title) = 0;
 
     // --- user interface ---
     // The shell folder browser; nullopt when the user closed it without a folder.

@@ -10,14 +10,11 @@
 
 #include "msi/package_edits.h"
 #include "platform/file_utils.h"
-#include "platform/platform_switches.h"
-#include "platform/registry_win.h"
 
 namespace velmora::msi {
 namespace {
 
 constexpr const char* kTempPackagesKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Installer\\TempPackages";
-constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 class WindowsInstallerHost : public InstallerHost {
 public:
@@ -109,11 +106,6 @@ public:
         }
         for (const std::string& name : StaleTempPackageValues(names, productCode)) RegDeleteValueA(key, name.c_str());
         RegCloseKey(key);
-    }
-    std::string UninstallString(bool localMachine, const std::string& title) override {
-        const REGSAM view = platform::registryAccessView(platform::kRegistryViewDefault, sizeof(void*) == 8);
-        return platform::win::readRegistryText(localMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kUninstallKey + title,
-                                               "UninstallString", KEY_READ | view);
     }
 
     std::optional<std::string> BrowseForFolder(const std::string& title, std::intptr_t owner) override {

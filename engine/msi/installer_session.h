@@ -34,9 +34,6 @@ struct InstallerSession {
     bool backgroundBusy = false;// a command waits for the worker; the pages refresh progress then
     // Set only by test builds.
     InjectedCancel injectedCancel = InjectedCancel::None;
-    // The handler registered with the installer: it stays registered after a run, until the
-    // next run replaces it.
-    std::unique_ptr<InstallerMessageSink> messageHandler;
 };
 
 } // namespace velmora::msi

@@ -7,6 +7,8 @@ namespace velmora::msi {
 namespace {
 
 constexpr std::size_t kTemplateBuffer = 260;
+constexpr const char* kInsertProperty = "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( ? , ? )";
+constexpr const char* kUpdateProperty = "UPDATE `Property` SET `Value` = ? WHERE `Property` = ?";
 constexpr std::size_t kFieldBuffer = 10240;
 
 std::string platformName(const std::string& mode) {
@@ -55,23 +57,20 @@ bool updateRows(InstallerApi& api, MsiHandle database, const std::string& sql, C
 
 } // namespace
 
-void RunSql(InstallerApi& api, MsiHandle database, const std::string& sql) {
+void RunSql(InstallerApi& api, MsiHandle database, const std::string& sql) { RunSql(api, database, sql, {}); }
+
+void RunSql(InstallerApi& api, MsiHandle database, const std::string& sql, const std::vector<std::string>& values) {
+    ScopedHandle record(api);
+    if (!values.empty()) {
+        record.out() = api.CreateRecord(static_cast<unsigned>(values.size()));
+        if (!record) return;
+        for (std::size_t i = 0; i < values.size(); ++i) api.RecordSetString(record.get(), static_cast<unsigned>(i + 1), values[i]);
+    }
     ScopedHandle view(api);
     api.DatabaseOpenView(database, sql, view.out());
     if (!view) return;
-    api.ViewExecute(view.get(), 0);
+    api.ViewExecute(view.get(), record.get());
     api.ViewClose(view.get());
-}
-
-std::string EscapePropertyValue(const std::string& value) {
-    const std::string decoded = DecodeNewlines(value);
-    std::string out;
-    out.reserve(decoded.size());
-    for (char c : decoded) {
-        if (c == '\'') out += "$QUOTE$";
-        else out += c;
-    }
-    return out;
 }
 
 void WritePendingProperties(InstallerApi& api, const std::string& package, PendingProperties& pending,
@@ -93,13 +92,13 @@ void WritePendingProperties(InstallerApi& api, const std::string& package, Pendi
                 api.SummaryInfoPersist(summary.get());
             }
             summary.reset();
-            RunSql(api, database.get(),
-                   "UPDATE `Property` SET `Value`='" + state.productCode + "' WHERE `Property`='ProductCode'");
+            RunSql(api, database.get(), kUpdateProperty, {state.productCode, "ProductCode"});
         }
-        const std::string value = EscapePropertyValue(i < pending.values.size() ? pending.values[i] : std::string());
-        RunSql(api, database.get(),
-               "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( '" + name + "' , '" + value + "' )");
-        RunSql(api, database.get(), "UPDATE `Property` SET `Value`='" + value + "' WHERE `Property`='" + name + "'");
+        // Names and values travel as record fields, never inside the statement's text: a path
+        // such as C:\O'Brien\ reaches the package as it is.
+        const std::string value = DecodeNewlines(i < pending.values.size() ? pending.values[i] : std::string());
+        RunSql(api, database.get(), kInsertProperty, {name, value});
+        RunSql(api, database.get(), kUpdateProperty, {value, name});
     }
     api.DatabaseCommit(database.get());
     database.reset();

@@ -30,12 +30,13 @@ struct PackageEditState {
 
 // Runs one statement; its result is not examined (a failing statement has no effect).
 void RunSql(InstallerApi& api, MsiHandle database, const std::string& sql);
+// Runs one statement whose "?" markers take values, in order, from a record: the values reach
+// the database exactly as they are (quotes, semicolons, any character), with no quoting.
+void RunSql(InstallerApi& api, MsiHandle database, const std::string& sql, const std::vector<std::string>& values);
 
-// A value ready to stand between single quotes: "$NEWLINE$" back to CR LF, "'" as "$QUOTE$".
-std::string EscapePropertyValue(const std::string& value);
-
-// Writes the pending properties (insert, then update, so the last value of a name wins) and,
-// for a new instance, the package code and product code; then discards the pending list.
+// Writes the pending properties (insert, then update, so the last value of a name wins; each
+// value with "$NEWLINE$" turned back into CR LF and otherwise unchanged) and, for a new
+// instance, the package code and product code; then discards the pending list.
 void WritePendingProperties(InstallerApi& api, const std::string& package, PendingProperties& pending,
                             PackageEditState& state, const std::function<std::string()>& newGuid);
 // Gives every component a new upper-case GUID in braces.

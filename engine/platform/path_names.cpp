@@ -25,7 +25,7 @@ std::string longPathOf(const std::string& path, const StoredNameLookup& storedNa
     } else {
         name = path;
     }
-    if (name.empty() || name.find_first_of("*?") != std::string::npos) return path;
+    if (name.empty()) return path;
     const auto stored = storedName(path);
     if (!stored) return path;
     return backslash ? head + '\\' + *stored : head + *stored;

@@ -22,7 +22,8 @@ using StoredNameLookup = std::function<std::optional<std::string>(const std::str
 // component, from the drive down, replaced by its name as stored on disk. When a component does
 // not exist the path is returned from that point unchanged, so a path whose last component is
 // missing comes back as given (minus quotes and trailing backslash). A drive ("C:") is returned
-// as it is; a component holding a wildcard is never looked up (it would match another name).
+// as it is. A component holding a wildcard is looked up like any other and becomes the first
+// name it matches.
 std::string longPath(std::string_view path, const StoredNameLookup& storedName);
 
 } // namespace velmora::platform

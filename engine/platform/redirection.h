@@ -29,10 +29,19 @@ public:
 
     // The path the command must use for a path of the script.
     std::string path(std::string_view scriptPath) const;
+    // The long and the short form of a path of the script (SystemInfo::longPath, shortPath). The
+    // file system is asked where the command's files are, but the answer names the folders the
+    // script named: in "Win32" mode the 64-bit engine answers for C:\Windows\System32\x.dll
+    // with the name found in SysWOW64 under C:\Windows\System32, as the redirected 32-bit
+    // engine does.
+    std::string longPath(std::string_view scriptPath) const;
+    std::string shortPath(std::string_view scriptPath) const;
     // True while the system's redirector is switched off by this scope.
     bool redirectionDisabled() const { return saved_.has_value(); }
 
 private:
+    std::string searchPath(std::string_view scriptPath) const;
+
     const SystemInfo& system_;
     std::optional<RedirectionState> saved_;
     bool mapsLike32BitProgram_ = false;

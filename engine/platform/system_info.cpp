@@ -2,6 +2,7 @@
 #include "platform/system_info.h"
 
 #include "core/text.h"
+#include "platform/path_names.h"
 
 namespace velmora::platform {
 namespace {
@@ -12,12 +13,9 @@ constexpr std::uint32_t kLastWindows98Build = 0x040A08AD;
 } // namespace
 
 unsigned servicePackNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] < '0' || text[i] > '9')) ++i;
-    unsigned n = 0;
-    for (std::size_t digits = 0; i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 9; ++i, ++digits)
-        n = n * 10 + static_cast<unsigned>(text[i] - '0');
-    return n;
+    for (unsigned n = 10; n >= 1; --n)
+        if (text.find(text::decimal(n)) != std::string_view::npos) return n;
+    return 0;
 }
 
 OsVersion makeOsVersion(unsigned platformId, unsigned major, unsigned minor, std::uint32_t buildField,
@@ -44,6 +42,10 @@ std::string architectureName(unsigned processorArchitecture) {
 std::string FileVersion::text() const {
     return text::decimal(major) + "." + text::decimal(minor) + "." + text::decimal(build) + "." +
            text::decimal(revision);
+}
+
+std::string SystemInfo::longPath(const std::string& path) const {
+    return platform::longPath(path, [this](const std::string& p) { return storedName(p); });
 }
 
 bool SystemInfo::isMemberOfGroup(unsigned relativeId) const {

@@ -27,10 +27,11 @@ struct OsVersion {
 
 // The version as the system reports it (GetVersionExA fields), with the two engine rules: on the
 // 9x family 4.10 with a build field above 0x040A08AD is Windows 98 Second Edition and reported as
-// 4.11; the service-pack number is the first decimal number in the service-pack text.
+// 4.11; the service-pack number is read from the service-pack text (servicePackNumber).
 OsVersion makeOsVersion(unsigned platformId, unsigned major, unsigned minor, std::uint32_t buildField,
                         std::string_view servicePackText);
-// The first decimal number in a service-pack text ("Service Pack 6a" -> 6); 0 when none.
+// The largest n from 10 down to 1 whose decimal text occurs anywhere in the service-pack text
+// ("Service Pack 6a" -> 6, "Service Pack 2, v.2096" -> 9); 0 when none occurs.
 unsigned servicePackNumber(std::string_view servicePackText);
 
 // Processor architecture number of GetNativeSystemInfo -> "X86", "IA64", "AMD64" or "UNKNOWN".
@@ -169,8 +170,12 @@ public:
     virtual std::string specialFolder(int csidl, RegistryView view) const { return {}; }
     // The "BootDir" of the Windows set-up key; empty when missing.
     virtual std::string bootFolder(RegistryView view) const { return {}; }
-    // The path with every existing component as stored on disk (see path_names.h).
-    virtual std::string longPath(const std::string& path) const { return {}; }
+    // The name of the path's last component as stored on disk (FindFirstFileA: a wildcard gives
+    // the first name it matches); nullopt when nothing is found.
+    virtual std::optional<std::string> storedName(const std::string& path) const { return std::nullopt; }
+    // The path with every existing component as stored on disk (see path_names.h), each
+    // component looked up through storedName.
+    virtual std::string longPath(const std::string& path) const;
     // The short (8.3) form; empty when the path does not exist.
     virtual std::string shortPath(const std::string& path) const { return {}; }
 };

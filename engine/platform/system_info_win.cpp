@@ -6,7 +6,6 @@
 #include "core/text.h"
 #include "platform/ansi_path.h"
 #include "platform/file_utils.h"
-#include "platform/path_names.h"
 #include "platform/process_info.h"
 #include "platform/registry_win.h"
 #include "platform/vm_probe_win.h"
@@ -299,14 +298,12 @@ public:
         return addTrailingBackslash(win::readRegistryText(HKEY_LOCAL_MACHINE, kSetupKey, "BootDir", readAccess(view)));
     }
 
-    std::string longPath(const std::string& path) const override {
-        return platform::longPath(path, [](const std::string& p) -> std::optional<std::string> {
-            WIN32_FIND_DATAA found{};
-            const HANDLE search = FindFirstFileA(p.c_str(), &found);
-            if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-            const win::UniqueFind closer(search);
-            return std::string(found.cFileName);
-        });
+    std::optional<std::string> storedName(const std::string& path) const override {
+        WIN32_FIND_DATAA found{};
+        const HANDLE search = FindFirstFileA(path.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return std::nullopt;
+        const win::UniqueFind closer(search);
+        return std::string(found.cFileName);
     }
 
     std::string shortPath(const std::string& path) const override {

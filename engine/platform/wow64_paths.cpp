@@ -49,4 +49,10 @@ std::string redirectedPath(std::string_view path, const SystemFolders& folders) 
     return std::string(path);
 }
 
+std::string redirectedSearchPath(std::string_view path, const SystemFolders& folders) {
+    const std::size_t slash = path.rfind('\\');
+    if (slash == std::string_view::npos) return std::string(path);
+    return redirectedPath(path.substr(0, slash), folders) + std::string(path.substr(slash));
+}
+
 } // namespace velmora::platform

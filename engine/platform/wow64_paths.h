@@ -25,4 +25,9 @@ struct SystemFolders {
 // Any other path, a relative path or a short (8.3) form of these folders comes back unchanged.
 std::string redirectedPath(std::string_view path, const SystemFolders& folders);
 
+// Where a redirected program's search for path (FindFirstFileA) looks: the folder part is
+// redirected, the name searched for is not. A search for <system> itself lists <windows> and
+// finds System32 there; a search for <system>\x.dll lists <system32Bit>.
+std::string redirectedSearchPath(std::string_view path, const SystemFolders& folders);
+
 } // namespace velmora::platform

@@ -60,7 +60,12 @@ public:
     // Parameter k (from 1) of statement n as stored.
     std::string Param(std::size_t statement, std::size_t k) const;
     const std::string& StatementName(std::size_t statement) const { return payload().statementNames[statement]; }
-    const std::string& StatementId(std::size_t statement) const { return payload().statementIds[statement]; }
+    // The statement's id; empty for a statement beyond a payload's (shorter) id list.
+    const std::string& StatementId(std::size_t statement) const {
+        static const std::string none;
+        const TextList& ids = payload().statementIds;
+        return statement < ids.size() ? ids[statement] : none;
+    }
     TVariableManager& Vars() { return env_.vars; }
     SetupContext& Setup() { return env_.setup; }
     const SetupPayload& payload() const { return env_.setup.payload; }

@@ -18,15 +18,16 @@ constexpr std::string_view kQuote = "\"";
 // one string: inserting a value pushes it in front of the rest, so a substitution costs no
 // copy of the tail. The back of the vector is the front of the text. Tokens may run across
 // pieces (a value "a$b" followed by the text "c$" gives the token "bc"), as they would in the
-// single string the pieces stand for.
+// single string the pieces stand for. Each piece names the expansion it belongs to (a frame of
+// the caller), so a reference can be checked against the variables whose values enclose it.
 class PendingText {
 public:
     using Owner = std::shared_ptr<const std::string>;
 
-    void push(Owner owner, std::string_view piece) {
+    void push(Owner owner, std::string_view piece, std::size_t frame) {
         if (piece.empty()) return;
         bytes_ += piece.size();
-        pieces_.push_back({std::move(owner), piece});
+        pieces_.push_back({std::move(owner), piece, frame});
     }
     bool empty() const { return pieces_.empty(); }
     std::size_t bytes() const { return bytes_; }
@@ -48,9 +49,9 @@ public:
         return false;
     }
 
-    // With the text starting at a "$": the text up to the next "$" into token. False when
-    // there is no further "$".
-    bool readToken(std::string& token) const {
+    // With the text starting at a "$": the text up to the next "$" into token, and the frame of
+    // the piece holding that closing "$". False when there is no further "$".
+    bool readToken(std::string& token, std::size_t& closingFrame) const {
         token.clear();
         std::size_t skip = 1; // the opening "$"
         for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
@@ -59,6 +60,7 @@ public:
             const std::size_t at = rest.find('$');
             if (at != std::string_view::npos) {
                 token.append(rest.substr(0, at));
+                closingFrame = it->frame;
                 return true;
             }
             token.append(rest);
@@ -84,6 +86,7 @@ private:
     struct Piece {
         Owner owner; // keeps an inserted value alive while another thread replaces it
         std::string_view rest;
+        std::size_t frame;
     };
 
     void consumeFront(std::size_t n) {
@@ -95,6 +98,32 @@ private:
 
     std::vector<Piece> pieces_;
     std::size_t bytes_ = 0;
+};
+
+// The substitutions of one expansion: frame k stands for the value of the variable name,
+// inserted at a reference that ended in frame parent. Frame 0 is the text itself.
+class ExpansionFrames {
+public:
+    ExpansionFrames() { frames_.push_back({{}, 0}); }
+
+    std::size_t add(std::string_view name, std::size_t parent) {
+        frames_.push_back({std::string(name), parent});
+        return frames_.size() - 1;
+    }
+    // The variable is being expanded at frame already: its value (or a value it led to) holds
+    // the reference, and inserting it again would repeat without end.
+    bool expanding(std::string_view name, std::size_t frame) const {
+        for (; frame != 0; frame = frames_[frame].parent)
+            if (text::equalsIgnoreCase(frames_[frame].name, name)) return true;
+        return false;
+    }
+
+private:
+    struct Frame {
+        std::string name;
+        std::size_t parent;
+    };
+    std::vector<Frame> frames_;
 };
 
 // Every #name# (name ignoring case) replaced by value, left to right, inserted text not
@@ -189,14 +218,17 @@ std::string TVariableManager::expand(std::string_view text, bool quoted) const {
     out.reserve(text.size() + 64);
     out.append(text.substr(0, firstDollar));
     PendingText pending;
-    pending.push(nullptr, text.substr(firstDollar));
+    ExpansionFrames frames;
+    pending.push(nullptr, text.substr(firstDollar), 0);
 
-    const std::size_t sizeLimit = text.size() + limits_.maxGrowthBytes;
-    std::size_t substitutions = 0;
+    const std::size_t growth = limits_.maxGrowthBytes;
+    const std::size_t sizeLimit = growth > static_cast<std::size_t>(-1) - text.size() ? static_cast<std::size_t>(-1)
+                                                                                       : text.size() + growth;
     std::string token;
+    std::size_t frame = 0;
     while (pending.moveUntilDollar(out)) {
         // The text now starts at a "$"; without a partner it and the rest stay as written.
-        if (!pending.readToken(token)) break;
+        if (!pending.readToken(token, frame)) break;
         const Value value = token.empty() ? nullptr : lookup(token);
         if (!value) {
             // Unknown: keep "$" and the token; the closing "$" may open the next token.
@@ -205,14 +237,23 @@ std::string TVariableManager::expand(std::string_view text, bool quoted) const {
             pending.skip(token.size() + 1);
             continue;
         }
+        if (frames.expanding(token, frame)) {
+            // A repetition: the reference stays as written, the scan goes on after it.
+            out.push_back('$');
+            out.append(token);
+            out.push_back('$');
+            pending.skip(token.size() + 2);
+            continue;
+        }
         const std::size_t inserted = value->size() + (quoted ? 2 : 0);
         const std::size_t sizeAfter = out.size() + pending.bytes() - (token.size() + 2) + inserted;
-        if (++substitutions > limits_.maxSubstitutions || sizeAfter > sizeLimit) break;
+        if (sizeAfter > sizeLimit) break;
         // Replace "$token$" by the value and scan the value next (nested expansion).
         pending.skip(token.size() + 2);
-        if (quoted) pending.push(nullptr, kQuote);
-        pending.push(value, *value);
-        if (quoted) pending.push(nullptr, kQuote);
+        const std::size_t inner = frames.add(token, frame);
+        if (quoted) pending.push(nullptr, kQuote, frame);
+        pending.push(value, *value, inner);
+        if (quoted) pending.push(nullptr, kQuote, frame);
     }
     pending.moveAll(out);
     return out;

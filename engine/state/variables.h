@@ -15,15 +15,14 @@
 
 namespace velmora {
 
-// Bounds of one ExpandText/ExpandQuoted call. A value that refers to itself, directly or
-// through a chain of variables, would otherwise be inserted forever: the expansion stops after
-// maxSubstitutions substitutions, or before a substitution that would make the text grow by
-// more than maxGrowthBytes over its original length, and returns the text as expanded up to
-// that point (the reference that hit the bound, and all after it, left as written). No real
-// parameter comes near either bound; tests and fuzzing pass tighter ones.
+// An optional bound on one ExpandText/ExpandQuoted call: the expansion stops before a
+// substitution that would make the text grow by more than maxGrowthBytes over its original
+// length, and returns the text as expanded up to that point (the reference that hit the bound,
+// and all after it, left as written). The engine sets no bound: values of any size are
+// substituted, and a self-reference cannot loop (see ExpandText). The fuzzer sets one, because
+// a short input can define variables that nest exponentially.
 struct ExpansionLimits {
-    std::size_t maxSubstitutions = 100000;
-    std::size_t maxGrowthBytes = std::size_t{64} << 20;
+    std::size_t maxGrowthBytes = static_cast<std::size_t>(-1);
 };
 
 // The one variable store of the process. Names compare ignoring letter case and keep the
@@ -51,7 +50,10 @@ public:
 
     // --- substitution ---
     // Replaces every $NAME$ of an existing variable by its value, scanning inserted values
-    // again (nested expansion); unknown references, lone dollars and unpaired dollars stay.
+    // again (nested expansion); unknown references, lone dollars and unpaired dollars stay. A
+    // reference met inside the expansion of the same variable (directly, or through a chain of
+    // variables) would insert that text forever: it is left as written, and the scan goes on
+    // after it.
     std::string ExpandText(std::string_view text) const;
     // As ExpandText, but each value is inserted between double quotes (not escaped).
     std::string ExpandQuoted(std::string_view text) const;

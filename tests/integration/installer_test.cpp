@@ -18,9 +18,10 @@ const std::string kSampleKey = R"(HKLM\Software\Wow6432Node\Velmora\InstallerSam
 
 std::string sampleProject(const std::string& productCode = kProductCode) {
     std::string text = velmora::builder::readFile(std::string(VELMORA_SOURCE_DIR) + "/samples/installer/product.vmp");
-    const std::size_t at = text.find("product-code: {");
+    const std::string key = "product-code: ";
+    const std::size_t at = text.find(key + "{");
     const std::size_t end = at == std::string::npos ? at : text.find('}', at);
-    if (end != std::string::npos) text.replace(at, end + 1 - at, "product-code: " + productCode);
+    if (end != std::string::npos) text.replace(at + key.size(), end + 1 - at - key.size(), productCode);
     return text;
 }
 
@@ -104,8 +105,8 @@ TEST(Installer, InstallRepairAndRemoveTheSample) {
     EXPECT_TRUE(fs::exists(setup.path("Target/Shortcuts/Sample Readme.lnk")));
     const std::string values = registryKey(setup, kSampleKey);
     EXPECT_NE(values.find("\"Edition\"=\"Sample\""), std::string::npos) << values;
-    std::string escapedTarget;   // as reg export writes it: every backslash doubled
-    for (const char c : target) escapedTarget += c == '\\' ? std::string(2, c) : std::string(1, c);
+    std::string escapedTarget;   // as "reg export" writes it: every backslash doubled
+    for (char c : target) escapedTarget += c == '\\' ? std::string(2, c) : std::string(1, c);
     EXPECT_NE(values.find("\"InstallDir\"=\"" + escapedTarget + "\""), std::string::npos) << values;
     // The package the installer keeps carries the properties the script queued.
     const std::string properties = cachedPackageProperties(setup);
@@ -139,6 +140,30 @@ TEST(Installer, InstallRepairAndRemoveTheSample) {
     EXPECT_EQ(after.find("InstallDir"), std::string::npos) << after;
     EXPECT_EQ(after.find("Edition"), std::string::npos) << after;
     EXPECT_TRUE(WineSetup::kelEntries().empty());
+}
+
+TEST(Installer, TargetWithAnApostropheASemicolonAndAccentedLetters) {
+    // The folder name as the host sees it (UTF-8); the engine gets it in Windows-1252.
+    const std::string folder = "O'Brien; Caf\xc3\xa9 \xc3\x89t\xc3\xa9 Files";
+    WineSetup setup = sampleSetup("installer_odd_target", "{8B7A6C5D-4E3F-4A2B-9C1D-0E2F3A4B5C6D}");
+    const std::string target = setup.windowsPath(folder);
+    const std::vector<std::pair<std::string, std::string>> utf8 = {{"LC_ALL", "C.UTF-8"}};
+    ASSERT_EQ(runSample(setup, {"TARGETDIR=" + target}, utf8), 0);
+    ASSERT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+    EXPECT_TRUE(fs::exists(setup.path(folder + "/readme.txt")));
+    EXPECT_TRUE(fs::exists(setup.path(folder + "/tool.dat")));
+    // Exactly that folder: no other was made beside the setup's own (its files, its data folder).
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(setup.dir())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_directory() && name != "files" && name != "data") folders.push_back(name);
+    }
+    EXPECT_EQ(folders, std::vector<std::string>{folder});
+
+    ASSERT_EQ(runSample(setup, {"TARGETDIR=" + target, "REMOVE=TRUE", "MODIFY=FALSE"}, utf8), 0);
+    EXPECT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+    EXPECT_FALSE(fs::exists(setup.path(folder + "/readme.txt")));
+    EXPECT_FALSE(fs::exists(setup.path(folder + "/tool.dat")));
 }
 
 TEST(Installer, FailingCustomActionGivesErrorWithTheSystemsText) {

@@ -50,6 +50,8 @@ TEST_F(PathFormsTest, ShortAndLongRoundTrip) {
     EXPECT_EQ(longFile.substr(longFile.size() - tail.size()), tail);
     EXPECT_EQ(system_->longPath("\"" + text::upper(file_) + "\""), longFile);
     EXPECT_EQ(system_->longPath(folder_ + "\\"), system_->longPath(folder_));
+    // A wildcard in the last component gives the name it matches on disk.
+    EXPECT_EQ(system_->longPath(shortFile.substr(0, shortFile.rfind('\\')) + "\\a file with*"), longFile);
 }
 
 TEST_F(PathFormsTest, MissingPaths) {

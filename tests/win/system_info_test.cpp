@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -60,7 +61,10 @@ TEST(SystemInfoWin, VersionAndEditionMatchNtdll) {
     EXPECT_EQ(v.major, kernel.dwMajorVersion);
     EXPECT_EQ(v.minor, kernel.dwMinorVersion);
     EXPECT_EQ(v.build, kernel.dwBuildNumber);
-    EXPECT_EQ(v.servicePack, kernel.wServicePackMajor);
+    // The service-pack number is read from the service-pack text, not taken from the number field.
+    const std::string servicePackText(kernel.szCSDVersion, kernel.szCSDVersion + wcslen(kernel.szCSDVersion));
+    show("service-pack text", servicePackText);
+    EXPECT_EQ(v.servicePack, servicePackNumber(servicePackText));
     EXPECT_EQ(sys().isServerEdition(), kernel.wProductType != VER_NT_WORKSTATION);
     show("server edition", sys().isServerEdition() ? "yes" : "no");
 }

@@ -6,14 +6,15 @@
 
 #include "components/cache.h"
 #include "components/maintenance.h"
-#include "msi/engine_messages.h"
 #include "msi/install_thread.h"
 #include "msi/installer_session.h"
+#include "platform/msi_library.h"
 #include "msi/package_edits.h"
 #include "platform/file_utils.h"
 #include "script/commands/commands.h"
 #include "script/interpreter.h"
 #include "core/errors.h"
+#include "state/message_table.h"
 
 namespace velmora::commands {
 namespace {
@@ -67,61 +68,33 @@ std::string languageIdentifier(const std::string& language) {
 // The product was advertised by an earlier run: "__ad" in the cache folder of its scope.
 bool advertisedBefore(Interpreter& in) { return in.Cache().WasAdvertised(); }
 
-// CachedSourceDir: the folder of the installed setup's engine, or the /p= override.
-void locateInstalledSetup(Interpreter& in) {
-    msi::InstallerSession& session = installer(in);
-    session.cachedSourceDir.clear();
-    const bool localMachine = ParseBool(in.Vars().FetchValue("ALLUSERS")) || !session.host.NtPlatform();
-    std::string command = session.host.UninstallString(localMachine, in.Vars().FetchValue("TITLE"));
-    const std::size_t open = command.find('"');
-    if (open != std::string::npos) command.erase(open, 1);
-    const std::size_t close = command.find('"');
-    if (close != std::string::npos) command.erase(close);
-    const std::string folder = platform::folderPart(command);
-    if (!folder.empty()) session.cachedSourceDir = platform::addTrailingBackslash(folder);
-    const std::string& override = in.Setup().commandLine.sourceOverride;
-    if (!override.empty()) session.cachedSourceDir = platform::addTrailingBackslash(override);
-}
-
-// Steps shared by Apply Changes and Apply Patch before the run. False when the sources could
-// not be found: the statement then ends with "CANCEL".
+// Steps shared by Apply Changes and Apply Patch before the run: CachedSourceDir, and the setup
+// sources the installation cache locates when the run needs them and they are missing. False
+// when they could not be found: the statement then ends with "CANCEL".
 bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::string& resultParameter,
                 bool installRun) {
     msi::InstallerSession& session = installer(in);
     TVariableManager& vars = in.Vars();
     SetupContext& setup = in.Setup();
-    const std::string& productCode = setup.payload.productCode;
     const BuildKind buildKind = setup.payload.buildKind;
-    msi::InstallerHost& host = session.host;
+    const InstallationCache cache = in.Cache();
 
-    locateInstalledSetup(in);
-    if (buildKind == BuildKind::Patch && !host.FileExists(session.cachedSourceDir + productCode) &&
-        host.FileExists(setup.dataDir + productCode))
-        session.cachedSourceDir = setup.dataDir;
-
-    bool search = false;
-    if (buildKind == BuildKind::Patch ? host.FileExists(session.cachedSourceDir + productCode) : host.FileExists(setup.dataDir + productCode))
-        search = false;
-    else
-        search = (ParseBool(vars.FetchValue("MAINTENANCE")) || patch) && buildKind != BuildKind::MediaInCache && (patch || installRun);
-
-    while (search) {
-        std::optional<std::string> chosen;
-        if (!in.Silent()) chosen = host.BrowseForFolder(msi::LocalizedMessage(msi::kLocateSourcesPrompt), in.NonModalWindow());
-        if (!chosen) {
-            vars.AssignVariable("LASTERROR", msi::LocalizedMessage(msi::kSourcesNotFound),
+    session.cachedSourceDir = cache.SetupSourcesCandidate();
+    const bool present = cache.HasSourcesMarker(buildKind == BuildKind::Patch ? session.cachedSourceDir : setup.dataDir);
+    const bool search =
+        !present && (ParseBool(vars.FetchValue("MAINTENANCE")) || patch) && buildKind != BuildKind::MediaInCache && (patch || installRun);
+    if (search) {
+        const std::optional<std::string> found = cache.AskForSetupSources(in.Silent(), [&](std::string_view prompt) {
+            return session.host.BrowseForFolder(std::string(prompt), in.NonModalWindow());
+        });
+        if (!found) {
+            vars.AssignVariable("LASTERROR", MessageText(Message::SetupSourcesNotFound),
                                 patch ? "Apply Patch Action" : "Apply Changes Action");
             storeResult(in, patch ? "Apply Patch" : "Apply Changes", resultParameter, "CANCEL");
             return false;
         }
-        const std::string folder = platform::addTrailingBackslash(*chosen);
-        std::string found;
-        if (host.FileExists(folder + productCode)) found = folder;
-        else if (host.FileExists(folder + "data\\" + productCode)) found = folder + "data\\";
-        if (found.empty()) continue;
-        setup.dataDir = found;
-        if (vars.HasVariable("DATADIR")) vars.DefineVariable("DATADIR", found, "Initialization");
-        search = false;
+        setup.dataDir = *found;
+        if (vars.HasVariable("DATADIR")) vars.DefineVariable("DATADIR", *found, "Initialization");
     }
 
     if (buildKind == BuildKind::MediaInCache) acquireOfflineMedia(in, statement);

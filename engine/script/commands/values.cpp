@@ -210,8 +210,7 @@ void ConvertPath(Interpreter& in, std::size_t n) {
     const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
     const std::string name = in.Param(n, 1);
     const std::string path = v.ExpandPath(v.FetchValue(name));
-    const std::string converted = ParseBool(in.Param(n, 2)) ? in.System().shortPath(redirection.path(path))
-                                                            : in.System().longPath(redirection.path(path));
+    const std::string converted = ParseBool(in.Param(n, 2)) ? redirection.shortPath(path) : redirection.longPath(path);
     v.AssignVariable(name, converted, "Convert Path Action");
 }
 

@@ -71,8 +71,8 @@ TEST(InitMaintenanceState, Decisions) {
          "installed", R"(D:\Installed\)", 0, 5000},
         {"maintenance: same revision, any letter case", true, text::lower(kTestRevision), "", true, false, false, "TRUE", "FALSE",
          "TRUE", "installed", R"(D:\Installed\)", 5100, 5000},
-        {"maintenance without its saved state: the defaults", true, kTestRevision, "", false, false, false, "TRUE", "FALSE",
-         "TRUE", "", R"(C:\Program Files\Test\)", 0, 7000},
+        {"maintenance without its saved state keeps what was there", true, kTestRevision, "", false, false, false, "TRUE",
+         "FALSE", "TRUE", "", R"(D:\Before\)", 0, 7000},
         {"maintenance from an instance copy", true, kTestRevision, "", true, true, false, "TRUE", "FALSE", "FALSE", "installed",
          R"(D:\Installed\)", 5100, 5000},
         {"upgrade keeps the fresh start", true, kOldRevision, "", false, false, false, "FALSE", "TRUE", "TRUE", "",
@@ -88,6 +88,9 @@ TEST(InitMaintenanceState, Decisions) {
         b.setup.payload.compilerVariables = TextList{"LOADOLDDATA", c.loadOldData};
         b.setup.components = ComponentModel(b.setup.payload.componentSizes);
         b.recorded = TextList{"LEFT", "OVER"};
+        b.vars.DefineVariable("TARGETDIR", R"(D:\Before\)", "test");
+        b.vars.DefineVariable("STARTMENU", "Before Menu", "test");
+        b.vars.DefineVariable("ALLUSERS", "FALSE", "test");
         if (c.installed) {
             b.products.installedProduct = kTestProduct;
             b.products.installedPackageCode = c.packageCode;
@@ -118,7 +121,10 @@ TEST(InitMaintenanceState, Decisions) {
         EXPECT_EQ(b.recorded, recorded) << c.what;
         EXPECT_EQ(b.switches.platformMode, std::string(c.serial).empty() ? "Win32" : "x64") << c.what;
         EXPECT_EQ(b.vars.PersistentVariables(), std::string(c.serial).empty() ? TextList{} : TextList{"SERIAL"}) << c.what;
-        EXPECT_EQ(b.var("STARTMENU"), std::string(c.serial).empty() ? "Test" : "Saved Menu") << c.what;
+        const char* startMenu = !std::string(c.serial).empty() ? "Saved Menu" : maintenance ? "Before Menu" : "Test";
+        EXPECT_EQ(b.var("STARTMENU"), startMenu) << c.what;
+        const char* allUsers = !std::string(c.serial).empty() || !maintenance ? "TRUE" : "FALSE";
+        EXPECT_EQ(b.var("ALLUSERS"), allUsers) << c.what;
     }
 }
 
@@ -188,6 +194,20 @@ TEST(CacheOverride, StateUnderTheNewRootIsLoaded) {
     EXPECT_TRUE(run.files.FolderExists(root));   // existing folders stay
 }
 
+TEST(CacheOverride, MaintenanceKeepsItsChoicesWhenTheNewRootHasNoState) {
+    // The installed product's state is loaded from the default root; the new root holds none, so
+    // the target, scope and start menu of this run stay as they are.
+    CacheRun run("Set Variable\n  | ALLUSERS\n  | FALSE\n"
+                 "Set Variable\n  | OVERRIDECACHE\n  | E:\\Moved\n"
+                 "Set Variable\n  | SEEN\n  | $TARGETDIR$|$ALLUSERS$|$STARTMENU$|$ENGINECACHE$\n");
+    run.products.installedProduct = kTestProduct;
+    run.products.installedPackageCode = kTestRevision;
+    addCurrentState(run.files);
+    ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.message();
+    EXPECT_EQ(run.var("MAINTENANCE"), "TRUE");
+    EXPECT_EQ(run.var("SEEN"), std::string(R"(D:\Installed\|FALSE|Saved Menu|E:\Moved\)") + kTestRevision + "\\");
+}
+
 TEST(CacheOverride, Failures) {
     {   // A folder that cannot be made: the override is dropped and the default root stays.
         CacheRun run("Set Variable\n  | SEEN\n  | $ENGINECACHE$\n", {"OVERRIDECACHE=Q:\\Denied\\Cache"});
@@ -254,21 +274,23 @@ TEST(ScriptRunWrapper, SavesTheStateAfterEveryRun) {
 
 TEST(PatchBuild, LoadsTheInstalledRevisionsState) {
     const std::string oldFolder = std::string(R"(C:\ProgramData\)") + kOldRevision + "\\";
-    CacheRun run("Set Variable\n  | SERIAL$QORV$QORV$TRUE\n  | patched\n");
-    run.run.setup.payload.buildKind = BuildKind::Patch;
-    run.files.setRegistry(RegistryRoot::CurrentUser, std::string(kUninstallKey) + "Test", "UninstallString",
-                          "\"" + oldFolder + "setup.exe\" REMOVE=TRUE MODIFY=FALSE");
-    run.files.addFile(oldFolder + "setup.dat", stateText("TRUE", R"(D:\Installed\)", "installed", "5000"));
-    run.files.addFile(oldFolder + "setup.par", "AOLD\r\nTRUE\r\n");
-    run.afterRun = [](Interpreter& in) {
-        EXPECT_EQ(in.Components().InstalledSize(), 5100);
-        EXPECT_EQ(in.Cache().CacheFolder(true), std::string(R"(C:\ProgramData\)") + kOldRevision + "\\");
-        in.Cache().SaveAfterScriptRun();
-    };
-    ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.message();
-    EXPECT_EQ(run.var("REVISIONCODE"), kTestRevision);   // the patch's own revision stays
-    EXPECT_EQ(run.var("TARGETDIR"), R"(D:\Installed\)");
-    EXPECT_NE(run.files.file(oldFolder + "setup.dat").find("SERIAL\r\npatched\r\n"), std::string::npos);
+    // The entry the cache writes, and one without quotes.
+    for (const std::string& entry : {"\"" + oldFolder + "setup.exe\" REMOVE=TRUE MODIFY=FALSE", oldFolder + "setup.exe"}) {
+        CacheRun run("Set Variable\n  | SERIAL$QORV$QORV$TRUE\n  | patched\n");
+        run.run.setup.payload.buildKind = BuildKind::Patch;
+        run.files.setRegistry(RegistryRoot::CurrentUser, std::string(kUninstallKey) + "Test", "UninstallString", entry);
+        run.files.addFile(oldFolder + "setup.dat", stateText("TRUE", R"(D:\Installed\)", "installed", "5000"));
+        run.files.addFile(oldFolder + "setup.par", "AOLD\r\nTRUE\r\n");
+        run.afterRun = [&entry](Interpreter& in) {
+            EXPECT_EQ(in.Components().InstalledSize(), 5100) << entry;
+            EXPECT_EQ(in.Cache().CacheFolder(true), std::string(R"(C:\ProgramData\)") + kOldRevision + "\\") << entry;
+            in.Cache().SaveAfterScriptRun();
+        };
+        ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.message();
+        EXPECT_EQ(run.var("REVISIONCODE"), kTestRevision) << entry;   // the patch's own revision stays
+        EXPECT_EQ(run.var("TARGETDIR"), R"(D:\Installed\)") << entry;
+        EXPECT_NE(run.files.file(oldFolder + "setup.dat").find("SERIAL\r\npatched\r\n"), std::string::npos) << entry;
+    }
 }
 
 TEST(ApplyChangesCache, WriteThenRemove) {

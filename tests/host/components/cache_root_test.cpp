@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cache_fakes.h"
+#include "state/message_table.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -148,8 +149,30 @@ TEST(SetupSources, WhereTheyAreLookedFor) {
         return answer;
     };
     EXPECT_EQ(b.cache().AskForSetupSources(false, browse), R"(F:\Sources\data\)");
-    EXPECT_EQ(prompts, std::vector<std::string>(2, std::string(kLocateSourcesPrompt)));
+    EXPECT_EQ(prompts, std::vector<std::string>(2, MessageText(Message::LocateSetupSources)));
     EXPECT_EQ(b.cache().AskForSetupSources(false, browse), std::nullopt);
     EXPECT_EQ(b.cache().AskForSetupSources(true, browse), std::nullopt);
     EXPECT_EQ(prompts.size(), 3u);
+}
+
+TEST(SetupSources, TheUninstallEntryNamesTheEngineWithOrWithoutQuotes) {
+    // The entry's engine, read the same way by Apply Changes, the patch build and the search:
+    // without the first double quote and everything from the next one on.
+    struct Case { const char* entry; const char* engine; const char* folder; };
+    const Case cases[] = {
+        {R"("C:\Cache\{R}\setup.exe" REMOVE=TRUE MODIFY=FALSE)", R"(C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\)"},
+        {R"(C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\)"},
+        {R"("C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\setup.exe)", R"(C:\Cache\{R}\)"},
+        {R"(D:"\Cache\setup.exe" /q)", R"(D:\Cache\setup.exe)", R"(D:\Cache\)"},
+        {"", "", ""},
+    };
+    const std::string key = std::string(kUninstallKey) + "Test";
+    for (const auto& c : cases) {
+        EXPECT_EQ(UninstallEngine(c.entry), c.engine) << c.entry;
+        Bench b;
+        b.vars.DefineVariable("TITLE", "Test", "test");
+        b.vars.DefineVariable("ALLUSERS", "TRUE", "test");
+        b.files.setRegistry(RegistryRoot::LocalMachine, key, "UninstallString", c.entry);
+        EXPECT_EQ(b.cache().SetupSourcesCandidate(), c.folder) << c.entry;
+    }
 }

@@ -29,11 +29,14 @@ public:
     std::map<unsigned, std::string> summaryText;
     std::map<unsigned, int> summaryNumber;
     bool failOpen = false;
+    bool installThrows = false;                                      // InstallProduct raises (after its messages)
     std::map<int, bool> modes;
 
     // --- what happened ---
     std::vector<std::string> calls;      // function names in call order
     std::vector<std::string> sql;        // every view opened
+    // Every statement executed with a record: its text and the record's fields.
+    std::vector<std::pair<std::string, std::vector<std::string>>> executedWithValues;
     std::vector<std::string> commandLines;
     std::vector<std::pair<std::string, std::string>> packageProperties;
     std::vector<std::pair<std::string, std::string>> sources;        // (user, folder)
@@ -43,10 +46,16 @@ public:
     msi::InstallerMessageSink* sink = nullptr;
 
     int SetInternalUI(int level) override { return log("SetInternalUI:" + std::to_string(level)), 0; }
-    void SetExternalUI(msi::InstallerMessageSink* s, std::uint32_t filter) override {
-        sink = s;
+    msi::ExternalUiHandler SetExternalUI(msi::InstallerMessageSink* s, std::uint32_t filter) override {
         log("SetExternalUI:" + std::to_string(filter));
+        return {reinterpret_cast<std::uintptr_t>(std::exchange(sink, s))};
     }
+    void RestoreExternalUI(msi::ExternalUiHandler previous) override {
+        log("RestoreExternalUI");
+        sink = reinterpret_cast<msi::InstallerMessageSink*>(previous.handler);
+    }
+    // A message the installer sends on its own, outside any installer call; 0 when no handler.
+    int sendMessage(std::uint32_t word, const std::string& text) { return sink ? sink->OnInstallerMessage(word, text) : 0; }
     std::uint32_t EnableLog(std::uint32_t mode, const std::string& path, std::uint32_t attributes) override {
         log("EnableLog:" + std::to_string(mode) + ":" + path + ":" + std::to_string(attributes));
         return 0;
@@ -55,7 +64,9 @@ public:
     std::uint32_t InstallProduct(const std::string& package, const std::string& commandLine) override {
         log("InstallProduct:" + package);
         commandLines.push_back(commandLine);
-        return runInstaller();
+        const std::uint32_t result = runInstaller();
+        if (installThrows) throw msi::InstallerLibraryError("Function not found: msi.dll.MsiInstallProductA");
+        return result;
     }
     std::uint32_t ApplyPatch(const std::string& patch, const std::string& commandLine) override {
         log("ApplyPatch:" + patch);
@@ -103,7 +114,13 @@ public:
         views_[view] = {text, 0};
         return 0;
     }
-    std::uint32_t ViewExecute(msi::MsiHandle, msi::MsiHandle) override { return 0; }
+    std::uint32_t ViewExecute(msi::MsiHandle view, msi::MsiHandle record) override {
+        if (!record) return 0;
+        std::vector<std::string> values;
+        for (const Field& field : row(record)) values.push_back(std::get<std::string>(field));
+        executedWithValues.emplace_back(views_[view].first, values);
+        return 0;
+    }
     std::uint32_t ViewFetch(msi::MsiHandle view, msi::MsiHandle& record) override {
         auto& [text, next] = views_[view];
         auto& rows = tables[text];
@@ -120,6 +137,11 @@ public:
     }
     std::uint32_t ViewClose(msi::MsiHandle) override { return 0; }
     std::uint32_t DatabaseCommit(msi::MsiHandle) override { return ++commits, 0; }
+    msi::MsiHandle CreateRecord(unsigned fieldCount) override {
+        const msi::MsiHandle record = newHandle();
+        pendingRow_[record] = Row(fieldCount, std::string());
+        return record;
+    }
     int RecordGetInteger(msi::MsiHandle record, unsigned field) override { return std::get<int>(row(record).at(field - 1)); }
     std::uint32_t RecordSetInteger(msi::MsiHandle record, unsigned field, int value) override {
         edit(record).at(field - 1) = value;
@@ -201,7 +223,6 @@ public:
     std::vector<std::string> boxes;                  // caption | text | style
     std::deque<int> buttons;
     std::deque<std::optional<std::string>> browsed;
-    std::string uninstallString;
     std::vector<std::string> currentFolders{"C:\\Start\\"};
     bool nt = true;
     int guids = 0;
@@ -240,7 +261,6 @@ public:
     std::string NewGuid() override { return "{0000000" + std::to_string(++guids) + "-aaaa-bbbb-cccc-dddddddddddd}"; }
     std::string DateTimeText() override { return "11/12/2026 10:11:12"; }
     void RemoveStaleTempPackages(const std::string& code) override { cleanedProducts.push_back(code); }
-    std::string UninstallString(bool, const std::string&) override { return uninstallString; }
     std::optional<std::string> BrowseForFolder(const std::string&, std::intptr_t) override {
         if (browsed.empty()) return std::nullopt;
         auto f = browsed.front();

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "cache_fakes.h"
 #include "msi/installer_session.h"
 #include "msi_fakes.h"
 #include "script/commands/commands.h"
@@ -26,6 +27,7 @@ std::string S(const std::string& name, std::vector<std::string> params, const st
 struct InstallerScript : ScriptRun {
     FakeInstallerApi api;
     FakeInstallerHost host;
+    MemoryCacheSystem cacheFiles;   // the uninstall entry and the setup sources' markers
     msi::InstallerSession session{api, host};
     PendingProperties pending;   // what the interpreter left queued
     TextList states;
@@ -37,7 +39,8 @@ struct InstallerScript : ScriptRun {
     }
     ScriptOutcome go(bool clearHeaders = false) {
         if (clearHeaders) setup.payload.commandHeaders.clear();
-        Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system}, R"(C:\Temp\kel1\setup.msi)");
+        Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system, &cacheFiles},
+                                R"(C:\Temp\kel1\setup.msi)");
         interpreter.SetInstaller(&session);
         outcome = interpreter.RunScript();
         pending = interpreter.Pending();
@@ -126,9 +129,10 @@ TEST(ApplyChanges, InstallRecordsPropertiesAndReportsComplete) {
                                  "MSINTEMP\r\nC:\\Temp\\\r\n$ex\r\n";
     EXPECT_NE(file.find(recorded), std::string::npos) << file;
     // The package got the pending entries, the last value of a name winning by insert-then-update.
-    EXPECT_NE(std::find(run.api.sql.begin(), run.api.sql.end(),
-                        "UPDATE `Property` SET `Value`='C:\\App\\Sub' WHERE `Property`='P1A2B3C4D_1'"),
-              run.api.sql.end());
+    using Run = std::pair<std::string, std::vector<std::string>>;
+    const Run update("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?", {"C:\\App\\Sub", "P1A2B3C4D_1"});
+    EXPECT_NE(std::find(run.api.executedWithValues.begin(), run.api.executedWithValues.end(), update),
+              run.api.executedWithValues.end());
     EXPECT_TRUE(run.pending.empty());
     EXPECT_EQ(run.host.currentFolders[1], R"(C:\Temp\kel1\)");   // the working path's folder during the run
 }
@@ -166,18 +170,21 @@ TEST(ApplyChanges, SourcesNotFoundCancelsWithoutARun) {
     InstallerScript browse(S("Set Variable", {"MAINTENANCE", "TRUE"}) + S("Apply Changes", {"Progress", "RESULT", "TRUE", "FALSE"}), {});
     const std::string code = browse.setup.payload.productCode;
     browse.host.browsed = {std::string(R"(D:\Wrong)"), std::string(R"(E:\Media)")};
-    browse.host.files.push_back(R"(E:\Media\data\)" + code);
+    browse.cacheFiles.addFile(R"(E:\Media\data\)" + code);
     ASSERT_EQ(browse.go(), ScriptOutcome::Completed);
     EXPECT_EQ(browse.var("RESULT"), "COMPLETE");
     EXPECT_NE(browse.api.commandLines.at(0).find(R"(SRCDIR=E:\Media\data\ )"), std::string::npos) << browse.api.commandLines[0];
 
     // The cached source folder comes from the uninstall entry; the /p= switch overrides it.
     InstallerScript cached(S("Apply Changes", {"Progress", "RESULT", "TRUE", "FALSE"}), {"/s", R"(/p=F:\Override)"});
-    cached.host.uninstallString = R"("C:\Cache\{REV}\setup.exe" REMOVE=TRUE MODIFY=FALSE)";
+    const std::string titleKey = std::string(kUninstallKey) + "Test";
+    cached.cacheFiles.setRegistry(RegistryRoot::LocalMachine, titleKey, "UninstallString",
+                                  R"("C:\Cache\{REV}\setup.exe" REMOVE=TRUE MODIFY=FALSE)");
     cached.go();
     EXPECT_EQ(cached.session.cachedSourceDir, R"(f:\override\)");   // the switch's value is lower-cased
     InstallerScript fromEntry(S("Apply Changes", {"Progress", "RESULT", "TRUE", "FALSE"}));
-    fromEntry.host.uninstallString = R"("C:\Cache\{REV}\setup.exe" REMOVE=TRUE MODIFY=FALSE)";
+    fromEntry.cacheFiles.setRegistry(RegistryRoot::LocalMachine, titleKey, "UninstallString",
+                                     R"("C:\Cache\{REV}\setup.exe" REMOVE=TRUE MODIFY=FALSE)");
     fromEntry.go();
     EXPECT_EQ(fromEntry.session.cachedSourceDir, R"(C:\Cache\{REV}\)");
 }

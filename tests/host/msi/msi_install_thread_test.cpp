@@ -3,6 +3,7 @@
 // failures that are not installer results, removal on 9x and patches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -104,9 +105,10 @@ TEST(InstallThread, FirstInstallRunsThePackageWithItsPropertyString) {
     EXPECT_FALSE(r.api.called("EnableLog"));   // no log file
     // The pending properties went into the package and are gone.
     EXPECT_TRUE(r.pending.empty());
-    EXPECT_NE(std::find(r.api.sql.begin(), r.api.sql.end(),
-                        R"(UPDATE `Property` SET `Value`='C:\Temp\' WHERE `Property`='MSINTEMP')"),
-              r.api.sql.end());
+    using Run = std::pair<std::string, std::vector<std::string>>;
+    const Run update("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?", {R"(C:\Temp\)", "MSINTEMP"});
+    EXPECT_NE(std::find(r.api.executedWithValues.begin(), r.api.executedWithValues.end(), update),
+              r.api.executedWithValues.end());
     EXPECT_EQ(r.api.summaryNumber[15], 8);
     // Property file written, then removed; folders and variables as the run left them.
     EXPECT_TRUE(r.host.written.empty());
@@ -242,6 +244,37 @@ TEST(InstallThread, FailuresThatAreNotInstallerResultsEndTheRun) {
     EXPECT_EQ(missing.result, kRunFailed);
     EXPECT_EQ(missing.errorText, "Function not found: msi.dll.MsiInstallProductA");
     EXPECT_TRUE(m.host.written.empty());
+}
+
+TEST(InstallThread, MessageHandlerIsRegisteredOnlyDuringTheRun) {
+    // Whichever way the run ends, the handler registered before it is back afterwards: a message
+    // the installer sends later reaches that one, never the run's handler, which is gone.
+    class EarlierHandler : public InstallerMessageSink {
+    public:
+        int OnInstallerMessage(std::uint32_t, const std::string&) override { return ++seen, 7; }
+        int seen = 0;
+    };
+    struct Case { const char* what; std::uint32_t code; bool throws; int result; };
+    const Case cases[] = {
+        {"success", 0, false, kRunComplete},
+        {"failure", 1603, false, kRunFailed},
+        {"exception", 0, true, kRunFailed},
+    };
+    for (const auto& c : cases) {
+        WorkerRun r;
+        EarlierHandler earlier;
+        r.api.sink = &earlier;
+        r.api.installResults = {c.code};
+        r.api.installThrows = c.throws;
+        r.api.messages = {{0x09000000, "File: readme.txt"}};   // action data, during the run
+        EXPECT_EQ(r.run().result, c.result) << c.what;
+        EXPECT_EQ(r.api.answers, std::vector<int>{1}) << c.what;   // the run's handler answered
+        EXPECT_EQ(r.api.sink, &earlier) << c.what;
+        EXPECT_EQ(std::count(r.api.calls.begin(), r.api.calls.end(), "RestoreExternalUI"), 1) << c.what;
+        EXPECT_EQ(r.api.calls.back(), "RestoreExternalUI") << c.what;
+        EXPECT_EQ(r.api.sendMessage(0x09000000, "late"), 7) << c.what;
+        EXPECT_EQ(earlier.seen, 1) << c.what;
+    }
 }
 
 TEST(InstallThread, BlankFlagsFromShortForms) {

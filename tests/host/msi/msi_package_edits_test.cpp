@@ -19,23 +19,29 @@ std::function<std::string()> counter() {
 
 } // namespace
 
-TEST(PackageEdits, PendingPropertiesInsertThenUpdateEscapedAndDiscarded) {
+TEST(PackageEdits, PendingPropertiesInsertThenUpdateUnchangedAndDiscarded) {
     FakeInstallerApi api;
+    const std::string path = "C:\\O'Brien; Caf\xe9 ' OR '1'='1\\";   // quotes, a semicolon, Windows-1252
     PendingProperties pending;
     pending.QueuePendingProperty("A1234ABCD", "FALSE");
     pending.QueuePendingProperty("A1234ABCD", "TRUE");
     pending.QueuePendingProperty("P1234ABCD_1", "It's\r\nhere");
+    pending.QueuePendingProperty("P1234ABCD_2", path);
     PackageEditState state;
     WritePendingProperties(api, kPackage, pending, state, counter());
-    const std::vector<std::string> want = {
-        "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( 'A1234ABCD' , 'FALSE' )",
-        "UPDATE `Property` SET `Value`='FALSE' WHERE `Property`='A1234ABCD'",
-        "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( 'A1234ABCD' , 'TRUE' )",
-        "UPDATE `Property` SET `Value`='TRUE' WHERE `Property`='A1234ABCD'",
-        "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( 'P1234ABCD_1' , 'It$QUOTE$s\r\nhere' )",
-        "UPDATE `Property` SET `Value`='It$QUOTE$s\r\nhere' WHERE `Property`='P1234ABCD_1'",
+    // The statements hold no values: names and values are the fields of a record, as queued
+    // (the one-line form of a line break turned back into CR LF).
+    const std::string insert = "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( ? , ? )";
+    const std::string update = "UPDATE `Property` SET `Value` = ? WHERE `Property` = ?";
+    using Run = std::pair<std::string, std::vector<std::string>>;
+    const std::vector<Run> want = {
+        {insert, {"A1234ABCD", "FALSE"}},           {update, {"FALSE", "A1234ABCD"}},
+        {insert, {"A1234ABCD", "TRUE"}},            {update, {"TRUE", "A1234ABCD"}},
+        {insert, {"P1234ABCD_1", "It's\r\nhere"}}, {update, {"It's\r\nhere", "P1234ABCD_1"}},
+        {insert, {"P1234ABCD_2", path}},            {update, {path, "P1234ABCD_2"}},
     };
-    EXPECT_EQ(api.sql, want);
+    EXPECT_EQ(api.executedWithValues, want);
+    EXPECT_EQ(api.sql.size(), want.size());
     EXPECT_EQ(api.commits, 1);
     EXPECT_TRUE(pending.empty());
     EXPECT_EQ(api.openHandles, 0);
@@ -64,9 +70,10 @@ TEST(PackageEdits, NewInstanceRenewsIdsOnceAndWritesCodesAtEveryRun) {
     EXPECT_TRUE(state.componentIdsRenewed);
     EXPECT_EQ(api.summaryText[kSummaryRevisionNumber], "{NEW-REVISION}");
     // The product code is written just before the last entry's insert.
-    const std::vector<std::string> tail(api.sql.end() - 3, api.sql.end());
-    EXPECT_EQ(tail[0], "UPDATE `Property` SET `Value`='{NEW-PRODUCT}' WHERE `Property`='ProductCode'");
-    EXPECT_EQ(tail[1], "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( 'A1' , 'TRUE' )");
+    using Run = std::pair<std::string, std::vector<std::string>>;
+    const std::vector<Run> tail(api.executedWithValues.end() - 3, api.executedWithValues.end());
+    EXPECT_EQ(tail[0], Run("UPDATE `Property` SET `Value` = ? WHERE `Property` = ?", {"{NEW-PRODUCT}", "ProductCode"}));
+    EXPECT_EQ(tail[1], Run("INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( ? , ? )", {"A1", "TRUE"}));
 
     // The second run writes the codes again but keeps the component ids.
     pending.QueuePendingProperty("MSINTEMP", R"(C:\Temp\)");

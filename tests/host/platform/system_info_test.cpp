@@ -28,7 +28,12 @@ TEST(OsVersion, FamilyMinorBuildAndServicePack) {
         {2, 4, 10, 0x040A08AE, "", true, 10, 0x040A08AE, 0},  // the rule is for the 9x family only
         {2, 4, 0, 1381, "Service Pack 6a", true, 0, 1381, 6},
         {2, 5, 1, 2600, "Service Pack 2", true, 1, 2600, 2},
-        {2, 5, 1, 2600, "Service Pack 2, v.2096", true, 1, 2600, 2},
+        // The largest number from 10 down to 1 whose digits occur anywhere in the text.
+        {2, 5, 1, 2600, "Service Pack 2, v.2096", true, 1, 2600, 9},
+        {2, 5, 0, 2195, "Service Pack 10", true, 0, 2195, 10},
+        {2, 5, 0, 2195, "Service Pack 12", true, 0, 2195, 2},
+        {2, 5, 0, 2195, "Service Pack 1", true, 0, 2195, 1},
+        {2, 5, 0, 2195, "Service Pack 0", true, 0, 2195, 0},
         {2, 6, 1, 7601, "", true, 1, 7601, 0},
     };
     for (const auto& c : cases) {
@@ -51,7 +56,7 @@ TEST(LongPath, ComponentsAsStoredOnDisk) {
         {R"(C:\PROGRAM FILES)", "Program Files"}, {R"(C:\PROGRA~1)", "Program Files"},
         {R"(C:\PROGRA~1\MYAPP)", "MyApp"},        {R"(C:\PROGRA~1\MYAPP\READ.ME)", "Read.me"},
         {R"(\\SRV\SHARE\DOCS)", "Docs"},          {R"(DATA)", "Data"},
-        {R"(\TEMP)", "Temp"},
+        {R"(\TEMP)", "Temp"},                    {R"(C:\PROGRA*)", "Program Files"},
     };
     std::vector<std::string> asked;
     const StoredNameLookup lookup = [&](const std::string& path) -> std::optional<std::string> {
@@ -71,13 +76,14 @@ TEST(LongPath, ComponentsAsStoredOnDisk) {
         {R"(\\srv\share\docs)", R"(\\srv\share\Docs)"},              // server and share are never found
         {R"(data)", R"(Data)"},                                      // relative stays relative
         {R"(\temp)", R"(\Temp)"},
-        {R"(C:\PROGRA*)", R"(C:\PROGRA*)"},                          // a wildcard is not a name
+        {R"(C:\PROGRA*)", R"(C:\Program Files)"},                    // a wildcard gives the first name it matches
+        {R"(C:\PROGRA*\MYAPP)", R"(C:\PROGRA*\MYAPP)"},              // which names no folder to look into
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(longPath(c.path, lookup), c.want) << c.path;
     asked.clear();
     longPath(R"(C:\PROGRA?\x)", lookup);
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), R"(C:\PROGRA?)"), 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{R"(C:\PROGRA?)", R"(C:\PROGRA?\x)"}));
 }
 
 TEST(PathText, QuotesAndTrailingBackslash) {

@@ -1,6 +1,11 @@
 // Control flow of the interpreter: blocks, labels, wizard loops, dialogs, errors and ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "core/text.h"
 #include "script_harness.h"
 
 using namespace velmora;
@@ -150,13 +155,18 @@ TEST(InterpreterEnds, TerminateCommandsAndMissingPackage) {
 }
 
 TEST(InterpreterPrologue, PredefinedVariablesAndCommandLine) {
-    ScriptRun run(setV("USER", "script") + setV("OTHER", "script"), {"/s", "user=alice", "/l=C:\\Logs\\A.LOG", "/m=C:\\Sfx\\Run.EXE"});
+    // The run writes its trace log: into a folder of this test, never the working folder.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmora_logged_" + std::to_string(std::random_device()()));
+    std::filesystem::create_directories(folder);
+    const std::string log = (folder / "A.LOG").string();
+    ScriptRun run(setV("USER", "script") + setV("OTHER", "script"), {"/s", "user=alice", "/l=" + log, "/m=C:\\Sfx\\Run.EXE"});
     run.setup.payload.commandHeaders = TextList{"0000ABCD", "0", "1234ABCD", "1"};
     EXPECT_EQ(run.run(), ScriptOutcome::Completed);
     EXPECT_EQ(run.var("USER"), "alice");          // silent: the command line wins
     EXPECT_EQ(run.var("OTHER"), "script");
     EXPECT_EQ(run.var("SILENT"), "TRUE");
-    EXPECT_EQ(run.var("LOGGED"), "c:\\logs\\a.log");
+    EXPECT_EQ(run.var("LOGGED"), text::lower(log));   // the switch's value is lower-cased
     EXPECT_EQ(run.var("SFXPATH"), "c:\\sfx\\");
     EXPECT_EQ(run.var("SFXFILE"), "run.exe");
     EXPECT_EQ(run.var("USERNAME"), "Owner");
@@ -168,4 +178,22 @@ TEST(InterpreterPrologue, PredefinedVariablesAndCommandLine) {
     ScriptRun interactive(setV("USER", "script"), {"user=alice"});
     interactive.run();
     EXPECT_EQ(interactive.var("USER"), "script");  // interactive: the script's assignment wins
+    std::filesystem::remove_all(folder);
+}
+
+TEST(InterpreterPayload, StatementsBeyondAShortIdListHaveNoId) {
+    // A payload that names three statements but carries the id of the first only: the others have
+    // no id and no parameters, and the run (with a language active, so ids are asked for) goes on.
+    ScriptRun run(setV("LANGUAGE", "1031") + setV("A", "1") + setV("B", "2"));
+    const std::string firstId = run.setup.payload.statementIds[0];
+    run.setup.payload.statementIds = TextList{firstId};
+    EXPECT_EQ(run.run(), ScriptOutcome::Completed);
+    EXPECT_EQ(run.var("LANGUAGE"), "1031");
+    EXPECT_FALSE(run.vars.HasVariable("A"));
+    EXPECT_FALSE(run.vars.HasVariable("B"));
+
+    const Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, run.system},
+                                  "C:\\Temp\\kel1\\setup.msi");
+    EXPECT_EQ(interpreter.StatementId(0), firstId);
+    for (std::size_t n = 1; n < 4; ++n) EXPECT_EQ(interpreter.StatementId(n), "") << n;
 }

@@ -1,6 +1,10 @@
 // Conditions and the value commands: one table per command.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
+#include "core/text.h"
 #include "script/conditions.h"
 #include "script_harness.h"
 
@@ -168,4 +172,67 @@ TEST(ValueCommands, AssignmentsAndExpressions) {
     EXPECT_EQ(run.var("P"), "C:\\DIR\\SUB");
     EXPECT_EQ(run.var("Q"), "SHORT:c:\\a");
     EXPECT_EQ(run.var("LV"), "local");
+}
+
+namespace {
+
+// The 64-bit engine on a disk whose 32-bit system folder holds a library the native one lacks
+// and the other way round. Paths (any letter case) -> (name as stored, short name).
+class SixtyFourBitDisk : public platform::SystemInfo {
+public:
+    bool is64BitProcess() const override { return true; }
+    std::string windowsFolder() const override { return R"(C:\Windows\)"; }
+    std::string systemFolder() const override { return R"(C:\Windows\System32\)"; }
+    std::string system32BitFolder() const override { return R"(C:\Windows\SysWOW64\)"; }
+    std::optional<std::string> storedName(const std::string& path) const override {
+        const auto it = disk.find(text::upper(path));
+        if (it == disk.end()) return std::nullopt;
+        return it->second.first;
+    }
+    // Every component by its short name; empty when one is missing. The drive stays as given.
+    std::string shortPath(const std::string& path) const override {
+        std::string out = path.substr(0, 2);
+        for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1)) {
+            const std::size_t end = path.find('\\', at + 1);
+            const auto it = disk.find(text::upper(path.substr(0, end)));
+            if (it == disk.end()) return {};
+            out += "\\" + it->second.second;
+        }
+        return out;
+    }
+
+    std::map<std::string, std::pair<std::string, std::string>> disk = {
+        {R"(C:\WINDOWS)", {"Windows", "WINDOWS"}},
+        {R"(C:\WINDOWS\SYSTEM32)", {"System32", "SYSTEM32"}},
+        {R"(C:\WINDOWS\SYSWOW64)", {"SysWOW64", "SYSWOW64"}},
+        {R"(C:\WINDOWS\SYSWOW64\LONG LIBRARY NAME.DLL)", {"Long Library Name.dll", "LONGLI~1.DLL"}},
+        {R"(C:\WINDOWS\SYSTEM32\NATIVE ONLY.DLL)", {"Native Only.dll", "NATIVE~1.DLL"}},
+    };
+};
+
+} // namespace
+
+TEST(ValueCommands, ConvertPathAsksTheFolderOfThePlatformModeButKeepsTheScriptsPath) {
+    // In "Win32" mode the 64-bit engine looks where a 32-bit program is redirected to, yet the
+    // result names the folder the script named, as the 32-bit engine's would.
+    struct Case { const char* mode; const char* shortForm; const char* path; const char* want; };
+    const Case cases[] = {
+        {"Win32", "FALSE", R"(c:\windows\system32\long library name.dll)", R"(c:\Windows\System32\Long Library Name.dll)"},
+        {"Win32", "TRUE", R"(c:\windows\system32\long library name.dll)", R"(c:\WINDOWS\SYSTEM32\LONGLI~1.DLL)"},
+        {"Win32", "FALSE", R"(c:\windows\system32\native only.dll)", R"(c:\windows\system32\native only.dll)"},
+        {"Win32", "TRUE", R"(c:\windows\system32\native only.dll)", ""},
+        {"Win32", "FALSE", R"(c:\windows\sysnative\native only.dll)", R"(c:\windows\sysnative\Native Only.dll)"},
+        {"Win32", "FALSE", R"(c:\windows\system32)", R"(c:\Windows\System32)"},
+        {"x64", "FALSE", R"(c:\windows\system32\native only.dll)", R"(c:\Windows\System32\Native Only.dll)"},
+        {"x64", "TRUE", R"(c:\windows\system32\native only.dll)", R"(c:\WINDOWS\SYSTEM32\NATIVE~1.DLL)"},
+        {"x64", "FALSE", R"(c:\windows\system32\long library name.dll)", R"(c:\windows\system32\long library name.dll)"},
+    };
+    for (const auto& c : cases) {
+        const std::string mode = std::string(c.mode) == "x64" ? "Set 64 Bit Mode\n  | FALSE\n  | FALSE\n  | TRUE\n" : "";
+        ScriptRun run(mode + "Set Variable\n  | Q\n  | " + c.path + "\nConvert Path\n  | Q\n  | " + c.shortForm + "\n");
+        const SixtyFourBitDisk system;
+        Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, system}, R"(C:\Temp\kel1\setup.msi)");
+        ASSERT_EQ(interpreter.RunScript(), ScriptOutcome::Completed) << c.path;
+        EXPECT_EQ(run.var("Q"), c.want) << c.mode << " " << c.shortForm << " " << c.path;
+    }
 }

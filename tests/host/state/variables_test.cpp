@@ -92,30 +92,56 @@ TEST_F(Expansion, QuotedAndPath) {
     EXPECT_EQ(CollapseDoubledBackslashes("\\\\srv\\\\share", false), "\\srv\\share");
 }
 
-TEST(ExpansionGuard, SelfReferenceStopsAndReturnsTextSoFar) {
+TEST(ExpansionGuard, ReferenceInsideItsOwnExpansionIsLeftAsWritten) {
     TVariableManager store;
+    store.StoreValue("X", "x");
     store.StoreValue("LOOP", "$LOOP$");
     store.StoreValue("GROW", "x$GROW$");
     store.StoreValue("PING", "$PONG$");
     store.StoreValue("PONG", "$PING$y");
-    store.StoreValue("BIG", std::string(1 << 20, 'b') + "$BIG$");
+    store.StoreValue("A", "a$B$");
+    store.StoreValue("B", "b$C$");
+    store.StoreValue("C", "c$A$");
+    store.StoreValue("SELF", "$SELF$-$X$");
+    store.StoreValue("TWICE", "$X$$X$");
+    store.StoreValue("DIAMOND", "$TWICE$|$TWICE$");
+    store.StoreValue("HALF", "h$HALF");   // its "$" pairs with a "$" of the text after it
 
-    EXPECT_EQ(store.ExpandText("[$LOOP$]"), "[$LOOP$]");
-    EXPECT_EQ(store.ExpandText("$GROW$"), std::string(ExpansionLimits{}.maxSubstitutions, 'x') + "$GROW$");
-    EXPECT_EQ(store.ExpandText("$PING$"), "$PING$" + std::string(ExpansionLimits{}.maxSubstitutions / 2, 'y'));
+    struct Case { const char* text; const char* want; };
+    const Case cases[] = {
+        {"[$LOOP$]", "[$LOOP$]"},
+        {"$GROW$", "x$GROW$"},
+        {"$PING$", "$PING$y"},                 // through a chain of two
+        {"$A$", "abc$A$"},                     // through a chain of three
+        {"$B$", "bca$B$"},
+        {"$SELF$", "$SELF$-x"},                // what follows the repeated reference is expanded
+        {"$LOOP$ $GROW$", "$LOOP$ x$GROW$"},
+        {"$DIAMOND$", "xx|xx"},                // one variable used twice is not a repetition
+        {"$HALF$$", "hh$HALF"},                // the reference ends outside the value: expanded once more
+    };
+    for (const auto& c : cases) EXPECT_EQ(store.ExpandText(c.text), c.want) << c.text;
+    EXPECT_EQ(store.ExpandQuoted("$PING$"), "\"\"$PING$y\"\"");
+}
 
-    const std::string big = store.ExpandText("$BIG$");
-    EXPECT_LE(big.size(), ExpansionLimits{}.maxGrowthBytes + 5);
-    EXPECT_GT(big.size(), ExpansionLimits{}.maxGrowthBytes - (2u << 20));
-    EXPECT_TRUE(big.ends_with("b$BIG$"));
+TEST(ExpansionGuard, LargeAndManySubstitutionsAreNotCut) {
+    TVariableManager store;
+    const std::string big(std::size_t{65} << 20, 'b');   // more than 64 MB
+    store.StoreValue("BIG", big);
+    store.StoreValue("X", "x");
+    std::string many;
+    for (int i = 0; i < 100001; ++i) many += "$X$";
+    store.StoreValue("MANY", many);
 
-    TVariableManager tight(ExpansionLimits{10, 1000});
-    tight.StoreValue("GROW", "x$GROW$");
-    tight.StoreValue("WIDE", std::string(300, 'w') + "$WIDE$");
-    EXPECT_EQ(tight.ExpandText("$GROW$"), "xxxxxxxxxx$GROW$");
-    const std::string wide = tight.ExpandText("<$WIDE$>");
-    EXPECT_EQ(wide.substr(0, 901), std::string("<").append(900, 'w'));
-    EXPECT_EQ(wide.substr(901), "$WIDE$>");
+    const std::string expanded = store.ExpandText("[$BIG$]");
+    EXPECT_EQ(expanded.size(), big.size() + 2);
+    EXPECT_TRUE(expanded == "[" + big + "]");
+    EXPECT_EQ(store.ExpandText("$MANY$"), std::string(100001, 'x'));
+
+    // A caller may bound the growth (the fuzzer does, to keep each run short).
+    TVariableManager bounded(ExpansionLimits{1000});
+    bounded.StoreValue("W", std::string(300, 'w'));
+    bounded.StoreValue("WIDE", "$W$$W$$W$$W$");
+    EXPECT_EQ(bounded.ExpandText("<$WIDE$>"), "<" + std::string(900, 'w') + "$W$>");
 }
 
 TEST(SilentGuard, CommandLineValueWinsOnlyWhenSilent) {
