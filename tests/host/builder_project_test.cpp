@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/project.h"
+#include "builder/setup_writer.h"
 
 using namespace velmora;
 using namespace velmora::builder;
@@ -156,6 +157,27 @@ Delete Files Recursive
     const Project rebuilt = parseProject(dump);
     EXPECT_EQ(writePayload(rebuilt.payload), writePayload(sample.payload));
     EXPECT_EQ(writeProject(rebuilt.payload), dump);
+}
+
+TEST(BuilderProject, SampleProjectReadsItsNamedParameters) {
+    const Project sample = parseProject(readFile(std::string(VELMORA_SOURCE_DIR) + "/samples/installer/product.vmp"));
+    const SetupPayload& p = sample.payload;
+    // A statement's record: the lines after its GUID up to the next statement's GUID.
+    const auto record = [&](std::size_t statement) {
+        std::vector<std::string> lines;
+        for (std::size_t at = p.statementParameters.indexOf(p.statementIds[statement]) + 1;
+             at < p.statementParameters.size() && p.statementIds.indexOf(p.statementParameters[at]) == TextList::npos; ++at)
+            lines.push_back(p.statementParameters[at]);
+        return lines;
+    };
+    ASSERT_EQ(p.statementNames[4], "Create Shortcut");
+    EXPECT_EQ(record(1), (std::vector<std::string>{"files", "Main", "$TARGETDIR$"}));
+    EXPECT_EQ(record(2), (std::vector<std::string>{"2", "REG_SZ", "Software\\Velmora\\InstallerSample", "InstallDir",
+                                                   "$TARGETDIR$"}));
+    // The empty arguments and working folder are lines of the record all the same.
+    EXPECT_EQ(record(4), (std::vector<std::string>{"$TARGETDIR$\\readme.txt", "Sample Readme", "$TARGETDIR$\\Shortcuts",
+                                                   "Opens the sample's readme", "", ""}));
+    EXPECT_EQ(writePayload(parseProject(writeProject(p)).payload), writePayload(p));
 }
 
 TEST(BuilderProject, ErrorsNameTheLine) {
