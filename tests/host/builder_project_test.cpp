@@ -190,6 +190,7 @@ TEST(BuilderProject, ErrorsNameTheLine) {
         {"[script]\nA\n  header: 12\n", 3},
         {"[script]\nA\n  header: 0000000A\nB\n  header: 0000000A\n", 4},
         {"title: x\n", 1},
+        {"[plugin-commands]\nWindows Installer\n  [not a command\n", 3},
         // named parameters
         {"[script]\nInstall Files\n  source: a\n  destinaton: $TARGETDIR$\n", 4},
         {"[script]\nInstall Files\n  Destination: $TARGETDIR$\n", 3},

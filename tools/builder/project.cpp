@@ -118,8 +118,11 @@ public:
             const std::string_view raw = trimRight(lines_[i]);
             const std::string_view content = trimLeft(raw);
             if (content.empty() || content.front() == '#') continue;
-            if (raw.front() == '[') {
-                section = std::string(trim(raw.substr(1, raw.find(']') == std::string_view::npos ? raw.size() : raw.find(']') - 1)));
+            // A "[" starts a section wherever it stands, so no list entry can begin with one: the
+            // dump writes entries unindented, where they would read as sections.
+            if (content.front() == '[') {
+                const std::size_t close = content.find(']');
+                section = std::string(trim(content.substr(1, close == std::string_view::npos ? content.size() : close - 1)));
                 if (!knownSection(section)) throw ProjectError(lineNo_, "unknown section [" + section + "]");
                 continue;
             }
