@@ -157,6 +157,12 @@ Delete Files Recursive
     const Project rebuilt = parseProject(dump);
     EXPECT_EQ(writePayload(rebuilt.payload), writePayload(sample.payload));
     EXPECT_EQ(writeProject(rebuilt.payload), dump);
+
+    // Carriage returns left at a line's end are line ends, not part of the value.
+    const Project crs = parseProject("[script]\r\nSet Variable\r\n  | X \r\r\r\n  value: 1\r\r\n");
+    EXPECT_EQ(crs.payload.statementParameters[1], "X ");
+    EXPECT_EQ(crs.payload.statementParameters[2], "1");
+    EXPECT_EQ(writePayload(parseProject(writeProject(crs.payload)).payload), writePayload(crs.payload));
 }
 
 TEST(BuilderProject, SampleProjectReadsItsNamedParameters) {

@@ -27,9 +27,11 @@ struct Statement {
 };
 
 // The text after a parameter line's marker ("|" or "name:"): one blank after it separates it
-// from the value; everything else, trailing blanks included, is the value.
+// from the value; everything else, trailing blanks included, is the value. Carriage returns at
+// the end are line ends, however many there are: a value cannot end in one, or its dump would
+// read back shorter.
 std::string_view parameterValue(std::string_view afterMarker) {
-    if (!afterMarker.empty() && afterMarker.back() == '\r') afterMarker.remove_suffix(1);
+    while (!afterMarker.empty() && afterMarker.back() == '\r') afterMarker.remove_suffix(1);
     if (!afterMarker.empty() && afterMarker.front() == ' ') afterMarker.remove_prefix(1);
     return afterMarker;
 }
