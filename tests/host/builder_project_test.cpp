@@ -2,6 +2,7 @@
 
 #include "builder/project.h"
 #include "builder/setup_writer.h"
+#include "script/command_registry.h"
 
 using namespace velmora;
 using namespace velmora::builder;
@@ -184,6 +185,16 @@ TEST(BuilderProject, SampleProjectReadsItsNamedParameters) {
     EXPECT_EQ(record(4), (std::vector<std::string>{"$TARGETDIR$\\readme.txt", "Sample Readme", "$TARGETDIR$\\Shortcuts",
                                                    "Opens the sample's readme", "", ""}));
     EXPECT_EQ(writePayload(parseProject(writeProject(p)).payload), writePayload(p));
+}
+
+TEST(BuilderProject, HeadersGoToTheRegistrysSystemChangingCommands) {
+    std::string script = "[script]\n";
+    for (const CommandRow& row : commandRows()) script.append(row.name).append("\n");
+    const Project project = parseProject(script);
+    for (const CommandRow& row : commandRows()) {
+        const std::size_t n = static_cast<std::size_t>(row.id);
+        EXPECT_EQ(commandHeader(project.payload, n).empty(), !row.changesSystem) << row.name;
+    }
 }
 
 TEST(BuilderProject, ErrorsNameTheLine) {
