@@ -1,3 +1,4 @@
+// The table of predefined variables, in the order the prologue defines them.
 #include "script/predefined_variables.h"
 
 namespace velmora {
