@@ -9,7 +9,9 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "script/command_parameters.h"
 #include "script/expression.h"
+#include "script/predefined_variables.h"
 #include "state/variables.h"
 
 namespace velmora {
@@ -17,21 +19,6 @@ namespace velmora {
 namespace {
 
 constexpr std::string_view kKeepMarker = "$QORV$QORV$";
-
-// Names the interpreter defines before the first statement, declared before the pass starts.
-// The first three differ from the run-time names (QORV_COMPRESS_INSTALLER_CACHE, ...): a
-// condition on the run-time spelling needs its own earlier declaration.
-constexpr std::string_view kPredeclaredNames[] = {
-    "QORV_COMPRESSCACHE", "QORV_DISABLEROLLBACK", "QORV_DISABLEVISTARESTARTMANAGER", "IISHOST", "OVERRIDECACHE",
-    "QORVLOGO", "TIME", "DATE", "NEWINSTANCE", "SELECTED", "WINDOWHANDLE", "EXEDIR", "EXEFILE", "UNINSTALLLINK",
-    "ENGINECACHE", "COPYWEBLOCK", "ABORT", "SILENT", "LOGGED", "CMDLINE", "REBOOTNOW", "SFXPATH", "SFXFILE",
-    "LASTERROR", "PROGRESSMODE", "PROGRESSTEXT", "PROGRESS", "LICENSE", "USERNAME", "USERCOMPANY",
-    "REBOOTCOMPUTER", "RUNAPP", "WIZARD", "VERSION", "TARGETDIR", "STARTMENU", "ADVERTISE", "ALLUSERS",
-    "COMPLETE", "MINIMUM", "PERSONALIZED", "MODIFY", "REPAIR", "REMOVE", "DATADIR", "PRODUCTCODE",
-    "REVISIONCODE", "ROOTDIR", "MAINTENANCE", "NEWLINE", "NEEDSUPGRADE", "TITLE", "COMPANY", "TEMPDIR",
-    "SUPPORTDIR", "MSIFILE", "LANGUAGE",
-};
-static_assert(std::size(kPredeclaredNames) == 57);
 
 namespace msg {
 constexpr std::string_view kLabelNested = "LABEL statements cannot be nested inside loops/conditionals";
@@ -52,105 +39,6 @@ constexpr std::string_view kLabelUndefined = "LABEL undefined: ";
 constexpr std::string_view kDialogName = "Dialog name not specified";
 constexpr std::string_view kWizardLoopContent = "Statements other than DISPLAY DIALOG not allowed inside WIZARD LOOP";
 } // namespace msg
-
-enum class Rule {
-    Nothing,
-    Declare,         // declare parameter a, then parameter b (when b is not 0)
-    DeclareRequired, // parameter a must not be empty; declare it
-    MarkChanging,    // the statement changes the target system
-    WebMediaBlock,
-    DeleteFiles,
-    InstallFiles,
-    MustExist,       // parameter a names an existing declaration, exactly as written
-    EvaluateExpression,
-    SetVariable,
-    GoToLabel,
-    Condition,
-    DisplayDialog,
-};
-
-struct RuleRow {
-    std::string_view command;
-    Rule rule;
-    int a = 0;
-    int b = 0;
-};
-
-// Command names match exactly, letter case included; the first matching row applies.
-constexpr RuleRow kRules[] = {
-    {"Web Media Block", Rule::WebMediaBlock},
-    {"Comment", Rule::Nothing},
-    {"Get Folder Location", Rule::Declare, 1},
-    {"Mathematics", Rule::Declare, 4},
-    {"Is MSI Setup Installed", Rule::DeclareRequired, 2},
-    {"Get INI File Settings", Rule::Declare, 1},
-    {"Extract 7Zip Archive", Rule::Declare, 3},
-    {"Run Light Mode Setup", Rule::Declare, 2},
-    {"Read from Text File", Rule::Declare, 2, 3},
-    {"Parse String", Rule::Declare, 3, 4},
-    {"Check File Version", Rule::Declare, 1},
-    {"Delete Files", Rule::DeleteFiles},
-    {"Copy/Move Local Files", Rule::MarkChanging},
-    {"Create Folder", Rule::MarkChanging},
-    {"Create Shortcut", Rule::MarkChanging},
-    {"Advertised Shortcut", Rule::MarkChanging},
-    {"Edit INI File", Rule::MarkChanging},
-    {"Install Files", Rule::InstallFiles},
-    {"Install Assembly", Rule::MarkChanging},
-    {"Set Environment", Rule::MarkChanging},
-    {"Install Service", Rule::MarkChanging},
-    {"Install ODBC Driver", Rule::MarkChanging},
-    {"Create ODBC DSN", Rule::MarkChanging},
-    {"Control Service", Rule::MarkChanging},
-    {"Write Registry", Rule::MarkChanging},
-    {"Create File Type", Rule::MarkChanging},
-    {"Advertised File Type", Rule::MarkChanging},
-    {"Convert Path", Rule::MustExist, 1},
-    {"Convert Case", Rule::MustExist, 1},
-    {"Extract Path", Rule::MustExist, 1},
-    {"Get System Settings", Rule::Declare, 1},
-    {"Get OS or SP Level", Rule::Declare, 1},
-    {"Evaluate Expression", Rule::EvaluateExpression},
-    {"Read Registry", Rule::Declare, 1},
-    {"Check Registry", Rule::Declare, 1},
-    {"Does File/Folder Exist", Rule::Declare, 1},
-    {"Run Program", Rule::Declare, 4},
-    {"Run Program As", Rule::Declare, 8},
-    {"Set Variable", Rule::SetVariable},
-    {"Localization Variable", Rule::Declare, 1},
-    {"Get Temporary File", Rule::Declare, 1},
-    {"Get IIS Property", Rule::Declare, 1},
-    {"Get IIS Site List", Rule::Declare, 1},
-    {"Get File Version", Rule::Declare, 2},
-    {"Get Environment", Rule::Declare, 2},
-    {"Get IIS Site Index", Rule::Declare, 2},
-    {"GoTo Label", Rule::GoToLabel},
-    {"Find All Files", Rule::DeclareRequired, 4},
-    {"Check Disk Space", Rule::DeclareRequired, 1},
-    {"Replace String", Rule::MustExist, 1},
-    {"If", Rule::Condition},
-    {"Else If", Rule::Condition},
-    {"MessageBox", Rule::Declare, 5},
-    {"Check Service", Rule::Declare, 3},
-    {"Check Process", Rule::Declare, 2},
-    {"Register Library", Rule::Declare, 3},
-    {"Apply Changes", Rule::Declare, 2},
-    {"Apply Patch", Rule::Declare, 1},
-    {"Display Dialog", Rule::DisplayDialog},
-    {"Get Component State", Rule::Declare, 2},
-    {"Get Component Space", Rule::Declare, 2},
-    {"IIS Anonymous User", Rule::Declare, 1},
-};
-
-const RuleRow* ruleFor(std::string_view command) {
-    static const auto byName = [] {
-        std::unordered_map<std::string_view, const RuleRow*> map;
-        for (const RuleRow& row : kRules) map.try_emplace(row.command, &row);
-        return map;
-    }();
-    const auto it = byName.find(command);
-    return it == byName.end() ? nullptr : it->second;
-}
 
 // A media block name is used as a file name: its last path part must not hold / * ? " < > |.
 bool isLegalBlockName(std::string_view name) {
@@ -175,17 +63,19 @@ public:
 
     void run() {
         result_ = CompileResult{};
-        declared_.reserve(std::size(kPredeclaredNames) + count() / 4);
-        for (std::string_view name : kPredeclaredNames) declare(name);
+        result_.commands.reserve(count());
+        for (std::size_t i = 0; i < count(); ++i) result_.commands.push_back(commandId(names_[i]));
+        declared_.reserve(predefinedVariables().size() + count() / 4);
+        for (const PredefinedVariable& variable : predefinedVariables()) declare(variable.compileName);
         if (checkBlockBalance() && collectLabels() && declareKeptVariables() && checkStatements())
             checkWizardLoops();
     }
 
 private:
     std::size_t count() const { return names_.size(); }
-    const std::string& name(std::size_t i) const { return names_[i]; }
+    CommandId command(std::size_t i) const { return result_.commands[i]; }
     bool commented(std::size_t i) const { return i < flags_.size() && flags_[i] == "C"; }
-    std::string param(std::size_t i, int k) const { return parameter_(i, static_cast<std::size_t>(k)); }
+    std::string param(std::size_t i, std::size_t k) const { return parameter_(i, k); }
 
     bool fail(std::int64_t index, std::string_view message, std::string_view detail = {}) {
         result_.index = index;
@@ -213,13 +103,14 @@ private:
         std::int64_t openers = 0, closers = 0, depth = 0;
         for (std::size_t i = 0; i < count(); ++i) {
             if (commented(i)) continue;
-            if (name(i) == "If" || name(i) == "Wizard Loop") {
+            const CommandId c = command(i);
+            if (c == CommandId::If || c == CommandId::WizardLoop) {
                 ++openers;
                 ++depth;
-            } else if (name(i) == "End") {
+            } else if (c == CommandId::End) {
                 ++closers;
                 --depth;
-            } else if (name(i) == "Label" && depth != 0) {
+            } else if (c == CommandId::Label && depth != 0) {
                 return fail(static_cast<std::int64_t>(i), msg::kLabelNested);
             }
         }
@@ -231,8 +122,8 @@ private:
     // Commented-out labels count too: a GoTo may still name them.
     bool collectLabels() {
         for (std::size_t i = 0; i < count(); ++i) {
-            if (name(i) != "Label") continue;
-            const std::string label = param(i, 1);
+            if (command(i) != CommandId::Label) continue;
+            const std::string label = param(i, params::Label::kLabel);
             std::string key = text::upper(label);
             if (result_.labelTable.indexOf(key) != TextList::npos)
                 return fail(static_cast<std::int64_t>(i), msg::kLabelRedefined, label);
@@ -245,8 +136,8 @@ private:
     // before it may read it.
     bool declareKeptVariables() {
         for (std::size_t i = 0; i < count(); ++i) {
-            if (name(i) != "Set Variable") continue;
-            const std::string target = param(i, 1);
+            if (command(i) != CommandId::SetVariable) continue;
+            const std::string target = param(i, params::SetVariable::kVariable);
             const std::size_t marker = target.find(kKeepMarker);
             if (marker == std::string::npos) continue;
             const std::string_view variable = std::string_view(target).substr(0, marker);
@@ -261,79 +152,79 @@ private:
         result_.statementStates = TextList();
         for (std::size_t i = 0; i < count(); ++i) {
             bool changing = false;
-            const bool ok = commented(i) || checkStatement(i, changing);
+            if (!commented(i) && command(i) != CommandId::kNone) {
+                const CommandRow& row = commandRow(command(i));
+                if (!checkStatement(i, row)) {
+                    result_.statementStates.add("SKIP");
+                    return false;
+                }
+                changing = row.changesSystem;
+            }
             result_.statementStates.add(changing ? "FALSE" : "SKIP");
-            if (!ok) return false;
         }
         return true;
     }
 
-    bool checkStatement(std::size_t i, bool& changing) {
-        const RuleRow* row = ruleFor(name(i));
-        if (!row) return true;
+    // The row's rule, reading the parameters the row names.
+    bool checkStatement(std::size_t i, const CommandRow& row) {
         const auto at = static_cast<std::int64_t>(i);
-        switch (row->rule) {
-        case Rule::Nothing:
+        const auto p = [&](int slot) { return param(i, row.ruleParameters[slot]); };
+        switch (row.rule) {
+        case CompileRule::None:
             return true;
-        case Rule::Declare:
-            declare(param(i, row->a));
-            if (row->b != 0) declare(param(i, row->b));
+        case CompileRule::Declare:
+            for (int slot = 0; slot < 3 && row.ruleParameters[slot] != 0; ++slot) declare(p(slot));
             return true;
-        case Rule::DeclareRequired: {
-            const std::string variable = param(i, row->a);
+        case CompileRule::DeclareRequired: {
+            const std::string variable = p(0);
             if (variable.empty()) return fail(at, msg::kVariableRequired);
             declare(variable);
             return true;
         }
-        case Rule::MarkChanging:
-            changing = true;
-            return true;
-        case Rule::WebMediaBlock: {
-            const std::string block = param(i, 1);
-            if (!block.empty() && param(i, 2).empty()) return fail(at, msg::kBlockUrl);
+        case CompileRule::WebMediaBlock: {
+            const std::string block = p(0);
+            if (!block.empty() && p(1).empty()) return fail(at, msg::kBlockUrl);
             if (!isLegalBlockName(block)) return fail(at, msg::kBlockName);
             return true;
         }
-        case Rule::DeleteFiles:
-            if (!ParseBool(param(i, 3)) && !ParseBool(param(i, 4))) return fail(at, msg::kDeleteMode);
-            changing = true;
+        case CompileRule::DeleteMode:
+            if (!ParseBool(p(0)) && !ParseBool(p(1))) return fail(at, msg::kDeleteMode);
             return true;
-        case Rule::InstallFiles:
-            if (param(i, 3).empty()) return fail(at, msg::kTargetFolder);
-            changing = true;
+        case CompileRule::RequireTarget:
+            if (p(0).empty()) return fail(at, msg::kTargetFolder);
             return true;
-        case Rule::MustExist: {
-            const std::string variable = param(i, row->a);
+        case CompileRule::MustExist: {
+            const std::string variable = p(0);
             if (!isDeclared(variable)) return fail(at, msg::kNotDefined, variable);
             return true;
         }
-        case Rule::EvaluateExpression:
-            declare(param(i, 2));
-            if (!hasExpressionSyntax(param(i, 1))) return fail(at, msg::kExpressionSyntax);
+        case CompileRule::EvaluateExpression:
+            declare(p(1));
+            if (!hasExpressionSyntax(p(0))) return fail(at, msg::kExpressionSyntax);
             return true;
-        case Rule::SetVariable: {
-            const std::string target = param(i, 1);
+        case CompileRule::SetVariable: {
+            const std::string target = p(0);
             declare(std::string_view(target).substr(0, target.find(kKeepMarker)));
             return true;
         }
-        case Rule::GoToLabel: {
-            const std::string label = param(i, 1);
+        case CompileRule::GoToLabel: {
+            const std::string label = p(0);
             if (result_.labelTable.indexOf(text::upper(label)) == TextList::npos)
                 return fail(at, msg::kLabelUndefined, label);
             return true;
         }
-        case Rule::Condition: {
-            const std::string variable = param(i, 1);
+        case CompileRule::Condition: {
+            const std::string variable = p(0);
             if (variable.empty()) return fail(at, msg::kVariableRequired);
-            const std::string value = param(i, 3);
+            const std::string value = p(1);
             if (!passesValueTest(value)) return fail(at, msg::kNotDefined, value);
             if (!passesVariableTest(variable)) return fail(at, msg::kNotDefined, variable);
             return true;
         }
-        case Rule::DisplayDialog: {
-            if (param(i, 1).empty()) return fail(at, msg::kDialogName);
-            declare(param(i, 2));
-            const std::string condition = param(i, 4);
+        case CompileRule::DisplayDialog: {
+            if (p(0).empty()) return fail(at, msg::kDialogName);
+            declare(p(1));
+            const std::string condition = p(2);
             if (!condition.empty() && !passesVariableTest(condition)) return fail(at, msg::kNotDefined, condition);
             return true;
         }
@@ -346,12 +237,13 @@ private:
     bool checkWizardLoops() {
         bool inside = false;
         for (std::size_t i = 0; i < count(); ++i) {
-            if (name(i) == "Wizard Loop") {
+            const CommandId c = command(i);
+            if (c == CommandId::WizardLoop) {
                 inside = true;
-            } else if (name(i) == "End") {
+            } else if (c == CommandId::End) {
                 inside = false;
-            } else if (inside && name(i) != "Display Dialog" && name(i) != "Comment" && !commented(i) &&
-                       name(i) != "Ignore") {
+            } else if (inside && c != CommandId::DisplayDialog && c != CommandId::Comment && !commented(i) &&
+                       c != CommandId::Ignore) {
                 return fail(static_cast<std::int64_t>(i), msg::kWizardLoopContent);
             }
         }

@@ -11,6 +11,7 @@
 
 #include "bootstrap/payload/payload.h"
 #include "core/text_list.h"
+#include "script/command_registry.h"
 
 namespace velmora {
 
@@ -26,6 +27,8 @@ struct CompileResult {
     TextList statementStates;
     // The upper-cased names of all Label statements (commented ones included).
     TextList labelTable;
+    // The command of every statement, resolved from its name once (kNone: no built-in command).
+    std::vector<CommandId> commands;
 
     bool accepted() const { return index == kAccepted; }
 };

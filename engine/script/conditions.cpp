@@ -1,6 +1,7 @@
 #include "script/conditions.h"
 
 #include "core/integers.h"
+#include "script/command_parameters.h"
 #include "script/interpreter.h"
 
 namespace velmora {
@@ -32,14 +33,15 @@ bool CompareCondition(std::string_view op, std::string_view left, std::string_vi
 }
 
 bool EvaluateCondition(Interpreter& in, std::size_t statement) {
-    std::string p1 = in.Param(statement, 1);
-    std::string p3 = in.Param(statement, 3);
+    using P = params::If;   // Else If reads the same parameters
+    std::string p1 = in.Param(statement, P::kVariable);
+    std::string p3 = in.Param(statement, P::kValue);
     if (!in.CurrentLanguage().empty()) {
         p1 = in.TranslateStatementText(p1, in.StatementId(statement), 1);
         p3 = in.TranslateStatementText(p3, in.StatementId(statement), 2);
     }
-    const bool negate = ParseBool(in.Param(statement, 4));
-    const std::string op = in.Param(statement, 2);
+    const bool negate = ParseBool(in.Param(statement, P::kNegate));
+    const std::string op = in.Param(statement, P::kOperator);
     if (op == "5") return in.Vars().HasVariable(p1) != negate;
     const std::string stripped = StripReference(p1);
     const std::string left = in.Vars().ExpandText(in.Vars().FetchValue(stripped.empty() ? p1 : stripped));

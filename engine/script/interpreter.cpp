@@ -6,9 +6,9 @@
 #include "components/maintenance.h"
 #include "core/errors.h"
 #include "core/integers.h"
+#include "script/command_parameters.h"
 #include "script/compiler.h"
 #include "script/conditions.h"
-#include "script/dispatch_table.h"
 #include "state/message_table.h"
 #include "state/worker_channel.h"
 
@@ -17,8 +17,6 @@ namespace {
 
 // The user interface gets a turn at least this often, also in scripts without dialogs.
 constexpr std::size_t kIdleInterval = 314;
-
-bool is(const std::string& name, const char* command) { return name == command; }
 
 } // namespace
 
@@ -53,7 +51,7 @@ void Interpreter::UpdateProgressDisplay(const std::string& text, int position) {
 }
 
 bool Interpreter::isActive(std::size_t n) const {
-    return !payload().isCommented(n) && !is(payload().statementNames[n], "Ignore");
+    return !payload().isCommented(n) && commands_[n] != CommandId::Ignore;
 }
 
 std::size_t Interpreter::nextActive(std::size_t from) const {
@@ -61,16 +59,16 @@ std::size_t Interpreter::nextActive(std::size_t from) const {
     return from;
 }
 
-std::size_t Interpreter::findInBlock(std::size_t from, std::initializer_list<const char*> names) const {
+std::size_t Interpreter::findInBlock(std::size_t from, std::initializer_list<CommandId> wanted) const {
     int depth = 0;
     for (std::size_t i = from; i < count_; ++i) {
         if (!isActive(i)) continue;
-        const std::string& name = payload().statementNames[i];
+        const CommandId command = commands_[i];
         if (depth == 0)
-            for (const char* wanted : names)
-                if (name == wanted) return i;
-        if (is(name, "If") || is(name, "Wizard Loop")) ++depth;
-        else if (is(name, "End") && depth > 0) --depth;
+            for (const CommandId w : wanted)
+                if (command == w) return i;
+        if (command == CommandId::If || command == CommandId::WizardLoop) ++depth;
+        else if (command == CommandId::End && depth > 0) --depth;
     }
     return count_;
 }
@@ -96,6 +94,10 @@ ScriptOutcome Interpreter::RunScript() {
     CompileResult compiled = CompileScript(payload());
     if (!compiled.accepted()) return ScriptOutcome::CompileFailed;
     statementStates_ = std::move(compiled.statementStates);
+    commands_ = std::move(compiled.commands);
+    pluginStatements_.assign(count_, false);
+    for (std::size_t n = 0; n < count_; ++n)
+        pluginStatements_[n] = payload().pluginCommands.indexOf(payload().statementNames[n]) != TextList::npos;
     trace.WriteTraceMarker("    </CompileScript>");
 
     // 3-4. A fresh store.
@@ -114,8 +116,8 @@ ScriptOutcome Interpreter::RunScript() {
     nonModalWindow_ = 0;
     labelTable_.clear();
     for (std::size_t n = 0; n < count_; ++n)
-        if (is(payload().statementNames[n], "Label")) {
-            labelTable_.add(text::upper(Param(n, 1)));
+        if (commands_[n] == CommandId::Label) {
+            labelTable_.add(text::upper(Param(n, params::Label::kLabel)));
             labelTable_.add(std::to_string(n));
         }
 
@@ -171,71 +173,55 @@ void Interpreter::prologueVariables() {
     silent_ = Setup().commandLine.silent;
     v.SetSilentMode(silent_);
     WorkerChannel(v).Clear();
-    const char* reason = "Pre-Initialization";
-    v.DefineVariable("TARGETDIR", "", reason);
-    v.DefineVariable("STARTMENU", payload().title, reason);
-    v.DefineVariable("ALLUSERS", BoolText(System().isAdministrator()), reason);
+    for (const PredefinedVariable& variable : predefinedVariables())
+        if (variable.phase == PredefinedPhase::PreInitialization)
+            v.DefineVariable(std::string(variable.name), predefinedValue(variable), "Pre-Initialization");
 }
 
 void Interpreter::defineInitializationVariables() {
     TVariableManager& v = Vars();
-    const SetupContext& s = Setup();
+    for (const PredefinedVariable& variable : predefinedVariables()) {
+        if (variable.phase != PredefinedPhase::Initialization) continue;
+        const std::string name(variable.name);
+        if (variable.source == PredefinedSource::KeepOrEmpty && v.HasVariable(name)) continue;
+        v.DefineVariable(name, predefinedValue(variable), "Initialization");
+    }
+}
+
+std::string Interpreter::predefinedValue(const PredefinedVariable& variable) const {
+    const SetupContext& s = env_.setup;
     const CommandLine& cl = s.commandLine;
-    const char* reason = "Initialization";
-    auto define = [&](const char* name, const std::string& value) { v.DefineVariable(name, value, reason); };
     auto folderOf = [](const std::string& path) {
         const std::size_t sep = path.find_last_of("\\/:");
         return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
     };
-    const platform::RegisteredOwner owner = System().registeredOwner(switches_.registryView);
-
-    define("QORV_COMPRESS_INSTALLER_CACHE", "TRUE");
-    define("QORV_DISABLE_ROLLBACK", "FALSE");
-    define("QORV_DISABLE_VISTA_RESTART_MANAGER", "FALSE");
-    define("IISHOST", "localhost");
-    if (!v.HasVariable("OVERRIDECACHE")) define("OVERRIDECACHE", "");
-    define("QORVLOGO", "");
-    define("SELECTED", "0");
-    define("WINDOWHANDLE", "0");
-    define("EXEFILE", s.exePath);
-    define("EXEDIR", s.exeDir);
-    define("PROGRESSTEXT", "");
-    define("PROGRESSMODE", "");
-    define("ABORT", "FALSE");
-    define("PROGRESS", "0");
-    define("LASTERROR", "");
-    define("LICENSE", "FALSE");
-    define("USERNAME", owner.owner);
-    define("USERCOMPANY", owner.organization);
-    define("COPYWEBLOCK", "");
-    define("REBOOTCOMPUTER", "FALSE");
-    define("RUNAPP", "TRUE");
-    define("WIZARD", "NEXT");
-    define("VERSION", payload().version);
-    define("SILENT", BoolText(silent_));
-    define("LOGGED", cl.logFile);
-    define("CMDLINE", cl.tail);
-    define("REBOOTNOW", "OK");
-    define("SFXPATH", folderOf(cl.selfExtractorPath));
-    define("SFXFILE", cl.selfExtractorPath.substr(folderOf(cl.selfExtractorPath).size()));
-    define("GPOPATH", folderOf(cl.groupPolicyPath));
-    define("COMPLETE", "TRUE");
-    define("NEWLINE", "\r\n");
-    define("MINIMUM", "FALSE");
-    define("PERSONALIZED", "FALSE");
-    define("MODIFY", "TRUE");
-    define("REPAIR", "FALSE");
-    define("REMOVE", "FALSE");
-    define("ROOTDIR", s.exeDir);
-    define("TITLE", payload().title);
-    define("COMPANY", payload().company);
-    define("ADVERTISE", "FALSE");
-    define("DATE", Platform().DateText());
-    define("TIME", Platform().TimeText());
-    define("TEMPDIR", s.tempDir);
-    define("SUPPORTDIR", s.supportDir);
-    define("MSIFILE", packagePath_);
-    define("LANGUAGE", currentLanguage_);
+    switch (variable.source) {
+    case PredefinedSource::Literal: return std::string(variable.literal);
+    case PredefinedSource::KeepOrEmpty: return {};
+    case PredefinedSource::AllUsers: return BoolText(System().isAdministrator());
+    case PredefinedSource::ExeFile: return s.exePath;
+    case PredefinedSource::ExeDir:
+    case PredefinedSource::RootDir: return s.exeDir;
+    case PredefinedSource::RegisteredOwner: return System().registeredOwner(switches_.registryView).owner;
+    case PredefinedSource::RegisteredOrganization: return System().registeredOwner(switches_.registryView).organization;
+    case PredefinedSource::Title: return payload().title;
+    case PredefinedSource::Company: return payload().company;
+    case PredefinedSource::Version: return payload().version;
+    case PredefinedSource::Silent: return BoolText(silent_);
+    case PredefinedSource::LogFile: return cl.logFile;
+    case PredefinedSource::CommandTail: return cl.tail;
+    case PredefinedSource::SelfExtractorFolder: return folderOf(cl.selfExtractorPath);
+    case PredefinedSource::SelfExtractorFile: return cl.selfExtractorPath.substr(folderOf(cl.selfExtractorPath).size());
+    case PredefinedSource::GroupPolicyFolder: return folderOf(cl.groupPolicyPath);
+    case PredefinedSource::Date: return env_.platform.DateText();
+    case PredefinedSource::Time: return env_.platform.TimeText();
+    case PredefinedSource::TempDir: return s.tempDir;
+    case PredefinedSource::SupportDir: return s.supportDir;
+    case PredefinedSource::PackagePath: return packagePath_;
+    case PredefinedSource::Language: return currentLanguage_;
+    case PredefinedSource::SetElsewhere: break;
+    }
+    return {};
 }
 
 void Interpreter::queueActivationProperties() {
@@ -290,16 +276,16 @@ InstallationCache Interpreter::Cache() {
 }
 
 bool Interpreter::chooseNextStatement() {
-    const auto& names = payload().statementNames;
+    const auto& commands = commands_;
     reachedBySkip_ = false;
     if (skipToBranch_) {
         skipToBranch_ = false;
-        const std::size_t found = findInBlock(index_, {"Else If", "Else", "End"});
+        const std::size_t found = findInBlock(index_, {CommandId::ElseIf, CommandId::Else, CommandId::End});
         if (found >= count_) return false;
-        if (is(names[found], "Else If")) {
+        if (commands[found] == CommandId::ElseIf) {
             index_ = found;
             reachedBySkip_ = true;
-        } else if (is(names[found], "Else")) {
+        } else if (commands[found] == CommandId::Else) {
             index_ = found + 1;
             ++openBranches_;
         } else {
@@ -307,11 +293,11 @@ bool Interpreter::chooseNextStatement() {
         }
     } else if (skipToEnd_) {
         skipToEnd_ = false;
-        index_ = findInBlock(index_, {"End"});
+        index_ = findInBlock(index_, {CommandId::End});
         endBySkip_ = true;
     } else if (wizardActive_) {
         const auto finishAt = [&](std::size_t from) {
-            index_ = findInBlock(from, {"End"});
+            index_ = findInBlock(from, {CommandId::End});
             wizardActive_ = false;
             wizardFinished_ = true;
         };
@@ -327,17 +313,17 @@ bool Interpreter::chooseNextStatement() {
                 }
                 const auto n = static_cast<std::size_t>(p);
                 if (!isActive(n)) continue;
-                if (is(names[n], "Display Dialog")) {
+                if (commands[n] == CommandId::DisplayDialog) {
                     index_ = n;
                     break;
                 }
-                if (is(names[n], "End")) {
+                if (commands[n] == CommandId::End) {
                     index_ = n;
                     wizardActive_ = false;
                     wizardFinished_ = true;
                     break;
                 }
-                if (is(names[n], "Wizard Loop")) {
+                if (commands[n] == CommandId::WizardLoop) {
                     finishAt(n + 1);
                     break;
                 }
@@ -374,12 +360,12 @@ void Interpreter::refreshProgress() {
 }
 
 void Interpreter::dispatch(std::size_t statement) {
-    const std::string& name = payload().statementNames[statement];
-    if (payload().pluginCommands.indexOf(name) != TextList::npos) {
+    if (pluginStatements_[statement]) {
         runPluginStatement(*this, statement);
         return;
     }
-    if (const CommandHandler handler = findCommandHandler(name)) handler(*this, statement);
+    const CommandId command = commands_[statement];
+    if (command != CommandId::kNone) commandRow(command).handler(*this, statement);
 }
 
 // --- control flow ---
@@ -390,19 +376,19 @@ void Interpreter::RunIf(std::size_t statement) {
 }
 
 void Interpreter::RunBlockStatement(std::size_t statement) {
-    const std::string& name = payload().statementNames[statement];
+    const CommandId command = commands_[statement];
     bool evaluate = false;
-    if (is(name, "End") && endBySkip_) {
+    if (command == CommandId::End && endBySkip_) {
         if (openBranches_ > 0) --openBranches_;
         endBySkip_ = false;
-    } else if (is(name, "Else")) {
+    } else if (command == CommandId::Else) {
         skipToEnd_ = true;
-    } else if (is(name, "Else If")) {
+    } else if (command == CommandId::ElseIf) {
         // In normal flow a branch of this block has run: the rest of the block is skipped.
         // Found by a skip, or reached with no branch open (a jump into the block): evaluated.
         if (!reachedBySkip_ && openBranches_ > 0 && !wizardFinished_) skipToEnd_ = true;
         else evaluate = true;
-    } else if (is(name, "End") && openBranches_ > 0 && !wizardFinished_) {
+    } else if (command == CommandId::End && openBranches_ > 0 && !wizardFinished_) {
         --openBranches_;
     }
     wizardFinished_ = false;
@@ -410,7 +396,7 @@ void Interpreter::RunBlockStatement(std::size_t statement) {
 }
 
 void Interpreter::RunGoToLabel(std::size_t statement) {
-    const std::string label = text::upper(Param(statement, 1));
+    const std::string label = text::upper(Param(statement, params::GoToLabel::kLabel));
     for (std::size_t i = 0; i + 1 < labelTable_.size(); i += 2)
         if (labelTable_[i] == label) {
             index_ = static_cast<std::size_t>(std::stoull(labelTable_[i + 1]));
@@ -428,12 +414,13 @@ void Interpreter::RunWizardLoop(std::size_t) {
 
 void Interpreter::RunDisplayDialog(std::size_t statement) {
     TVariableManager& v = Vars();
-    const std::string resultVariable = Param(statement, 2);
-    const std::string condition = Param(statement, 4);
+    using P = params::DisplayDialog;
+    const std::string resultVariable = Param(statement, P::kResultVariable);
+    const std::string condition = Param(statement, P::kConditionVariable);
     if (!condition.empty()) {
         const std::string stripped = StripReference(condition);
         const bool value = ParseBool(v.FetchValue(stripped.empty() ? condition : stripped));
-        if (value == ParseBool(Param(statement, 6))) return;
+        if (value == ParseBool(Param(statement, P::kInvertCondition))) return;
     }
     const std::string key = std::to_string(statement);
     if (!lastModalKey_.empty()) {
@@ -449,7 +436,7 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
     if (wizardActive_) {
         result = Dialogs().ShowDialog(key, resultName, true);
         lastModalKey_ = key;
-    } else if (!ParseBool(Param(statement, 3))) {
+    } else if (!ParseBool(Param(statement, P::kModal))) {
         nonModalWindow_ = Dialogs().ShowDialog(key, resultName, false);
         v.DefineVariable("WINDOWHANDLE", std::to_string(nonModalWindow_), "Display Dialog");
         result = 0;

@@ -15,7 +15,9 @@
 #include "msi/pending_properties.h"
 #include "platform/platform_switches.h"
 #include "platform/system_info.h"
+#include "script/command_registry.h"
 #include "script/commands/commands.h"
+#include "script/predefined_variables.h"
 #include "script/script_host.h"
 #include "state/variables.h"
 
@@ -111,6 +113,7 @@ public:
 private:
     void prologueVariables();
     void defineInitializationVariables();
+    std::string predefinedValue(const PredefinedVariable& variable) const;
     void queueActivationProperties();
     void mainLoop();
     void refreshFromVariables();
@@ -124,14 +127,18 @@ private:
 
     bool isActive(std::size_t statement) const;
     // The first active statement at or after from, outside every block nested in the current
-    // one, whose name is one of names; the statement count when none.
-    std::size_t findInBlock(std::size_t from, std::initializer_list<const char*> names) const;
+    // one, whose command is one of wanted; the statement count when none.
+    std::size_t findInBlock(std::size_t from, std::initializer_list<CommandId> wanted) const;
     std::size_t nextActive(std::size_t from) const;
     void leaveBlocks();
 
     ScriptEnvironment env_;
     std::string packagePath_;
     std::size_t count_ = 0;
+    // Each statement's command, resolved by the compile pass; control flow compares these.
+    std::vector<CommandId> commands_;
+    // Statements whose command a plug-in carries out (checked before the built-in commands).
+    std::vector<bool> pluginStatements_;
 
     // Interpreter state of one run.
     std::size_t index_ = 0;

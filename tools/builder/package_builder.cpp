@@ -6,6 +6,8 @@
 
 #include "builder/setup_writer.h"
 #include "core/text.h"
+#include "script/command_parameters.h"
+#include "script/command_registry.h"
 #include "script/commands/commands.h"
 #include "state/variables.h"
 
@@ -131,13 +133,13 @@ private:
     }
 
     void statement(std::size_t n, const std::string& h) {
-        const std::string& name = payload_.statementNames[n];
+        const CommandId command = commandId(payload_.statementNames[n]);
         const std::string p = "P" + h + "_";
-        if (name == "Install Files") {
+        if (command == CommandId::InstallFiles) {
             runTimeDirectory(p + "1");
             std::string body;
             int count = 0;
-            for (const std::string& file : sourceFiles(n, param(n, 1))) {
+            for (const std::string& file : sourceFiles(n, param(n, params::InstallFiles::kSource))) {
                 ++count;   // the first file is the component's key path
                 body += "<File Id=\"F" + h + "_" + std::to_string(count) + "\" Name=\"" + xml(fs::path(file).filename().string()) +
                         "\" Source=\"" + xml(sourcePath(file)) + "\"" + (count == 1 ? " KeyPath=\"yes\"" : "") + "/>";
@@ -145,58 +147,62 @@ private:
             if (count == 0) body = "<CreateFolder/>";
             else hasFiles_ = true;
             component(h, p + "1", body);
-        } else if (name == "Write Registry") {
+        } else if (command == CommandId::WriteRegistry) {
+            using P = params::WriteRegistry;
             static const char* roots[] = {"HKCR", "HKCU", "HKLM", "HKU"};
-            const std::string rootText = param(n, 1);
+            const std::string rootText = param(n, P::kRoot);
             if (rootText.size() != 1 || rootText[0] < '0' || rootText[0] > '3')
                 fail(n, "the registry root must be 0 to 3 (HKEY_CURRENT_CONFIG cannot be written by a package)");
-            const std::string type = text::upper(param(n, 2));
+            const std::string type = text::upper(param(n, P::kType));
             const char* wixType = type == "REG_DWORD" ? "integer" : type == "REG_EXPAND_SZ" ? "expandable" : "string";
-            const std::string valueName = runTimeValue(param(n, 4), p + "2");
+            const std::string valueName = runTimeValue(param(n, P::kValueName), p + "2");
             std::string body = "<RegistryValue Root=\"" + std::string(roots[rootText[0] - '0']) + "\" Key=\"" +
-                               xml(runTimeValue(param(n, 3), p + "1")) + "\"";
+                               xml(runTimeValue(param(n, P::kKey), p + "1")) + "\"";
             if (!valueName.empty()) body += " Name=\"" + xml(valueName) + "\"";
-            body += " Value=\"" + xml(runTimeValue(param(n, 5), p + "3")) + "\" Type=\"" + wixType + "\" KeyPath=\"yes\"/>";
+            body += " Value=\"" + xml(runTimeValue(param(n, P::kValue), p + "3")) + "\" Type=\"" + wixType + "\" KeyPath=\"yes\"/>";
             component(h, "TARGETDIR", body);
-        } else if (name == "Create Folder") {
+        } else if (command == CommandId::CreateFolder) {
             runTimeDirectory(p + "1");
             component(h, p + "1", "<CreateFolder/>");
-        } else if (name == "Create Shortcut" || name == "Advertised Shortcut") {
-            // P1 target, P2 name, P3 folder, P4 description, P5 arguments, P6 working folder.
+        } else if (command == CommandId::CreateShortcut || command == CommandId::AdvertisedShortcut) {
+            // The engine exports the folder as _1, the target _2, the arguments _3, the working folder _4.
+            using P = params::CreateShortcut;
             runTimeDirectory(p + "1");
-            std::string body = "<CreateFolder/><Shortcut Id=\"S" + h + "\" Name=\"" + xml(param(n, 2)) + "\" Directory=\"" + p +
-                               "1\" Target=\"[" + p + "2]\"";
-            if (!param(n, 4).empty()) body += " Description=\"" + xml(param(n, 4)) + "\"";
-            if (!param(n, 5).empty()) body += " Arguments=\"[" + p + "3]\"";
-            if (!param(n, 6).empty()) {
+            std::string body = "<CreateFolder/><Shortcut Id=\"S" + h + "\" Name=\"" + xml(param(n, P::kName)) +
+                               "\" Directory=\"" + p + "1\" Target=\"[" + p + "2]\"";
+            if (!param(n, P::kDescription).empty()) body += " Description=\"" + xml(param(n, P::kDescription)) + "\"";
+            if (!param(n, P::kArguments).empty()) body += " Arguments=\"[" + p + "3]\"";
+            if (!param(n, P::kWorkingFolder).empty()) {
                 runTimeDirectory(p + "4");
                 body += " WorkingDirectory=\"" + p + "4\"";
             }
             body += "/>";
             component(h, p + "1", body);
-            extraQueries_.push_back("UPDATE `Shortcut` SET `Name`='" + sqlText(commands::ShortcutFileName(param(n, 2))) +
+            extraQueries_.push_back("UPDATE `Shortcut` SET `Name`='" + sqlText(commands::ShortcutFileName(param(n, P::kName))) +
                                     "' WHERE `Shortcut`='S" + h + "'");
-        } else if (name == "Delete Files") {
-            // P1 folder, P2 file name or pattern, P3 delete on install, P4 delete on removal.
-            const int mode = (ParseBool(param(n, 3)) ? 1 : 0) | (ParseBool(param(n, 4)) ? 2 : 0);
-            removeFiles_.push_back("R" + h + "\tC" + h + "\t" + param(n, 2) + "\t" + p + "1\t" + std::to_string(mode));
+        } else if (command == CommandId::DeleteFiles) {
+            using P = params::DeleteFiles;
+            const int mode = (ParseBool(param(n, P::kOnInstall)) ? 1 : 0) | (ParseBool(param(n, P::kOnRemove)) ? 2 : 0);
+            removeFiles_.push_back("R" + h + "\tC" + h + "\t" + param(n, P::kFiles) + "\t" + p + "1\t" + std::to_string(mode));
             component(h, "TARGETDIR", "");
-        } else if (name == "Edit INI File") {
-            // P1 folder, P2 file name, P3 ADD / CREATE / TAG, P4 section, P5 key, P6 value.
-            const std::string how = text::upper(param(n, 3));
+        } else if (command == CommandId::EditIniFile) {
+            // The mode is ADD, CREATE or TAG.
+            using P = params::EditIniFile;
+            const std::string how = text::upper(param(n, P::kMode));
             const int action = how == "CREATE" ? 1 : how == "TAG" ? 3 : 0;
-            iniFiles_.push_back("I" + h + "\t" + param(n, 2) + "\t" + p + "1\t[" + p + "2]\t[" + p + "3]\t[" + p + "4]\t" +
+            iniFiles_.push_back("I" + h + "\t" + param(n, P::kFileName) + "\t" + p + "1\t[" + p + "2]\t[" + p + "3]\t[" + p + "4]\t" +
                                 std::to_string(action) + "\tC" + h);
             component(h, "TARGETDIR", "");
-        } else if (name == "Set Environment") {
-            // P1 name, P2 value, P3 USER for the user's environment (else the system's).
-            const bool user = text::upper(param(n, 3)) == "USER";
-            environment_.push_back("E" + h + "\t=-" + (user ? "" : "*") + param(n, 1) + "\t[" + p + "1]\tC" + h);
+        } else if (command == CommandId::SetEnvironment) {
+            // Scope USER: the user's environment, else the system's.
+            using P = params::SetEnvironment;
+            const bool user = text::upper(param(n, P::kScope)) == "USER";
+            environment_.push_back("E" + h + "\t=-" + (user ? "" : "*") + param(n, P::kName) + "\t[" + p + "1]\tC" + h);
             component(h, "TARGETDIR", "");
-        } else if (name == "Copy/Move Local Files") {
-            // P1 source folder, P2 file name or pattern, P3 destination folder, P4 TRUE to move.
-            const int options = text::upper(param(n, 4)) == "TRUE" ? 1 : 0;
-            moveFiles_.push_back("M" + h + "\tC" + h + "\t" + param(n, 2) + "\t\t" + p + "1\t" + p + "2\t" + std::to_string(options));
+        } else if (command == CommandId::CopyMoveLocalFiles) {
+            using P = params::CopyMoveLocalFiles;
+            const int options = text::upper(param(n, P::kMove)) == "TRUE" ? 1 : 0;
+            moveFiles_.push_back("M" + h + "\tC" + h + "\t" + param(n, P::kFiles) + "\t\t" + p + "1\t" + p + "2\t" + std::to_string(options));
             component(h, "TARGETDIR", "");
         }
         // File types, assemblies, services and ODBC entries are not generated: a project that

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "script/command_registry.h"
 
 namespace velmora::builder {
 namespace {
@@ -20,8 +21,26 @@ struct Statement {
     std::string media;
     std::string header;
     std::vector<std::string> parameters;
+    std::vector<bool> given;        // which parameters a line has set (a second one is an error)
+    std::size_t next = 1;           // the parameter a "| value" line sets: the one after the last set
     int line = 0;
 };
+
+// The text after a parameter line's marker ("|" or "name:"): one blank after it separates it
+// from the value; everything else, trailing blanks included, is the value. Carriage returns at
+// the end are line ends, however many there are: a value cannot end in one, or its dump would
+// read back shorter.
+std::string_view parameterValue(std::string_view afterMarker) {
+    while (!afterMarker.empty() && afterMarker.back() == '\r') afterMarker.remove_suffix(1);
+    if (!afterMarker.empty() && afterMarker.front() == ' ') afterMarker.remove_prefix(1);
+    return afterMarker;
+}
+
+std::string knownKeys(const CommandRow& row) {
+    std::string keys;
+    for (std::string_view name : row.parameters) keys.append(keys.empty() ? "" : ", ").append(parameterKey(name));
+    return keys;
+}
 
 std::string_view trimLeft(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -101,8 +120,11 @@ public:
             const std::string_view raw = trimRight(lines_[i]);
             const std::string_view content = trimLeft(raw);
             if (content.empty() || content.front() == '#') continue;
-            if (raw.front() == '[') {
-                section = std::string(trim(raw.substr(1, raw.find(']') == std::string_view::npos ? raw.size() : raw.find(']') - 1)));
+            // A "[" starts a section wherever it stands, so no list entry can begin with one: the
+            // dump writes entries unindented, where they would read as sections.
+            if (content.front() == '[') {
+                const std::size_t close = content.find(']');
+                section = std::string(trim(content.substr(1, close == std::string_view::npos ? content.size() : close - 1)));
                 if (!knownSection(section)) throw ProjectError(lineNo_, "unknown section [" + section + "]");
                 continue;
             }
@@ -197,18 +219,18 @@ private:
 
     void script(std::string_view raw, std::string_view content) {
         if (raw.front() != ' ' && raw.front() != '\t') {
-            statements_.push_back(Statement{std::string(raw), {}, {}, {}, {}, {}, lineNo_});
+            Statement statement;
+            statement.name = std::string(raw);
+            statement.line = lineNo_;
+            statements_.push_back(std::move(statement));
             return;
         }
         if (statements_.empty()) throw ProjectError(lineNo_, "a statement's detail before its command name");
         Statement& s = statements_.back();
+        // The untrimmed line: trailing blanks belong to a parameter's value.
+        const std::string_view full = trimLeft(lines_[static_cast<std::size_t>(lineNo_ - 1)]);
         if (content.front() == '|') {
-            // "| value": one blank after the bar separates it from the value.
-            std::string_view value = lines_[static_cast<std::size_t>(lineNo_ - 1)];
-            value = trimLeft(value).substr(1);
-            if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
-            if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-            s.parameters.emplace_back(value);
+            setParameter(s, s.next, parameterValue(full.substr(1)));
             return;
         }
         if (content == "commented") {
@@ -227,8 +249,32 @@ private:
         } else if (key == "flag") {
             s.flag = value;
         } else {
-            throw ProjectError(lineNo_, "unknown statement field \"" + key + "\"");
+            namedParameter(s, key, full);
         }
+    }
+
+    // "name: value" under a statement: the parameter of that name in the command's row.
+    void namedParameter(Statement& s, const std::string& key, std::string_view full) {
+        const CommandRow* row = findCommand(s.name);
+        if (!row || !row->parametersKnown)
+            throw ProjectError(lineNo_, "unknown statement field \"" + key + "\" (" + s.name +
+                                            " has no named parameters: give them as \"| value\" lines)");
+        const std::size_t k = parameterNumberOfKey(*row, key);
+        if (k == 0)
+            throw ProjectError(lineNo_, "unknown parameter \"" + key + "\" of " + s.name + " (its parameters: " +
+                                            (row->parameters.empty() ? std::string("none") : knownKeys(*row)) + ")");
+        setParameter(s, k, parameterValue(full.substr(full.find(':') + 1)));
+    }
+
+    void setParameter(Statement& s, std::size_t k, std::string_view value) {
+        if (s.parameters.size() < k) {
+            s.parameters.resize(k);
+            s.given.resize(k);
+        }
+        if (s.given[k - 1]) throw ProjectError(lineNo_, "parameter " + std::to_string(k) + " of " + s.name + " is given twice");
+        s.parameters[k - 1] = value;
+        s.given[k - 1] = true;
+        s.next = k + 1;
     }
 
     void finishStatements() {
@@ -280,14 +326,8 @@ void putPairs(std::string& out, const char* section, const TextList& list) {
 } // namespace
 
 bool needsCommandHeader(std::string_view command) {
-    static const char* const kCommands[] = {
-        "Install Files", "Create Folder", "Create Shortcut", "Write Registry", "Create File Type",
-        "Advertised File Type", "Advertised Shortcut", "Copy/Move Local Files", "Delete Files", "Edit INI File",
-        "Set Environment", "Install Assembly", "Control Service", "Create ODBC DSN", "Install ODBC Driver",
-    };
-    for (const char* c : kCommands)
-        if (command == c) return true;
-    return false;
+    const CommandRow* row = findCommand(command);
+    return row && row->changesSystem;
 }
 
 std::string newGuid() {
@@ -352,8 +392,22 @@ std::string writeProject(const SetupPayload& p) {
         if (!header.empty()) out.append("  header: ").append(header).append("\n");
         if (i < p.statementMedia.size() && !p.statementMedia[i].empty())
             out.append("  media: ").append(p.statementMedia[i]).append("\n");
-        if (auto it = records.find(text::upper(id)); it != records.end())
-            for (const auto& param : it->second) out.append("  | ").append(param).append("\n");
+        if (auto it = records.find(text::upper(id)); it != records.end()) {
+            // Named where the command's parameters are known; lines past the known ones (and all
+            // of an unknown command's) stay positional and follow on from the last named one.
+            const CommandRow* row = findCommand(p.statementNames[i]);
+            const std::size_t named = row && row->parametersKnown ? row->parameters.size() : 0;
+            for (std::size_t k = 0; k < it->second.size(); ++k) {
+                const std::string& param = it->second[k];
+                if (k < named) {
+                    out.append("  ").append(parameterKey(row->parameters[k])).append(":");
+                    if (!param.empty()) out.append(" ").append(param);
+                    out.append("\n");
+                } else {
+                    out.append("  | ").append(param).append("\n");
+                }
+            }
+        }
     }
     return out;
 }

@@ -3,6 +3,7 @@
 // Is MSI Setup Installed, Set 64 Bit Mode and Transform Instance.
 #include <cctype>
 #include <optional>
+#include <utility>
 
 #include "components/cache.h"
 #include "components/maintenance.h"
@@ -11,6 +12,7 @@
 #include "platform/msi_library.h"
 #include "msi/package_edits.h"
 #include "platform/file_utils.h"
+#include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/interpreter.h"
 #include "core/errors.h"
@@ -145,9 +147,10 @@ std::string patchPathOf(const std::string& package) {
 } // namespace
 
 void ApplyChanges(Interpreter& in, std::size_t statement) {
-    const std::string resultParameter = in.Param(statement, 2);
-    const bool install = ParseBool(in.Param(statement, 3));
-    const bool uninstall = ParseBool(in.Param(statement, 4));
+    using P = params::ApplyChanges;
+    const std::string resultParameter = in.Param(statement, P::kResultVariable);
+    const bool install = ParseBool(in.Param(statement, P::kInstall));
+    const bool uninstall = ParseBool(in.Param(statement, P::kUninstall));
     if (!prepareRun(in, statement, false, resultParameter, install)) return;
 
     msi::InstallerSession& session = installer(in);
@@ -159,7 +162,7 @@ void ApplyChanges(Interpreter& in, std::size_t statement) {
     }
     msi::RunInstallerArgs args;
     args.package = in.PackagePath();
-    args.workingPath = in.Setup().supportDir + in.Param(statement, 1) + ".dfm";
+    args.workingPath = in.Setup().supportDir + in.Param(statement, P::kProgressDialog) + ".dfm";
     args.advertise = !install && !uninstall;
     args.install = install;
     args.advertisedBefore = advertisedBefore(in);
@@ -173,7 +176,7 @@ void ApplyChanges(Interpreter& in, std::size_t statement) {
 }
 
 void ApplyPatch(Interpreter& in, std::size_t statement) {
-    const std::string resultParameter = in.Param(statement, 1);
+    const std::string resultParameter = in.Param(statement, params::ApplyPatch::kResultVariable);
     if (!prepareRun(in, statement, true, resultParameter, false)) return;
     msi::InstallerSession& session = installer(in);
     session.cachedSourceDir = in.Setup().dataDir;
@@ -193,22 +196,24 @@ void InstallFiles(Interpreter& in, std::size_t statement) {
         !in.payload().statementMedia[statement].empty())
         acquireOfflineMedia(in, statement);
     TVariableManager& vars = in.Vars();
-    exportProperty(in, "P" + header + "_1", vars.ExpandPath(vars.ExpandText(in.Param(statement, 3))));
+    exportProperty(in, "P" + header + "_1", vars.ExpandPath(vars.ExpandText(in.Param(statement, params::InstallFiles::kDestination))));
 }
 
 void IsMsiSetupInstalled(Interpreter& in, std::size_t statement) {
+    using P = params::IsMsiSetupInstalled;
     TVariableManager& vars = in.Vars();
-    const int state = installer(in).api.QueryProductState(vars.ExpandPath(in.Param(statement, 1)));
-    const std::string name = resultName(in.Param(statement, 2));
+    const int state = installer(in).api.QueryProductState(vars.ExpandPath(in.Param(statement, P::kProductCode)));
+    const std::string name = resultName(in.Param(statement, P::kResultVariable));
     if (name.empty()) return;
     if (!vars.HasVariable(name)) vars.DefineVariable(text::upper(name), "", "Is MSI Setup Installed Action");
     vars.AssignVariable(name, BoolText(state == msi::kInstallStateDefault), "MsiQueryProductState");
 }
 
 void Set64BitMode(Interpreter& in, std::size_t statement) {
-    const char* modes[] = {"Win32", "ia64", "x64"};
-    for (std::size_t k = 1; k <= 3; ++k)
-        if (in.Param(statement, k) == "TRUE") in.Switches().platformMode = modes[k - 1];
+    using P = params::Set64BitMode;
+    const std::pair<std::size_t, const char*> modes[] = {{P::kWin32, "Win32"}, {P::kIa64, "ia64"}, {P::kX64, "x64"}};
+    for (const auto& [k, mode] : modes)
+        if (in.Param(statement, k) == "TRUE") in.Switches().platformMode = mode;
 }
 
 void TransformInstance(Interpreter& in, std::size_t) {

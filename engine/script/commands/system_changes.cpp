@@ -12,6 +12,7 @@
 #include "msi/installer_session.h"
 #include "platform/redirection.h"
 #include "platform/platform_switches.h"
+#include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/commands/system_changes_platform.h"
 #include "core/integers.h"
@@ -81,59 +82,72 @@ void WriteRegistry(Interpreter& in, std::size_t statement) {
     const std::string header = headerOf(in, statement);
     activate(in, statement, header);
     // Only values that refer to variables need a value at run time; the others are in the package.
+    using P = params::WriteRegistry;
     int n = 0;
-    for (std::size_t k : {3, 4, 5}) {
+    for (std::size_t k : {P::kKey, P::kValueName, P::kValue}) {
         ++n;
         const std::string stored = in.Param(statement, k);
         if (stored.find('$') != std::string::npos) exportProperty(in, "P" + header + "_" + std::to_string(n), textPath(in, stored));
     }
 }
 
-void CreateFolder(Interpreter& in, std::size_t statement) { deferred(in, statement, {1}); }
+void CreateFolder(Interpreter& in, std::size_t statement) { deferred(in, statement, {params::CreateFolder::kFolder}); }
 
 void CreateShortcut(Interpreter& in, std::size_t statement) {
+    using P = params::CreateShortcut;   // Advertised Shortcut has the same parameters
     const std::string header = headerOf(in, statement);
-    const std::string name = localized(in, statement, 2, 1);
-    const std::string description = localized(in, statement, 4, 2);
+    const std::string name = localized(in, statement, P::kName, 1);
+    const std::string description = localized(in, statement, P::kDescription, 2);
     if (msi::InstallerSession* s = session(in)) {
         s->shortcutNames.add("P" + header + "_1");
         s->shortcutNames.add(ShortcutFileName(name));
         s->shortcutNames.add(description);
     }
     activate(in, statement, header);
-    exportParameters(in, statement, header, {3, 1, 5, 6});
+    exportParameters(in, statement, header, {P::kFolder, P::kTarget, P::kArguments, P::kWorkingFolder});
 }
 
 void CreateFileType(Interpreter& in, std::size_t statement) {
+    using P = params::CreateFileType;
     const std::string header = headerOf(in, statement);
     activate(in, statement, header);
     TVariableManager& vars = in.Vars();
-    exportProperty(in, "P" + header + "_1", vars.ExpandPath(localized(in, statement, 1, 1)));
-    exportProperty(in, "P" + header + "_2", textPath(in, in.Param(statement, 2)));
-    exportProperty(in, "P" + header + "_3", vars.ExpandPath(localized(in, statement, 3, 2)));
-    exportProperty(in, "P" + header + "_4", textPath(in, in.Param(statement, 4)));
-    exportProperty(in, "P" + header + "_5", textPath(in, in.Param(statement, 5)));
+    // Parameter k becomes _k; the ProgId and the description are localizable.
+    for (std::size_t k = 1; k <= P::kExportedCount; ++k) {
+        std::string value;
+        if (k == P::kProgId) value = vars.ExpandPath(localized(in, statement, k, 1));
+        else if (k == P::kDescription) value = vars.ExpandPath(localized(in, statement, k, 2));
+        else value = textPath(in, in.Param(statement, k));
+        exportProperty(in, "P" + header + "_" + std::to_string(k), value);
+    }
 }
 
 void AdvertisedFileType(Interpreter& in, std::size_t statement) {
+    using P = params::AdvertisedFileType;
     const std::string header = headerOf(in, statement);
-    const std::string name = localized(in, statement, 1, 1);
-    const std::string description = localized(in, statement, 3, 2);
+    const std::string name = localized(in, statement, P::kProgId, 1);
+    const std::string description = localized(in, statement, P::kDescription, 2);
     if (msi::InstallerSession* s = session(in)) {
-        s->fileTypeNames.add(in.Param(statement, 1));
+        s->fileTypeNames.add(in.Param(statement, P::kProgId));
         s->fileTypeNames.add(name);
         s->fileTypeNames.add(description);
     }
     activate(in, statement, header);
 }
 
-void CopyMoveLocalFiles(Interpreter& in, std::size_t statement) { deferred(in, statement, {1, 3}); }
-void DeleteFiles(Interpreter& in, std::size_t statement) { deferred(in, statement, {1}); }
-void EditIniFile(Interpreter& in, std::size_t statement) { deferred(in, statement, {1, 4, 5, 6}); }
+void CopyMoveLocalFiles(Interpreter& in, std::size_t statement) {
+    using P = params::CopyMoveLocalFiles;
+    deferred(in, statement, {P::kSourceFolder, P::kDestinationFolder});
+}
+void DeleteFiles(Interpreter& in, std::size_t statement) { deferred(in, statement, {params::DeleteFiles::kFolder}); }
+void EditIniFile(Interpreter& in, std::size_t statement) {
+    using P = params::EditIniFile;
+    deferred(in, statement, {P::kFolder, P::kSection, P::kKey, P::kValue});
+}
 
 void SetEnvironment(Interpreter& in, std::size_t statement) {
     const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
-    deferred(in, statement, {2});
+    deferred(in, statement, {params::SetEnvironment::kValue});
 }
 
 // --- immediate commands ---
@@ -171,10 +185,11 @@ std::string AddLineToText(const std::string& text, const std::string& line, bool
 }
 
 void DeleteRegistry(Interpreter& in, std::size_t statement) {
-    const std::int32_t root = toInt32(in.Vars().ExpandText(in.Param(statement, 1)));
-    const std::string key = in.Vars().ExpandPath(in.Param(statement, 2));
-    const std::string value = in.Vars().ExpandPath(in.Param(statement, 3));
-    const bool wholeKey = ParseBool(in.Param(statement, 4));
+    using P = params::DeleteRegistry;
+    const std::int32_t root = toInt32(in.Vars().ExpandText(in.Param(statement, P::kRoot)));
+    const std::string key = in.Vars().ExpandPath(in.Param(statement, P::kKey));
+    const std::string value = in.Vars().ExpandPath(in.Param(statement, P::kValueName));
+    const bool wholeKey = ParseBool(in.Param(statement, P::kWholeKey));
     const bool on64 = in.System().is64BitWindows();
     const platform::RegistryViewScope view(in.Switches(), on64);
     const std::uint32_t accessView = platform::registryAccessView(in.Switches().registryView, in.System().is64BitProcess());
@@ -183,7 +198,7 @@ void DeleteRegistry(Interpreter& in, std::size_t statement) {
 
 void DeleteFilesRecursive(Interpreter& in, std::size_t statement) {
     const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
-    const std::string mask = redirection.path(in.Vars().ExpandPath(in.Param(statement, 1)));
+    const std::string mask = redirection.path(in.Vars().ExpandPath(in.Param(statement, params::DeleteFilesRecursive::kMask)));
     RemoveFileTree({[&] { return system_changes::listFileTree(mask); },
                     [](const std::string& path) { system_changes::deleteFileEntry(path); },
                     [](const std::string& path) { system_changes::removeEmptyFolder(path); }});
@@ -192,9 +207,10 @@ void DeleteFilesRecursive(Interpreter& in, std::size_t statement) {
 void WriteToTextFile(Interpreter& in, std::size_t statement) {
     TVariableManager& vars = in.Vars();
     const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
-    const std::string file = redirection.path(textPath(in, in.Param(statement, 1)));
-    const std::string line = vars.ExpandText(in.Param(statement, 2));
-    const bool first = ParseBool(vars.ExpandText(in.Param(statement, 3)));
+    using P = params::WriteToTextFile;
+    const std::string file = redirection.path(textPath(in, in.Param(statement, P::kFile)));
+    const std::string line = vars.ExpandText(in.Param(statement, P::kLine));
+    const bool first = ParseBool(vars.ExpandText(in.Param(statement, P::kFirst)));
     // A text reader on this file is handed back here once Read from Text File keeps one, so that
     // the next read starts again at the first line.
     std::string text;
@@ -214,15 +230,16 @@ void WriteToTextFile(Interpreter& in, std::size_t statement) {
 
 void RegisterLibrary(Interpreter& in, std::size_t statement) {
     TVariableManager& vars = in.Vars();
-    const std::string path = vars.ExpandPath(in.Param(statement, 1));
-    const bool registerIt = ParseBool(in.Param(statement, 2));
+    using P = params::RegisterLibrary;
+    const std::string path = vars.ExpandPath(in.Param(statement, P::kLibrary));
+    const bool registerIt = ParseBool(in.Param(statement, P::kRegister));
     bool ok = false;
     {
         const platform::RegistryViewScope view(in.Switches(), in.System().is64BitWindows());
         const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
         ok = system_changes::registerLibrary(redirection.path(path), registerIt);
     }
-    const std::string result = in.Param(statement, 3);
+    const std::string result = in.Param(statement, P::kResultVariable);
     if (result.empty()) return;
     const std::string name = StripReference(result).empty() ? result : StripReference(result);
     vars.StoreResult("Register Library", name, BoolText(ok));

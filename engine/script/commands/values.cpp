@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/redirection.h"
+#include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/expression.h"
 #include "core/integers.h"
@@ -85,9 +86,10 @@ std::string ExtractPathPart(const std::string& v, std::int32_t part) {
 
 void SetVariable(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
-    std::string value = v.ExpandText(in.Param(n, 2));
+    using P = params::SetVariable;
+    std::string value = v.ExpandText(in.Param(n, P::kValue));
     if (!in.CurrentLanguage().empty()) value = v.ExpandText(in.TranslateStatementText(value, in.StatementId(n), 1));
-    std::string nameText = in.Param(n, 1);
+    std::string nameText = in.Param(n, P::kVariable);
     bool keep = false;
     static constexpr std::string_view kKeepMarker = "$QORV$QORV$";
     if (const std::size_t marker = nameText.find(kKeepMarker); marker != std::string::npos) {
@@ -104,9 +106,10 @@ void SetVariable(Interpreter& in, std::size_t n) {
 
 void LocalizationVariable(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
-    const std::string name = referenceOf(in.Param(n, 1));
+    using P = params::LocalizationVariable;
+    const std::string name = referenceOf(in.Param(n, P::kVariable));
     declare(v, name, "Localization Variable Action");
-    std::string value = v.ExpandText(in.Param(n, 2));
+    std::string value = v.ExpandText(in.Param(n, P::kValue));
     if (!in.CurrentLanguage().empty())
         value = v.ExpandText(in.TranslateStatementText(value, "TORNBECK$" + name + "$TORNBECK", 1));
     v.AssignVariable(name, value, "Localization Variable Action");
@@ -114,9 +117,10 @@ void LocalizationVariable(Interpreter& in, std::size_t n) {
 
 void EvaluateExpression(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
-    const std::string name = in.Param(n, 2);
+    using P = params::EvaluateExpression;
+    const std::string name = in.Param(n, P::kResultVariable);
     declare(v, name, "Evaluate Expression Action");
-    v.AssignVariable(name, EvaluateExpressionText(v.ExpandQuoted(in.Param(n, 1))), "Evaluate Expression Action");
+    v.AssignVariable(name, EvaluateExpressionText(v.ExpandQuoted(in.Param(n, P::kExpression))), "Evaluate Expression Action");
 }
 
 std::string ReplaceText(const std::string& source, const std::string& find, const std::string& replacement,
@@ -136,26 +140,29 @@ std::string ReplaceText(const std::string& source, const std::string& find, cons
 
 void ReplaceString(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
-    const std::string name = referenceOf(in.Param(n, 1));
-    const std::string result = ReplaceText(v.FetchValue(name), EncodeNewlines(v.ExpandText(in.Param(n, 2))),
-                                           EncodeNewlines(v.ExpandText(in.Param(n, 3))), ParseBool(in.Param(n, 4)),
-                                           ParseBool(in.Param(n, 5)));
+    using P = params::ReplaceString;
+    const std::string name = referenceOf(in.Param(n, P::kVariable));
+    const std::string result =
+        ReplaceText(v.FetchValue(name), EncodeNewlines(v.ExpandText(in.Param(n, P::kFind))),
+                    EncodeNewlines(v.ExpandText(in.Param(n, P::kReplacement))), ParseBool(in.Param(n, P::kIgnoreCase)),
+                    ParseBool(in.Param(n, P::kReplaceAll)));
     v.DefineVariable(text::upper(name), result, "Replace String Action");
 }
 
 void ParseString(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
+    using P = params::ParseString;
     auto prepared = [&](std::size_t k) { return v.ExpandPath(v.ExpandText(in.Param(n, k))); };
-    const std::string first = in.Param(n, 3), second = in.Param(n, 4);
+    const std::string first = in.Param(n, P::kFirstPart), second = in.Param(n, P::kSecondPart);
     declare(v, first, "Parse String Action");
     declare(v, second, "Parse String Action");
 
-    std::string source = prepared(1), pattern = prepared(2);
-    if (ParseBool(in.Param(n, 7))) {
+    std::string source = prepared(P::kSource), pattern = prepared(P::kPattern);
+    if (ParseBool(in.Param(n, P::kIgnoreCase))) {
         source = text::lower(source);
         pattern = text::lower(pattern);
     }
-    const std::int32_t mode = toInt32(in.Param(n, 5));
+    const std::int32_t mode = toInt32(in.Param(n, P::kMode));
     std::int64_t pos = 0, skip = 1, take = 1;
     const auto length = static_cast<std::int64_t>(source.size());
     switch (mode) {
@@ -193,11 +200,11 @@ void ParseString(Interpreter& in, std::size_t n) {
     }
     std::string firstPart, secondPart;
     if (pos != 0) {
-        source = prepared(1);
+        source = prepared(P::kSource);
         firstPart = copyOf(source, 1, pos - skip);
         secondPart = copyOf(source, pos + take, static_cast<std::int64_t>(source.size()));
     }
-    if (ParseBool(in.Param(n, 6))) {
+    if (ParseBool(in.Param(n, P::kTrim))) {
         firstPart = trimControls(firstPart);
         secondPart = trimControls(secondPart);
     }
@@ -208,24 +215,27 @@ void ParseString(Interpreter& in, std::size_t n) {
 void ConvertPath(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
     const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
-    const std::string name = in.Param(n, 1);
+    using P = params::ConvertPath;
+    const std::string name = in.Param(n, P::kVariable);
     const std::string path = v.ExpandPath(v.FetchValue(name));
-    const std::string converted = ParseBool(in.Param(n, 2)) ? redirection.shortPath(path) : redirection.longPath(path);
+    const std::string converted = ParseBool(in.Param(n, P::kShortForm)) ? redirection.shortPath(path) : redirection.longPath(path);
     v.AssignVariable(name, converted, "Convert Path Action");
 }
 
 void ConvertCase(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
-    const std::string name = in.Param(n, 1);
+    using P = params::ConvertCase;
+    const std::string name = in.Param(n, P::kVariable);
     const std::string value = v.ExpandPath(v.FetchValue(name));
-    v.AssignVariable(name, ParseBool(in.Param(n, 2)) ? text::upper(value) : text::lower(value), "Convert Case Action");
+    v.AssignVariable(name, ParseBool(in.Param(n, P::kUpperCase)) ? text::upper(value) : text::lower(value), "Convert Case Action");
 }
 
 void ExtractPath(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
-    const std::string name = in.Param(n, 1);
+    using P = params::ExtractPath;
+    const std::string name = in.Param(n, P::kVariable);
     const std::string value = v.ExpandPath(v.FetchValue(name));
-    v.AssignVariable(name, ExtractPathPart(value, toInt32(in.Param(n, 2))), "Extract Path Action");
+    v.AssignVariable(name, ExtractPathPart(value, toInt32(in.Param(n, P::kPart))), "Extract Path Action");
 }
 
 std::optional<std::string> Calculate(MathematicsSequence& sequence, std::int32_t op, const std::string& a,
@@ -291,12 +301,13 @@ std::optional<std::string> Calculate(MathematicsSequence& sequence, std::int32_t
 
 void Mathematics(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
-    const std::string resultName = in.Param(n, 4);
+    using P = params::Mathematics;
+    const std::string resultName = in.Param(n, P::kResultVariable);
     declare(v, resultName, "Mathematics Action");
     std::string result;
-    if (const auto op = parseInt32(in.Param(n, 3))) {
-        const std::string a = v.ExpandText(in.Param(n, 1));
-        const std::string b = *op < 10 || *op == 13 ? v.ExpandText(in.Param(n, 2)) : std::string();
+    if (const auto op = parseInt32(in.Param(n, P::kOperation))) {
+        const std::string a = v.ExpandText(in.Param(n, P::kOperandA));
+        const std::string b = *op < 10 || *op == 13 ? v.ExpandText(in.Param(n, P::kOperandB)) : std::string();
         result = Calculate(in.Sequence(), *op, a, b).value_or(std::string());
     }
     if (!resultName.empty()) v.AssignVariable(resultName, result, "Mathematics Action");

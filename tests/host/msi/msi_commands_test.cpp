@@ -39,7 +39,7 @@ struct InstallerScript : ScriptRun {
     }
     ScriptOutcome go(bool clearHeaders = false) {
         if (clearHeaders) setup.payload.commandHeaders.clear();
-        Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system, &cacheFiles},
+        Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system, &cacheFiles, &cacheFiles},
                                 R"(C:\Temp\kel1\setup.msi)");
         interpreter.SetInstaller(&session);
         outcome = interpreter.RunScript();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "script/predefined_variables.h"
 #include "script_harness.h"
 
 using namespace velmora;
@@ -196,4 +197,36 @@ TEST(InterpreterPayload, StatementsBeyondAShortIdListHaveNoId) {
                                   "C:\\Temp\\kel1\\setup.msi");
     EXPECT_EQ(interpreter.StatementId(0), firstId);
     for (std::size_t n = 1; n < 4; ++n) EXPECT_EQ(interpreter.StatementId(n), "") << n;
+}
+
+TEST(InterpreterPrologue, DefinesEveryPrologueVariableOfTheList) {
+    ScriptRun run(S("Comment"), {"/g=C:\\Policy\\setup.gpo"});
+    EXPECT_EQ(run.run(), ScriptOutcome::Completed);
+    for (const PredefinedVariable& v : predefinedVariables()) {
+        if (v.phase != PredefinedPhase::Bootstrap) {
+            EXPECT_TRUE(run.vars.HasVariable(std::string(v.name))) << v.name;
+        }
+    }
+    const std::pair<const char*, const char*> values[] = {
+        {"QORV_COMPRESS_INSTALLER_CACHE", "TRUE"}, {"QORV_DISABLE_ROLLBACK", "FALSE"},
+        {"QORV_DISABLE_VISTA_RESTART_MANAGER", "FALSE"}, {"IISHOST", "localhost"}, {"STARTMENU", "Test"},
+        {"EXEFILE", "C:\\Setup\\setup.exe"}, {"ROOTDIR", "C:\\Setup\\"}, {"USERCOMPANY", "Org"},
+        {"GPOPATH", "c:\\policy\\"}, {"DATE", "11/12/2026"}, {"REBOOTNOW", "OK"}, {"SUPPORTDIR", "C:\\Temp\\kel1\\"},
+    };
+    for (const auto& [name, value] : values) EXPECT_EQ(run.var(name), value) << name;
+    // The compile pass's spellings are not run-time variables.
+    EXPECT_FALSE(run.vars.HasVariable("QORV_COMPRESSCACHE"));
+}
+
+TEST(InterpreterDispatch, PluginCommandsComeBeforeBuiltInOnes) {
+    // A plug-in claiming a built-in name (compared ignoring case) runs instead of the built-in
+    // command; the plug-in runner has nothing to run here, so the variable stays unset.
+    ScriptRun run(setV("T", "before") + S("Set Variable", {"T", "built-in"}));
+    run.setup.payload.pluginCommands.add("SET VARIABLE");
+    EXPECT_EQ(run.run(), ScriptOutcome::Completed);
+    EXPECT_FALSE(run.vars.HasVariable("T"));
+    // Without the plug-in the same script runs the built-in command.
+    ScriptRun builtIn(setV("T", "before") + S("Set Variable", {"T", "built-in"}));
+    EXPECT_EQ(builtIn.run(), ScriptOutcome::Completed);
+    EXPECT_EQ(builtIn.var("T"), "built-in");
 }

@@ -1,0 +1,306 @@
+// Every built-in command's name and the names of its parameters, in parameter order (parameter
+// 1 first). Handlers, the compile pass and the builder read parameters through the constants
+// here, so a parameter number is written once, next to its name. A constant is computed from
+// the name list at compile time: a name that is not in the list does not compile.
+//
+// Commands that no code here reads parameters of by number keep their parameter names in the
+// registry's table only (command_registry.cpp). A command whose parameters are not described
+// has no names; the builder then keeps its parameters positional.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace velmora::params {
+
+// The number (from 1) of the parameter called name.
+template <std::size_t N>
+consteval std::size_t number(const std::string_view (&names)[N], std::string_view name) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == name) return i + 1;
+    throw "no parameter of that name";   // not a constant: the constant's definition fails to compile
+}
+
+// --- control flow and dialogs ---
+
+struct If {
+    static constexpr std::string_view kCommand = "If";
+    static constexpr std::string_view kNames[] = {"Variable", "Operator", "Value", "Negate"};
+    static constexpr std::size_t kVariable = number(kNames, "Variable"), kOperator = number(kNames, "Operator"),
+                                 kValue = number(kNames, "Value"), kNegate = number(kNames, "Negate");
+};
+// Else If reads its condition exactly as If does.
+struct ElseIf : If {
+    static constexpr std::string_view kCommand = "Else If";
+};
+struct Label {
+    static constexpr std::string_view kCommand = "Label";
+    static constexpr std::string_view kNames[] = {"Label"};
+    static constexpr std::size_t kLabel = number(kNames, "Label");
+};
+struct GoToLabel {
+    static constexpr std::string_view kCommand = "GoTo Label";
+    static constexpr std::string_view kNames[] = {"Label"};
+    static constexpr std::size_t kLabel = number(kNames, "Label");
+};
+struct DisplayDialog {
+    static constexpr std::string_view kCommand = "Display Dialog";
+    static constexpr std::string_view kNames[] = {"Dialog", "Result Variable", "Modal", "Condition Variable", "Reserved",
+                                                  "Invert Condition"};
+    static constexpr std::size_t kDialog = number(kNames, "Dialog"), kResultVariable = number(kNames, "Result Variable"),
+                                 kModal = number(kNames, "Modal"), kConditionVariable = number(kNames, "Condition Variable"),
+                                 kInvertCondition = number(kNames, "Invert Condition");
+};
+struct WebMediaBlock {
+    static constexpr std::string_view kCommand = "Web Media Block";
+    static constexpr std::string_view kNames[] = {"Block Name", "Download URLs", "Unused Flag"};
+    static constexpr std::size_t kBlockName = number(kNames, "Block Name"), kDownloadUrls = number(kNames, "Download URLs");
+};
+struct Comment {
+    static constexpr std::string_view kCommand = "Comment";
+    static constexpr std::string_view kNames[] = {"Text"};
+};
+
+// --- values and text ---
+
+struct SetVariable {
+    static constexpr std::string_view kCommand = "Set Variable";
+    static constexpr std::string_view kNames[] = {"Variable", "Value"};
+    static constexpr std::size_t kVariable = number(kNames, "Variable"), kValue = number(kNames, "Value");
+};
+struct LocalizationVariable {
+    static constexpr std::string_view kCommand = "Localization Variable";
+    static constexpr std::string_view kNames[] = {"Variable", "Value"};
+    static constexpr std::size_t kVariable = number(kNames, "Variable"), kValue = number(kNames, "Value");
+};
+struct EvaluateExpression {
+    static constexpr std::string_view kCommand = "Evaluate Expression";
+    static constexpr std::string_view kNames[] = {"Expression", "Result Variable"};
+    static constexpr std::size_t kExpression = number(kNames, "Expression"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+struct ReplaceString {
+    static constexpr std::string_view kCommand = "Replace String";
+    static constexpr std::string_view kNames[] = {"Variable", "Find", "Replacement", "Ignore Case", "Replace All"};
+    static constexpr std::size_t kVariable = number(kNames, "Variable"), kFind = number(kNames, "Find"),
+                                 kReplacement = number(kNames, "Replacement"), kIgnoreCase = number(kNames, "Ignore Case"),
+                                 kReplaceAll = number(kNames, "Replace All");
+};
+struct ParseString {
+    static constexpr std::string_view kCommand = "Parse String";
+    static constexpr std::string_view kNames[] = {"Source", "Pattern", "First Part", "Second Part", "Mode", "Trim",
+                                                  "Ignore Case"};
+    static constexpr std::size_t kSource = number(kNames, "Source"), kPattern = number(kNames, "Pattern"),
+                                 kFirstPart = number(kNames, "First Part"), kSecondPart = number(kNames, "Second Part"),
+                                 kMode = number(kNames, "Mode"), kTrim = number(kNames, "Trim"),
+                                 kIgnoreCase = number(kNames, "Ignore Case");
+};
+struct ConvertPath {
+    static constexpr std::string_view kCommand = "Convert Path";
+    static constexpr std::string_view kNames[] = {"Variable", "Short Form"};
+    static constexpr std::size_t kVariable = number(kNames, "Variable"), kShortForm = number(kNames, "Short Form");
+};
+struct ConvertCase {
+    static constexpr std::string_view kCommand = "Convert Case";
+    static constexpr std::string_view kNames[] = {"Variable", "Upper Case"};
+    static constexpr std::size_t kVariable = number(kNames, "Variable"), kUpperCase = number(kNames, "Upper Case");
+};
+struct ExtractPath {
+    static constexpr std::string_view kCommand = "Extract Path";
+    static constexpr std::string_view kNames[] = {"Variable", "Part"};
+    static constexpr std::size_t kVariable = number(kNames, "Variable"), kPart = number(kNames, "Part");
+};
+struct Mathematics {
+    static constexpr std::string_view kCommand = "Mathematics";
+    static constexpr std::string_view kNames[] = {"Operand A", "Operand B", "Operation", "Result Variable"};
+    static constexpr std::size_t kOperandA = number(kNames, "Operand A"), kOperandB = number(kNames, "Operand B"),
+                                 kOperation = number(kNames, "Operation"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+
+// --- components ---
+
+struct DefineComponent {
+    static constexpr std::string_view kCommand = "Define Component";
+    static constexpr std::string_view kNames[] = {"Component", "Selected", "Description"};
+    static constexpr std::size_t kComponent = number(kNames, "Component"), kSelected = number(kNames, "Selected"),
+                                 kDescription = number(kNames, "Description");
+};
+struct DeleteComponent {
+    static constexpr std::string_view kCommand = "Delete Component";
+    static constexpr std::string_view kNames[] = {"Component"};
+    static constexpr std::size_t kComponent = number(kNames, "Component");
+};
+// The commands that name a component and then read or set one value of it.
+struct GetComponentState {
+    static constexpr std::string_view kCommand = "Get Component State";
+    static constexpr std::string_view kNames[] = {"Component", "Result Variable"};
+    static constexpr std::size_t kComponent = number(kNames, "Component"), kResultVariable = number(kNames, "Result Variable");
+};
+struct GetComponentSpace {
+    static constexpr std::string_view kCommand = "Get Component Space";
+    static constexpr std::string_view kNames[] = {"Component", "Result Variable"};
+    static constexpr std::size_t kComponent = number(kNames, "Component"), kResultVariable = number(kNames, "Result Variable");
+};
+struct SetComponentState {
+    static constexpr std::string_view kCommand = "Set Component State";
+    static constexpr std::string_view kNames[] = {"Component", "Selected"};
+    static constexpr std::size_t kComponent = number(kNames, "Component"), kSelected = number(kNames, "Selected");
+};
+struct SetComponentSpace {
+    static constexpr std::string_view kCommand = "Set Component Space";
+    static constexpr std::string_view kNames[] = {"Component", "Size"};
+    static constexpr std::size_t kComponent = number(kNames, "Component"), kSize = number(kNames, "Size");
+};
+struct SetComponentChoice {
+    static constexpr std::string_view kCommand = "Set Component Choice";
+    static constexpr std::string_view kNames[] = {"Component", "Changeable"};
+    static constexpr std::size_t kComponent = number(kNames, "Component"), kChangeable = number(kNames, "Changeable");
+};
+struct SetComponentVisibility {
+    static constexpr std::string_view kCommand = "Set Component Visibility";
+    static constexpr std::string_view kNames[] = {"Component", "Visible"};
+    static constexpr std::size_t kComponent = number(kNames, "Component"), kVisible = number(kNames, "Visible");
+};
+struct SaveFeatureSelections {
+    static constexpr std::string_view kCommand = "Save Feature Selections";
+    static constexpr std::string_view kNames[] = {"File"};
+    static constexpr std::size_t kFile = number(kNames, "File");
+};
+struct LoadFeatureSelections {
+    static constexpr std::string_view kCommand = "Load Feature Selections";
+    static constexpr std::string_view kNames[] = {"File"};
+    static constexpr std::size_t kFile = number(kNames, "File");
+};
+
+// --- ending the script ---
+
+struct TerminateWithExitCode {
+    static constexpr std::string_view kCommand = "Terminate with Exit Code";
+    static constexpr std::string_view kNames[] = {"Exit Code"};
+    static constexpr std::size_t kExitCode = number(kNames, "Exit Code");
+};
+
+// --- Windows Installer ---
+
+struct ApplyChanges {
+    static constexpr std::string_view kCommand = "Apply Changes";
+    static constexpr std::string_view kNames[] = {"Progress Dialog", "Result Variable", "Install", "Uninstall"};
+    static constexpr std::size_t kProgressDialog = number(kNames, "Progress Dialog"),
+                                 kResultVariable = number(kNames, "Result Variable"), kInstall = number(kNames, "Install"),
+                                 kUninstall = number(kNames, "Uninstall");
+};
+struct ApplyPatch {
+    static constexpr std::string_view kCommand = "Apply Patch";
+    static constexpr std::string_view kNames[] = {"Result Variable"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable");
+};
+// Parameters after the destination are options of the authoring side, kept positional.
+struct InstallFiles {
+    static constexpr std::string_view kCommand = "Install Files";
+    static constexpr std::string_view kNames[] = {"Source", "Component", "Destination"};
+    static constexpr std::size_t kSource = number(kNames, "Source"), kComponent = number(kNames, "Component"),
+                                 kDestination = number(kNames, "Destination");
+};
+struct IsMsiSetupInstalled {
+    static constexpr std::string_view kCommand = "Is MSI Setup Installed";
+    static constexpr std::string_view kNames[] = {"Product Code", "Result Variable"};
+    static constexpr std::size_t kProductCode = number(kNames, "Product Code"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+// One flag per platform mode; the last one set to "TRUE" wins.
+struct Set64BitMode {
+    static constexpr std::string_view kCommand = "Set 64 Bit Mode";
+    static constexpr std::string_view kNames[] = {"Win32", "IA64", "x64"};
+    static constexpr std::size_t kWin32 = number(kNames, "Win32"), kIa64 = number(kNames, "IA64"),
+                                 kX64 = number(kNames, "x64");
+};
+
+// --- system changes carried out by the package ---
+
+struct WriteRegistry {
+    static constexpr std::string_view kCommand = "Write Registry";
+    static constexpr std::string_view kNames[] = {"Root", "Type", "Key", "Value Name", "Value"};
+    static constexpr std::size_t kRoot = number(kNames, "Root"), kType = number(kNames, "Type"), kKey = number(kNames, "Key"),
+                                 kValueName = number(kNames, "Value Name"), kValue = number(kNames, "Value");
+};
+struct CreateFolder {
+    static constexpr std::string_view kCommand = "Create Folder";
+    static constexpr std::string_view kNames[] = {"Folder"};
+    static constexpr std::size_t kFolder = number(kNames, "Folder");
+};
+struct CreateShortcut {
+    static constexpr std::string_view kCommand = "Create Shortcut";
+    static constexpr std::string_view kNames[] = {"Target", "Name", "Folder", "Description", "Arguments", "Working Folder"};
+    static constexpr std::size_t kTarget = number(kNames, "Target"), kName = number(kNames, "Name"),
+                                 kFolder = number(kNames, "Folder"), kDescription = number(kNames, "Description"),
+                                 kArguments = number(kNames, "Arguments"), kWorkingFolder = number(kNames, "Working Folder");
+};
+// Handled exactly as Create Shortcut.
+struct AdvertisedShortcut : CreateShortcut {
+    static constexpr std::string_view kCommand = "Advertised Shortcut";
+};
+// The file types: parameter 1 is the ProgId and parameter 3 its description, both localizable;
+// the package gives the others their meaning, so the project names none of them (positional).
+struct CreateFileType {
+    static constexpr std::string_view kCommand = "Create File Type";
+    static constexpr std::size_t kProgId = 1, kDescription = 3;
+    static constexpr std::size_t kExportedCount = 5;   // parameters 1-5 become _1-_5
+};
+struct AdvertisedFileType {
+    static constexpr std::string_view kCommand = "Advertised File Type";
+    static constexpr std::size_t kProgId = 1, kDescription = 3;
+};
+struct CopyMoveLocalFiles {
+    static constexpr std::string_view kCommand = "Copy/Move Local Files";
+    static constexpr std::string_view kNames[] = {"Source Folder", "Files", "Destination Folder", "Move"};
+    static constexpr std::size_t kSourceFolder = number(kNames, "Source Folder"), kFiles = number(kNames, "Files"),
+                                 kDestinationFolder = number(kNames, "Destination Folder"), kMove = number(kNames, "Move");
+};
+struct DeleteFiles {
+    static constexpr std::string_view kCommand = "Delete Files";
+    static constexpr std::string_view kNames[] = {"Folder", "Files", "On Install", "On Remove"};
+    static constexpr std::size_t kFolder = number(kNames, "Folder"), kFiles = number(kNames, "Files"),
+                                 kOnInstall = number(kNames, "On Install"), kOnRemove = number(kNames, "On Remove");
+};
+struct EditIniFile {
+    static constexpr std::string_view kCommand = "Edit INI File";
+    static constexpr std::string_view kNames[] = {"Folder", "File Name", "Mode", "Section", "Key", "Value"};
+    static constexpr std::size_t kFolder = number(kNames, "Folder"), kFileName = number(kNames, "File Name"),
+                                 kMode = number(kNames, "Mode"), kSection = number(kNames, "Section"),
+                                 kKey = number(kNames, "Key"), kValue = number(kNames, "Value");
+};
+struct SetEnvironment {
+    static constexpr std::string_view kCommand = "Set Environment";
+    static constexpr std::string_view kNames[] = {"Name", "Value", "Scope"};
+    static constexpr std::size_t kName = number(kNames, "Name"), kValue = number(kNames, "Value"),
+                                 kScope = number(kNames, "Scope");
+};
+
+// --- immediate system changes ---
+
+struct DeleteRegistry {
+    static constexpr std::string_view kCommand = "Delete Registry";
+    static constexpr std::string_view kNames[] = {"Root", "Key", "Value Name", "Whole Key"};
+    static constexpr std::size_t kRoot = number(kNames, "Root"), kKey = number(kNames, "Key"),
+                                 kValueName = number(kNames, "Value Name"), kWholeKey = number(kNames, "Whole Key");
+};
+struct DeleteFilesRecursive {
+    static constexpr std::string_view kCommand = "Delete Files Recursive";
+    static constexpr std::string_view kNames[] = {"Mask"};
+    static constexpr std::size_t kMask = number(kNames, "Mask");
+};
+struct WriteToTextFile {
+    static constexpr std::string_view kCommand = "Write to Text File";
+    static constexpr std::string_view kNames[] = {"File", "Line", "First"};
+    static constexpr std::size_t kFile = number(kNames, "File"), kLine = number(kNames, "Line"),
+                                 kFirst = number(kNames, "First");
+};
+struct RegisterLibrary {
+    static constexpr std::string_view kCommand = "Register Library";
+    static constexpr std::string_view kNames[] = {"Library", "Register", "Result Variable"};
+    static constexpr std::size_t kLibrary = number(kNames, "Library"), kRegister = number(kNames, "Register"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+
+} // namespace velmora::params
