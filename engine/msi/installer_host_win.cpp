@@ -12,6 +12,7 @@
 #include "platform/file_utils.h"
 #include "platform/platform_switches.h"
 #include "platform/registry_win.h"
+#include "platform/win_handles_win.h"
 
 namespace velmora::msi {
 namespace {
@@ -63,13 +64,14 @@ public:
             DWORD size = sizeof(name);
             return GetUserNameA(name, &size) ? std::string(name) : std::string();
         }
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+        HANDLE rawToken = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return {};
+        const platform::win::UniqueHandle token(rawToken);
         DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
         std::vector<unsigned char> data(size ? size : 1);
         std::string account;
-        if (size && GetTokenInformation(token, TokenUser, data.data(), size, &size)) {
+        if (size && GetTokenInformation(token.get(), TokenUser, data.data(), size, &size)) {
             char name[256] = {}, domain[256] = {};
             DWORD nameSize = sizeof(name), domainSize = sizeof(domain);
             SID_NAME_USE use;
@@ -77,7 +79,6 @@ public:
                                   &domainSize, &use))
                 account = std::string(domain) + "\\" + name;
         }
-        CloseHandle(token);
         return account;
     }
     bool NtPlatform() override { return (GetVersion() & 0x80000000u) == 0; }
@@ -98,17 +99,9 @@ public:
     }
 
     void RemoveStaleTempPackages(const std::string& productCode) override {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kTempPackagesKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return;
-        std::vector<std::string> names;
-        for (DWORD i = 0;; ++i) {
-            char name[1024];
-            DWORD size = sizeof(name);
-            if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-            names.emplace_back(name, size);
-        }
-        for (const std::string& name : StaleTempPackageValues(names, productCode)) RegDeleteValueA(key, name.c_str());
-        RegCloseKey(key);
+        auto key = platform::win::RegKey::open(HKEY_LOCAL_MACHINE, kTempPackagesKey, KEY_READ | KEY_WRITE);
+        if (!key) return;
+        for (const std::string& name : StaleTempPackageValues(key->valueNames(), productCode)) key->deleteValue(name);
     }
     std::string UninstallString(bool localMachine, const std::string& title) override {
         const REGSAM view = platform::registryAccessView(platform::kRegistryViewDefault, sizeof(void*) == 8);

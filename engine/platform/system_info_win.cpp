@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "platform/ansi_path.h"
 #include "platform/file_utils.h"
+#include "platform/library_win.h"
 #include "platform/path_names.h"
 #include "platform/process_info.h"
 #include "platform/registry_win.h"
@@ -42,13 +43,27 @@ std::string folderFrom(Fill fill) {
 
 REGSAM readAccess(RegistryView view) { return KEY_READ | registryAccessView(view, kProcess64Bit); }
 
+// version.dll is not one of the known system libraries, so it is bound at run time from the
+// system folder: a static import would be looked for beside the setup first. Bound when the
+// system information is made at start, before any command switches file redirection off.
+struct VersionFunctions {
+    using InfoSize = decltype(&GetFileVersionInfoSizeA);
+    using Info = decltype(&GetFileVersionInfoA);
+    using Query = decltype(&VerQueryValueA);
+    InfoSize infoSize = win::systemFunction<InfoSize>("version.dll", "GetFileVersionInfoSizeA");
+    Info info = win::systemFunction<Info>("version.dll", "GetFileVersionInfoA");
+    Query query = win::systemFunction<Query>("version.dll", "VerQueryValueA");
+    explicit operator bool() const { return infoSize && info && query; }
+};
+
 // The version resource of a file, or empty when it has none.
-std::vector<char> versionResource(const std::string& path) {
+std::vector<char> versionResource(const VersionFunctions& version, const std::string& path) {
+    if (!version) return {};
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    const DWORD size = version.infoSize(path.c_str(), &ignored);
     if (size == 0) return {};
     std::vector<char> data(size);
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return {};
+    if (!version.info(path.c_str(), 0, size, data.data())) return {};
     return data;
 }
 
@@ -145,11 +160,11 @@ public:
     }
 
     OsLanguage osLanguage() const override {
-        const auto resource = versionResource(systemFolder_ + "winver.exe");
+        const auto resource = versionResource(version_, systemFolder_ + "winver.exe");
         if (resource.empty()) return {};
         void* entry = nullptr;
         UINT length = 0;
-        if (!VerQueryValueA(resource.data(), "\\VarFileInfo\\Translation", &entry, &length) ||
+        if (!version_.query(resource.data(), "\\VarFileInfo\\Translation", &entry, &length) ||
             length < sizeof(DWORD))
             return {};
         DWORD translation = 0;
@@ -267,11 +282,11 @@ public:
     }
 
     FileVersion fileVersion(const std::string& path) const override {
-        const auto resource = versionResource(path);
+        const auto resource = versionResource(version_, path);
         if (resource.empty()) return {};
         void* block = nullptr;
         UINT length = 0;
-        if (!VerQueryValueA(resource.data(), "\\", &block, &length) || length < sizeof(VS_FIXEDFILEINFO)) return {};
+        if (!version_.query(resource.data(), "\\", &block, &length) || length < sizeof(VS_FIXEDFILEINFO)) return {};
         VS_FIXEDFILEINFO fixed;
         std::memcpy(&fixed, block, sizeof fixed);
         if (fixed.dwSignature != VS_FFI_SIGNATURE) return {};
@@ -301,11 +316,9 @@ public:
 
     std::string longPath(const std::string& path) const override {
         return platform::longPath(path, [](const std::string& p) -> std::optional<std::string> {
-            WIN32_FIND_DATAA found{};
-            const HANDLE search = FindFirstFileA(p.c_str(), &found);
-            if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-            const win::UniqueFind closer(search);
-            return std::string(found.cFileName);
+            const win::FileSearch search(p);
+            if (!search.found()) return std::nullopt;
+            return std::string(search.entry().cFileName);
         });
     }
 
@@ -321,6 +334,7 @@ public:
     }
 
 private:
+    const VersionFunctions version_;
     const std::string windowsFolder_;
     const std::string systemFolder_;
     const std::string tempFolder_;
