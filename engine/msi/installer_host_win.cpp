@@ -64,9 +64,8 @@ public:
             DWORD size = sizeof(name);
             return GetUserNameA(name, &size) ? std::string(name) : std::string();
         }
-        HANDLE rawToken = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return {};
-        const platform::win::UniqueHandle token(rawToken);
+        const auto token = platform::win::processToken(TOKEN_QUERY);
+        if (!token) return {};
         DWORD size = 0;
         GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
         std::vector<unsigned char> data(size ? size : 1);

@@ -67,18 +67,12 @@ std::vector<char> versionResource(const VersionFunctions& version, const std::st
     return data;
 }
 
-win::UniqueHandle processToken() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-    return win::UniqueHandle(token);
-}
-
 // The thread's token when it impersonates, else the process token.
 win::UniqueHandle effectiveToken() {
     HANDLE token = nullptr;
     if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return win::UniqueHandle(token);
     if (GetLastError() != ERROR_NO_TOKEN) return nullptr;
-    return processToken();
+    return win::processToken(TOKEN_QUERY);
 }
 
 // A variable-sized token information block; empty on failure.
@@ -198,7 +192,7 @@ public:
             if (!GetUserNameA(name, &size)) return {};
             return {std::string(name), {}};
         }
-        const auto token = processToken();
+        const auto token = win::processToken(TOKEN_QUERY);
         if (!token) return {};
         const auto user = tokenInformation(token.get(), TokenUser);
         if (user.empty()) return {};
@@ -235,7 +229,7 @@ public:
     }
 
     bool isElevated() const override {
-        const auto token = processToken();
+        const auto token = win::processToken(TOKEN_QUERY);
         if (!token) return false;
         TOKEN_ELEVATION elevation{};
         DWORD size = 0;

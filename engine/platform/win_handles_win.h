@@ -23,6 +23,13 @@ struct HandleCloser {
 // A kernel object handle (token, process, thread, file), closed once.
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
+// The process's own access token; empty when it cannot be opened with that access.
+inline UniqueHandle processToken(DWORD access) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), access, &token)) return nullptr;
+    return UniqueHandle(token);
+}
+
 // Owns what CreateFile returned: empty when it failed (INVALID_HANDLE_VALUE), so that
 // "if (!file)" is the failure test for files as for every other handle.
 inline UniqueHandle fileHandle(HANDLE h) { return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h); }
