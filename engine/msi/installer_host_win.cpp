@@ -50,12 +50,11 @@ public:
     }
 
     std::string SystemMessage(std::uint32_t code) override {
-        char* buffer = nullptr;
+        char* raw = nullptr;
         const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                       nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-        std::string text = n && buffer ? std::string(buffer, n) : std::string();
-        if (buffer) LocalFree(buffer);
-        return text;
+                                       nullptr, code, 0, reinterpret_cast<char*>(&raw), 0, nullptr);
+        const platform::win::LocalPtr<char> buffer(raw);
+        return n && buffer ? std::string(buffer.get(), n) : std::string();
     }
     void Sleep(unsigned milliseconds) override { ::Sleep(milliseconds); }
     std::string AccountName() override {

@@ -8,8 +8,8 @@
 //     __except; the handler unwinds to the routine with RtlUnwindEx, which resumes it at
 //     velmora_guard_resume with the result in RAX.
 //   - 32-bit: the routine puts a registration record at the head of the thread's handler chain
-//     (NT_TIB.ExceptionList); the handler unwinds the chain down to that record with RtlUnwind and
-//     resumes the routine on its own frame (velmora_guard_recover).
+//     (NT_TIB.ExceptionList); the handler unwinds the chain down to that record with RtlUnwind
+//     and resumes the routine on its own frame (velmora_guard_recover).
 // The system offers an exception to the frames from the innermost out, so every handler inside
 // the foreign code gets its chance first: a library that raises and handles exceptions itself
 // (other compilers' C++ exceptions are structured exceptions too) runs as it would anywhere.
@@ -69,7 +69,7 @@ EXCEPTION_DISPOSITION velmora_boundary_handler(EXCEPTION_RECORD* record, void* f
 #if defined(__x86_64__)
 extern const char velmora_guard_resume[];
 #else
-[[noreturn]] void velmora_guard_recover(void* frame, unsigned long code);
+[[noreturn]] void velmora_guard_recover(void* frame, EXCEPTION_RECORD* record, unsigned long code);
 #endif
 }
 
@@ -109,8 +109,10 @@ EXCEPTION_DISPOSITION velmora_boundary_handler(EXCEPTION_RECORD* record, void* f
 }
 #elif defined(__i386__)
 // The frame, from the record up: next record, handler, saved EDI, ESI, EBX, EBP; so the
-// routine's frame pointer is the record's address + 20. velmora_guard_recover(record, code)
-// resumes the routine there after the unwind, with the result in EDX:EAX.
+// routine's frame pointer is the record's address + 20. velmora_guard_recover(record, exception,
+// code) unwinds the chain down to the record with RtlUnwind (which runs the unwind handlers of
+// the records inside the call and comes back to the address after its call, as compilers' own
+// __except code does), then resumes the routine on its own frame with the result in EDX:EAX.
 asm(R"(
     .text
     .globl _velmora_call_guarded
@@ -142,8 +144,17 @@ _velmora_call_guarded:
 
     .def _velmora_guard_recover; .scl 2; .type 32; .endef
 _velmora_guard_recover:
-    movl 8(%esp), %eax
-    movl 4(%esp), %esp
+    movl 4(%esp), %ebx
+    movl 8(%esp), %edi
+    movl 12(%esp), %esi
+    pushl $0
+    pushl %edi
+    pushl $.Lvelmora_unwound
+    pushl %ebx
+    call *__imp__RtlUnwind@16
+.Lvelmora_unwound:
+    movl %esi, %eax
+    movl %ebx, %esp
     leal 20(%esp), %ebp
     movl $1, %edx
     jmp .Lvelmora_guard_leave
@@ -151,11 +162,7 @@ _velmora_guard_recover:
 
 EXCEPTION_DISPOSITION velmora_boundary_handler(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void*) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) return ExceptionContinueSearch;
-    const unsigned long code = record->ExceptionCode;
-    // Calls the unwind handlers of the records inside the call and leaves this record at the
-    // head of the chain; it returns here.
-    RtlUnwind(frame, nullptr, record, nullptr);
-    velmora_guard_recover(frame, code);
+    velmora_guard_recover(frame, record, record->ExceptionCode);
 }
 #else
 #error "the foreign-code boundary needs an x86 or x86-64 target"

@@ -1,5 +1,5 @@
 // RAII owners for the Windows handles the engine holds: kernel objects and files, directory
-// searches, device contexts, SIDs, COM memory, interfaces and strings, and the OLE
+// searches, device contexts, SIDs, local and COM memory, interfaces and strings, and the OLE
 // initialisation of a thread. Registry keys are in registry_win.h, libraries in library_win.h.
 // Windows builds only.
 #pragma once
@@ -89,6 +89,13 @@ struct CoTaskFreer {
 template <class T>
 using CoTaskPtr = std::unique_ptr<T, CoTaskFreer>;
 using UniqueCoTaskMemory = CoTaskPtr<void>;
+
+struct LocalFreer {
+    void operator()(void* p) const { LocalFree(p); }
+};
+// Memory from LocalAlloc, or handed out by a call that allocates with it (FormatMessage).
+template <class T>
+using LocalPtr = std::unique_ptr<T, LocalFreer>;
 
 struct BstrFreer {
     void operator()(BSTR text) const { SysFreeString(text); }
