@@ -41,6 +41,13 @@ std::string bindingKey(const std::string& name) {
     return key;
 }
 
+// The path made absolute against the current folder: the search flags below take full paths only.
+std::string fullPath(const std::string& path) {
+    char buffer[MAX_PATH * 2] = {};
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof(buffer), buffer, nullptr);
+    return n > 0 && n < sizeof(buffer) ? std::string(buffer, n) : path;
+}
+
 } // namespace
 
 std::optional<Library> Library::loadSystem(const std::string& name) {
@@ -65,20 +72,21 @@ std::optional<Library> Library::loadFile(const std::string& path, DependencySear
         // The library's folder takes the place of the setup's folder in the standard search.
         flags = LOAD_WITH_ALTERED_SEARCH_PATH;
     }
-    const HMODULE module = LoadLibraryExA(path.c_str(), nullptr, flags);
+    const HMODULE module = LoadLibraryExA(fullPath(path).c_str(), nullptr, flags);
     if (!module) return std::nullopt;
     return Library(module);
 }
 
 HMODULE systemLibrary(const std::string& name) {
     static std::mutex lock;
-    static std::map<std::string, Library> loaded;   // freed only when the process ends
+    // Never freed, not even while the process ends: a worker may still be inside one of them.
+    static std::map<std::string, HMODULE> loaded;
     const std::string key = bindingKey(name);
     std::lock_guard guard(lock);
-    if (const auto found = loaded.find(key); found != loaded.end()) return found->second.handle();
+    if (const auto found = loaded.find(key); found != loaded.end()) return found->second;
     auto library = Library::loadSystem(key);
     if (!library) return nullptr;
-    return loaded.emplace(key, std::move(*library)).first->second.handle();
+    return loaded.emplace(key, library->release()).first->second;
 }
 
 LibrarySearch restrictLibrarySearch() {

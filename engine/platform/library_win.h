@@ -31,7 +31,8 @@ public:
     // A library of the system folder, by file name ("msi.dll"); nullopt when it cannot be
     // loaded or the name is not a bare file name.
     static std::optional<Library> loadSystem(const std::string& name);
-    // A library by its full path; nullopt when it cannot be loaded.
+    // A library by its path (a relative one is made absolute against the current folder, never
+    // searched for); nullopt when it cannot be loaded.
     static std::optional<Library> loadFile(const std::string& path, DependencySearch dependencies);
 
     // A function of the library by name; nullptr when it has none of that name. Function is a
@@ -42,6 +43,8 @@ public:
     }
 
     HMODULE handle() const { return module_; }
+    // Gives up ownership: the library stays loaded for the life of the process.
+    HMODULE release() { return std::exchange(module_, nullptr); }
 
     Library(Library&& other) noexcept : module_(std::exchange(other.module_, nullptr)) {}
     Library& operator=(Library&& other) noexcept {
