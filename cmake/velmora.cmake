@@ -33,5 +33,9 @@ macro(velmora_use_gtest)
   endif()
 endmacro()
 
-set(VELMORA_WIN_LIBS kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 uuid comctl32 comdlg32
-    version mpr winmm shlwapi)
+# The Windows libraries the engine imports: only known system libraries, which Windows always
+# maps from its own folder. Any other library (version, comctl32, comdlg32, mpr, winmm,
+# shlwapi, msi, ...) would be searched for beside the setup first, so it is not linked: it is
+# bound at run time through the library binder (engine/platform/library_win.h) instead.
+# uuid is a static library of interface identifiers, no DLL.
+set(VELMORA_WIN_LIBS kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 uuid)

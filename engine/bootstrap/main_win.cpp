@@ -8,6 +8,7 @@
 
 #include "bootstrap/startup_sequence.h"
 #include "platform/file_utils.h"
+#include "platform/library_win.h"
 #include "platform/process_info.h"
 
 namespace velmora {
@@ -60,6 +61,9 @@ StartupTestHooks testHooks() {
 } // namespace velmora
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // Before anything can load a library: a setup is often run from a download folder, and a
+    // library planted there under a system library's name must never be found.
+    velmora::platform::win::restrictLibrarySearch();
     velmora::WindowsStartupSystem system;
     // The process boundary: whatever escapes the sequence ends the setup with the run-time
     // failure code rather than the runtime's abort.

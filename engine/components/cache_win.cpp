@@ -6,7 +6,6 @@
 #include "platform/msi_library.h"
 #include "platform/file_utils.h"
 #include "platform/registry_win.h"
-#include "platform/win_handles_win.h"
 
 namespace velmora {
 namespace {
@@ -29,24 +28,12 @@ public:
 
     bool WriteRegistryText(RegistryRoot root, const std::string& key, const std::string& name,
                            const std::string& value) override {
-        HKEY handle = nullptr;
-        if (RegCreateKeyExA(hiveOf(root), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | view_,
-                            nullptr, &handle, nullptr) != ERROR_SUCCESS)
-            return false;
-        const LONG rc = RegSetValueExA(handle, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
-                                       reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
-        RegCloseKey(handle);
-        return rc == ERROR_SUCCESS;
+        auto opened = platform::win::RegKey::create(hiveOf(root), key, KEY_SET_VALUE | view_);
+        return opened && opened->writeString(name, value);
     }
 
     void DeleteRegistryKey(RegistryRoot root, const std::string& key) override {
-        // RegDeleteKeyExA (with the view) exists from Windows XP x64 on.
-        using DeleteKeyEx = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
-        if (const auto deleteEx = platform::win::systemFunction<DeleteKeyEx>("advapi32.dll", "RegDeleteKeyExA")) {
-            deleteEx(hiveOf(root), key.c_str(), view_, 0);
-            return;
-        }
-        RegDeleteKeyA(hiveOf(root), key.c_str());
+        platform::win::deleteRegistryKey(hiveOf(root), key, view_);
     }
 
 private:

@@ -1,6 +1,7 @@
-// The msi.dll binding: the library is loaded by name on the first call of any function and each
-// function is looked up by name on its first use, so a system without the installer still
-// starts and fails only the statement that needs it.
+// The installer API over the process's one msi.dll binding (platform/msi_library.h): the
+// library is loaded from the system folder on the first call of any function and each function
+// is looked up by name on its first use, so a system without the installer still starts and
+// fails only the statement that needs it.
 #include "msi/installer_api.h"
 
 #include <windows.h>
@@ -8,30 +9,26 @@
 #include <msiquery.h>
 
 #include <functional>
-#include <mutex>
 #include <vector>
+
+#include "platform/msi_library.h"
 
 namespace velmora::msi {
 namespace {
 
-constexpr const char* kLibraryName = "msi.dll";
 constexpr UINT kVtText = 30;     // VT_LPSTR
 constexpr UINT kVtInteger = 3;   // VT_I4
 
-HMODULE installerLibrary() {
-    static std::mutex lock;
-    static HMODULE module = nullptr;
-    std::lock_guard<std::mutex> guard(lock);
-    if (!module) module = LoadLibraryA(kLibraryName);
-    if (!module) throw InstallerLibraryError(std::string("Library not found: ") + kLibraryName);
-    return module;
-}
-
+// A missing library or function is an InstallerLibraryError here, with the binding's text.
 template <typename Function>
 Function lookUp(const char* name) {
-    const FARPROC address = GetProcAddress(installerLibrary(), name);
-    if (!address) throw InstallerLibraryError(std::string("Function not found: ") + kLibraryName + "." + name);
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(address));
+    try {
+        return msiFunction<Function>(name);
+    } catch (const LibraryNotFound& e) {
+        throw InstallerLibraryError(e.what());
+    } catch (const FunctionNotFound& e) {
+        throw InstallerLibraryError(e.what());
+    }
 }
 
 // The address of one installer function, looked up once (a failed look-up is tried again on the

@@ -10,6 +10,9 @@
 
 #include "msi/package_edits.h"
 #include "platform/file_utils.h"
+#include "platform/platform_switches.h"
+#include "platform/registry_win.h"
+#include "platform/win_handles_win.h"
 
 namespace velmora::msi {
 namespace {
@@ -46,12 +49,11 @@ public:
     }
 
     std::string SystemMessage(std::uint32_t code) override {
-        char* buffer = nullptr;
+        char* raw = nullptr;
         const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                       nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-        std::string text = n && buffer ? std::string(buffer, n) : std::string();
-        if (buffer) LocalFree(buffer);
-        return text;
+                                       nullptr, code, 0, reinterpret_cast<char*>(&raw), 0, nullptr);
+        const platform::win::LocalPtr<char> buffer(raw);
+        return n && buffer ? std::string(buffer.get(), n) : std::string();
     }
     void Sleep(unsigned milliseconds) override { ::Sleep(milliseconds); }
     std::string AccountName() override {
@@ -60,13 +62,13 @@ public:
             DWORD size = sizeof(name);
             return GetUserNameA(name, &size) ? std::string(name) : std::string();
         }
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+        const auto token = platform::win::processToken(TOKEN_QUERY);
+        if (!token) return {};
         DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
         std::vector<unsigned char> data(size ? size : 1);
         std::string account;
-        if (size && GetTokenInformation(token, TokenUser, data.data(), size, &size)) {
+        if (size && GetTokenInformation(token.get(), TokenUser, data.data(), size, &size)) {
             char name[256] = {}, domain[256] = {};
             DWORD nameSize = sizeof(name), domainSize = sizeof(domain);
             SID_NAME_USE use;
@@ -74,7 +76,6 @@ public:
                                   &domainSize, &use))
                 account = std::string(domain) + "\\" + name;
         }
-        CloseHandle(token);
         return account;
     }
     bool NtPlatform() override { return (GetVersion() & 0x80000000u) == 0; }
@@ -95,17 +96,9 @@ public:
     }
 
     void RemoveStaleTempPackages(const std::string& productCode) override {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kTempPackagesKey, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS) return;
-        std::vector<std::string> names;
-        for (DWORD i = 0;; ++i) {
-            char name[1024];
-            DWORD size = sizeof(name);
-            if (RegEnumValueA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-            names.emplace_back(name, size);
-        }
-        for (const std::string& name : StaleTempPackageValues(names, productCode)) RegDeleteValueA(key, name.c_str());
-        RegCloseKey(key);
+        auto key = platform::win::RegKey::open(HKEY_LOCAL_MACHINE, kTempPackagesKey, KEY_READ | KEY_WRITE);
+        if (!key) return;
+        for (const std::string& name : StaleTempPackageValues(key->valueNames(), productCode)) key->deleteValue(name);
     }
 
     std::optional<std::string> BrowseForFolder(const std::string& title, std::intptr_t owner) override {

@@ -4,33 +4,14 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "platform/win_handles_win.h"
 
 namespace velmora {
-namespace {
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h_(h) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { close(); }
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-    bool close() {
-        if (!valid()) return true;
-        return CloseHandle(std::exchange(h_, INVALID_HANDLE_VALUE)) != 0;
-    }
-
-private:
-    HANDLE h_;
-};
-
-} // namespace
 
 bool WriteFileDurably(const std::string& path, std::string_view bytes) {
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return false;
+    auto file = platform::win::fileHandle(
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     while (!bytes.empty()) {
         const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
         DWORD written = 0;
@@ -38,7 +19,8 @@ bool WriteFileDurably(const std::string& path, std::string_view bytes) {
         bytes.remove_prefix(written);
     }
     if (!FlushFileBuffers(file.get())) return false;
-    return file.close();
+    // The close is where a delayed write can still fail, so its result counts.
+    return CloseHandle(file.release()) != 0;
 }
 
 bool ReplaceFileAtomically(const std::string& source, const std::string& target) {

@@ -23,20 +23,18 @@ public:
 
     std::vector<std::string> FileNames(const std::string& folder) const override {
         std::vector<std::string> names;
-        WIN32_FIND_DATAA entry{};
-        const HANDLE first = FindFirstFileA((platform::addTrailingBackslash(folder) + "*.*").c_str(), &entry);
-        if (first == INVALID_HANDLE_VALUE) return names;
-        const platform::win::UniqueFind find(first);
+        platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*.*");
+        if (!search.found()) return names;
         do {
-            if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(entry.cFileName);
-        } while (FindNextFileA(first, &entry));
+            if (!(search.entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(search.entry().cFileName);
+        } while (search.next());
         return names;
     }
 
     std::optional<std::string> ReadWholeFile(const std::string& path) const override {
-        const platform::win::UniqueHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+        const auto file = platform::win::fileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) return std::nullopt;
         std::string bytes;
         LARGE_INTEGER size{};
         if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -52,9 +50,9 @@ public:
 
     bool WriteWholeFile(const std::string& path, std::string_view bytes) override {
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        const platform::win::UniqueHandle file(
+        const auto file = platform::win::fileHandle(
             CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file.get() == INVALID_HANDLE_VALUE) return false;
+        if (!file) return false;
         while (!bytes.empty()) {
             DWORD written = 0;
             const DWORD chunk = bytes.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(bytes.size());
@@ -90,10 +88,10 @@ public:
     }
 
     void SetCompressed(const std::string& folder, bool compressed) override {
-        const platform::win::UniqueHandle handle(CreateFileA(folder.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (handle.get() == INVALID_HANDLE_VALUE) return;
+        const auto handle = platform::win::fileHandle(CreateFileA(folder.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!handle) return;
         USHORT format = compressed ? COMPRESSION_FORMAT_DEFAULT : COMPRESSION_FORMAT_NONE;
         DWORD returned = 0;
         DeviceIoControl(handle.get(), FSCTL_SET_COMPRESSION, &format, sizeof(format), nullptr, 0, &returned, nullptr);

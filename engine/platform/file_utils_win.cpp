@@ -4,29 +4,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include <memory>
-
 #include "core/text.h"
+#include "platform/win_handles_win.h"
 
 namespace velmora::platform {
 namespace {
-
-// One directory enumeration; the search handle is closed exactly once.
-class FindHandle {
-public:
-    explicit FindHandle(const std::string& mask) : h_(FindFirstFileA(mask.c_str(), &data_)) {}
-    ~FindHandle() { if (h_ != INVALID_HANDLE_VALUE) FindClose(h_); }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-
-    bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
-    const WIN32_FIND_DATAA& entry() const { return data_; }
-    bool next() { return FindNextFileA(h_, &data_) != 0; }
-
-private:
-    WIN32_FIND_DATAA data_{};
-    HANDLE h_;
-};
 
 bool isDots(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
 bool isFolder(const WIN32_FIND_DATAA& d) { return (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
@@ -35,17 +17,13 @@ bool isFolder(const WIN32_FIND_DATAA& d) { return (d.dwFileAttributes & FILE_ATT
 // enumerated at all.
 template <typename Visit>
 bool forEachEntry(const std::string& mask, Visit visit) {
-    FindHandle find(mask);
-    if (!find.valid()) return false;
+    win::FileSearch search(mask);
+    if (!search.found()) return false;
     do {
-        if (!isDots(find.entry().cFileName)) visit(find.entry());
-    } while (find.next());
+        if (!isDots(search.entry().cFileName)) visit(search.entry());
+    } while (search.next());
     return true;
 }
-
-struct ComFree {
-    void operator()(void* p) const { CoTaskMemFree(p); }
-};
 
 } // namespace
 
@@ -178,21 +156,20 @@ std::optional<std::string> BrowseForFolder(const std::string& title, const std::
     info.hwndOwner = static_cast<HWND>(owner);
     info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-    std::unique_ptr<ITEMIDLIST, ComFree> root;
+    win::CoTaskPtr<ITEMIDLIST> root;
     if (!startFolder.empty()) {
-        IShellFolder* desktop = nullptr;
-        if (SUCCEEDED(SHGetDesktopFolder(&desktop))) {
+        win::ComPtr<IShellFolder> desktop;
+        if (SUCCEEDED(SHGetDesktopFolder(desktop.out()))) {
             std::u16string wide = text::toUtf16(startFolder);
             wide.push_back(u'\0');
             LPITEMIDLIST pidl = nullptr;
             if (SUCCEEDED(desktop->ParseDisplayName(nullptr, nullptr, reinterpret_cast<LPWSTR>(wide.data()), nullptr,
                                                     &pidl, nullptr)))
                 root.reset(pidl);
-            desktop->Release();
         }
         info.pidlRoot = root.get();
     }
-    std::unique_ptr<ITEMIDLIST, ComFree> chosen(SHBrowseForFolderA(&info));
+    const win::CoTaskPtr<ITEMIDLIST> chosen(SHBrowseForFolderA(&info));
     if (!chosen) return std::nullopt;
     char path[MAX_PATH] = {};
     if (!SHGetPathFromIDListA(chosen.get(), path)) return std::nullopt;

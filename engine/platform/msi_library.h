@@ -1,7 +1,9 @@
-// msi.dll, loaded by name on the first call of any of its functions, each function looked up by
-// name on its first use. A library that cannot be loaded fails with "Library not found: msi.dll",
-// a missing function with "Function not found: msi.dll.<name>"; both are ordinary run-time
-// errors for the caller. Shared by the maintenance start-up and the installer worker.
+// The process's one binding of msi.dll: the library is loaded on the first call of any of its
+// functions (from the system folder, through the library binder) and each function is looked
+// up by name on its first use. A library that cannot be loaded fails with "Library not found:
+// msi.dll", a missing function with "Function not found: msi.dll.<name>"; both are ordinary
+// run-time errors for the caller. Used by the installer worker, the package edits and the
+// maintenance start-up alike.
 #pragma once
 
 #include <functional>
@@ -34,8 +36,8 @@ public:
 
 // A library loaded on first use with its functions looked up once each. Thread-safe: the
 // installer worker and the main thread may ask at the same time. The loader and look-up are
-// handed in so the rules can be tested natively; the Windows build uses LoadLibraryA and
-// GetProcAddress (see msiLibrary()). The library stays loaded for the life of the process.
+// handed in so the rules can be tested natively; the Windows build loads through the library
+// binder (see msiLibrary()). The library stays loaded for the life of the process.
 class LazyLibrary {
 public:
     using Loader = std::function<void*(const std::string& library)>;                // null: not found
@@ -60,7 +62,7 @@ private:
 };
 
 #if defined(_WIN32)
-// The process's msi.dll.
+// The process's msi.dll, from the system folder only: a copy beside the setup is never used.
 LazyLibrary& msiLibrary();
 
 // A typed msi.dll function: msiFunction<UINT(WINAPI*)(LPCSTR)>("MsiQueryProductStateA").

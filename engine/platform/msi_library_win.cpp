@@ -1,7 +1,7 @@
-// msi.dll through LoadLibraryA and GetProcAddress, and the two product queries of the
-// maintenance start-up.
+// msi.dll through the library binder, and the two product queries of the maintenance start-up.
 #include <windows.h>
 
+#include "platform/library_win.h"
 #include "platform/msi_library.h"
 
 namespace velmora::msi {
@@ -14,9 +14,9 @@ using GetProductInfoA = UINT(WINAPI*)(LPCSTR product, LPCSTR property, LPSTR val
 
 LazyLibrary& msiLibrary() {
     static LazyLibrary library(
-        kMsiLibraryName, [](const std::string& name) -> void* { return LoadLibraryA(name.c_str()); },
+        kMsiLibraryName, [](const std::string& name) -> void* { return platform::win::systemLibrary(name); },
         [](void* module, const std::string& name) -> void* {
-            return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module), name.c_str()));
+            return platform::win::functionAddress(static_cast<HMODULE>(module), name.c_str());
         });
     return library;
 }

@@ -1,3 +1,4 @@
+// Facts about the running process on Win32: its file, the temporary folder, the command line.
 #include "platform/process_info.h"
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include "core/text.h"
 #include "platform/ansi_path.h"
 #include "platform/file_utils.h"
+#include "platform/library_win.h"
 
 namespace velmora::platform {
 namespace {
@@ -46,10 +48,8 @@ std::string rawCommandLine() { return GetCommandLineA(); }
 
 void restrictToFirstProcessor() {
     using SetAffinity = BOOL(WINAPI*)(HANDLE, DWORD_PTR);
-    HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    if (!kernel) return;
-    auto set = reinterpret_cast<SetAffinity>(reinterpret_cast<void*>(GetProcAddress(kernel, "SetProcessAffinityMask")));
-    if (set) set(GetCurrentProcess(), 1);
+    if (const auto set = win::systemFunction<SetAffinity>("kernel32.dll", "SetProcessAffinityMask"))
+        set(GetCurrentProcess(), 1);
 }
 
 void showErrorMessage(const std::string& text, const std::string& caption, void* owner) {

@@ -6,6 +6,8 @@
 #include "core/text.h"
 #include "platform/ansi_path.h"
 #include "platform/file_utils.h"
+#include "platform/library_win.h"
+#include "platform/path_names.h"
 #include "platform/process_info.h"
 #include "platform/registry_win.h"
 #include "platform/vm_probe_win.h"
@@ -41,20 +43,28 @@ std::string folderFrom(Fill fill) {
 
 REGSAM readAccess(RegistryView view) { return KEY_READ | registryAccessView(view, kProcess64Bit); }
 
+// version.dll is not one of the known system libraries, so it is bound at run time from the
+// system folder: a static import would be looked for beside the setup first. Bound when the
+// system information is made at start, before any command switches file redirection off.
+struct VersionFunctions {
+    using InfoSize = decltype(&GetFileVersionInfoSizeA);
+    using Info = decltype(&GetFileVersionInfoA);
+    using Query = decltype(&VerQueryValueA);
+    InfoSize infoSize = win::systemFunction<InfoSize>("version.dll", "GetFileVersionInfoSizeA");
+    Info info = win::systemFunction<Info>("version.dll", "GetFileVersionInfoA");
+    Query query = win::systemFunction<Query>("version.dll", "VerQueryValueA");
+    explicit operator bool() const { return infoSize && info && query; }
+};
+
 // The version resource of a file, or empty when it has none.
-std::vector<char> versionResource(const std::string& path) {
+std::vector<char> versionResource(const VersionFunctions& version, const std::string& path) {
+    if (!version) return {};
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    const DWORD size = version.infoSize(path.c_str(), &ignored);
     if (size == 0) return {};
     std::vector<char> data(size);
-    if (!GetFileVersionInfoA(path.c_str(), 0, size, data.data())) return {};
+    if (!version.info(path.c_str(), 0, size, data.data())) return {};
     return data;
-}
-
-win::UniqueHandle processToken() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
-    return win::UniqueHandle(token);
 }
 
 // The thread's token when it impersonates, else the process token.
@@ -62,7 +72,7 @@ win::UniqueHandle effectiveToken() {
     HANDLE token = nullptr;
     if (OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token)) return win::UniqueHandle(token);
     if (GetLastError() != ERROR_NO_TOKEN) return nullptr;
-    return processToken();
+    return win::processToken(TOKEN_QUERY);
 }
 
 // A variable-sized token information block; empty on failure.
@@ -144,11 +154,11 @@ public:
     }
 
     OsLanguage osLanguage() const override {
-        const auto resource = versionResource(systemFolder_ + "winver.exe");
+        const auto resource = versionResource(version_, systemFolder_ + "winver.exe");
         if (resource.empty()) return {};
         void* entry = nullptr;
         UINT length = 0;
-        if (!VerQueryValueA(resource.data(), "\\VarFileInfo\\Translation", &entry, &length) ||
+        if (!version_.query(resource.data(), "\\VarFileInfo\\Translation", &entry, &length) ||
             length < sizeof(DWORD))
             return {};
         DWORD translation = 0;
@@ -182,7 +192,7 @@ public:
             if (!GetUserNameA(name, &size)) return {};
             return {std::string(name), {}};
         }
-        const auto token = processToken();
+        const auto token = win::processToken(TOKEN_QUERY);
         if (!token) return {};
         const auto user = tokenInformation(token.get(), TokenUser);
         if (user.empty()) return {};
@@ -219,7 +229,7 @@ public:
     }
 
     bool isElevated() const override {
-        const auto token = processToken();
+        const auto token = win::processToken(TOKEN_QUERY);
         if (!token) return false;
         TOKEN_ELEVATION elevation{};
         DWORD size = 0;
@@ -266,11 +276,11 @@ public:
     }
 
     FileVersion fileVersion(const std::string& path) const override {
-        const auto resource = versionResource(path);
+        const auto resource = versionResource(version_, path);
         if (resource.empty()) return {};
         void* block = nullptr;
         UINT length = 0;
-        if (!VerQueryValueA(resource.data(), "\\", &block, &length) || length < sizeof(VS_FIXEDFILEINFO)) return {};
+        if (!version_.query(resource.data(), "\\", &block, &length) || length < sizeof(VS_FIXEDFILEINFO)) return {};
         VS_FIXEDFILEINFO fixed;
         std::memcpy(&fixed, block, sizeof fixed);
         if (fixed.dwSignature != VS_FFI_SIGNATURE) return {};
@@ -299,11 +309,9 @@ public:
     }
 
     std::optional<std::string> storedName(const std::string& path) const override {
-        WIN32_FIND_DATAA found{};
-        const HANDLE search = FindFirstFileA(path.c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return std::nullopt;
-        const win::UniqueFind closer(search);
-        return std::string(found.cFileName);
+        const win::FileSearch search(path);
+        if (!search.found()) return std::nullopt;
+        return std::string(search.entry().cFileName);
     }
 
     std::string shortPath(const std::string& path) const override {
@@ -318,6 +326,7 @@ public:
     }
 
 private:
+    const VersionFunctions version_;
     const std::string windowsFolder_;
     const std::string systemFolder_;
     const std::string tempFolder_;

@@ -1,12 +1,17 @@
-// RAII owners for the Windows handles the platform code holds, and the run-time look-up of
-// functions that older Windows versions lack. Windows builds only.
+// RAII owners for the Windows handles the engine holds: kernel objects and files, directory
+// searches, device contexts, SIDs, local and COM memory, interfaces and strings, and the OLE
+// initialisation of a thread. Registry keys are in registry_win.h, libraries in library_win.h.
+// Windows builds only.
 #pragma once
 
 #include <windows.h>
-#include <objbase.h>
+#include <ole2.h>
+#include <oleauto.h>
 
 #include <memory>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 namespace velmora::platform::win {
 
@@ -15,14 +20,40 @@ struct HandleCloser {
         if (h && h != INVALID_HANDLE_VALUE) CloseHandle(h);
     }
 };
-// A kernel object handle (token, process, file), closed once.
+// A kernel object handle (token, process, thread, file), closed once.
 using UniqueHandle = std::unique_ptr<void, HandleCloser>;
 
-struct FindCloser {
-    void operator()(HANDLE h) const { FindClose(h); }
+// The process's own access token; empty when it cannot be opened with that access.
+inline UniqueHandle processToken(DWORD access) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), access, &token)) return nullptr;
+    return UniqueHandle(token);
+}
+
+// Owns what CreateFile returned: empty when it failed (INVALID_HANDLE_VALUE), so that
+// "if (!file)" is the failure test for files as for every other handle.
+inline UniqueHandle fileHandle(HANDLE h) { return UniqueHandle(h == INVALID_HANDLE_VALUE ? nullptr : h); }
+
+// One FindFirstFile/FindNextFile enumeration over a mask; the search is closed once.
+class FileSearch {
+public:
+    explicit FileSearch(const std::string& mask) : handle_(FindFirstFileA(mask.c_str(), &entry_)) {}
+    ~FileSearch() {
+        if (found()) FindClose(handle_);
+    }
+    FileSearch(const FileSearch&) = delete;
+    FileSearch& operator=(const FileSearch&) = delete;
+
+    // False when nothing matched (or the folder cannot be listed); entry() is then meaningless.
+    bool found() const { return handle_ != INVALID_HANDLE_VALUE; }
+    const WIN32_FIND_DATAA& entry() const { return entry_; }
+    // Moves to the next match; false at the end.
+    bool next() { return FindNextFileA(handle_, &entry_) != 0; }
+
+private:
+    WIN32_FIND_DATAA entry_{};
+    HANDLE handle_;
 };
-// A FindFirstFile search; construct only from a handle that is not INVALID_HANDLE_VALUE.
-using UniqueFind = std::unique_ptr<void, FindCloser>;
 
 struct DcDeleter {
     void operator()(HDC dc) const { DeleteDC(dc); }
@@ -54,16 +85,70 @@ using UniqueSid = std::unique_ptr<void, SidFreer>;
 struct CoTaskFreer {
     void operator()(void* p) const { CoTaskMemFree(p); }
 };
-// Memory handed out by the shell's allocator (item lists).
-using UniqueCoTaskMemory = std::unique_ptr<void, CoTaskFreer>;
+// Memory handed out by the COM task allocator (the shell's item lists among it).
+template <class T>
+using CoTaskPtr = std::unique_ptr<T, CoTaskFreer>;
+using UniqueCoTaskMemory = CoTaskPtr<void>;
 
-// A function of a system library looked up by name at run time; nullptr when the library is
-// not loaded or lacks the function. Used for functions that old Windows versions do not have.
-template <class Function>
-Function systemFunction(const char* library, const char* name) {
-    HMODULE module = GetModuleHandleA(library);
-    if (!module) return nullptr;
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
+struct LocalFreer {
+    void operator()(void* p) const { LocalFree(p); }
+};
+// Memory from LocalAlloc, or handed out by a call that allocates with it (FormatMessage).
+template <class T>
+using LocalPtr = std::unique_ptr<T, LocalFreer>;
+
+struct BstrFreer {
+    void operator()(BSTR text) const { SysFreeString(text); }
+};
+// A string allocated by SysAllocString (or handed out by a COM call).
+using UniqueBstr = std::unique_ptr<OLECHAR, BstrFreer>;
+
+// A COM interface pointer, released once.
+template <class Interface>
+class ComPtr {
+public:
+    ComPtr() = default;
+    ~ComPtr() { reset(); }
+    ComPtr(ComPtr&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    ComPtr& operator=(ComPtr&& other) noexcept {
+        if (this != &other) {
+            reset();
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    ComPtr(const ComPtr&) = delete;
+    ComPtr& operator=(const ComPtr&) = delete;
+
+    Interface* get() const { return p_; }
+    Interface* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    // For a call that hands out an interface: releases the current one first.
+    Interface** out() {
+        reset();
+        return &p_;
+    }
+    void reset() {
+        if (p_) std::exchange(p_, nullptr)->Release();
+    }
+
+private:
+    Interface* p_ = nullptr;
+};
+
+// OLE initialised on the calling thread for the scope's life (uninitialised only when the
+// initialisation succeeded, as the pairing rule requires).
+class OleScope {
+public:
+    OleScope() : initialised_(SUCCEEDED(OleInitialize(nullptr))) {}
+    ~OleScope() {
+        if (initialised_) OleUninitialize();
+    }
+    OleScope(const OleScope&) = delete;
+    OleScope& operator=(const OleScope&) = delete;
+
+private:
+    bool initialised_;
+};
 
 } // namespace velmora::platform::win

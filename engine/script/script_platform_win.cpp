@@ -5,6 +5,7 @@
 
 #include "platform/file_utils.h"
 #include "platform/platform_switches.h"
+#include "platform/registry_win.h"
 #include "script/script_host.h"
 
 namespace velmora {
@@ -46,14 +47,10 @@ public:
 
     void DeleteRunValue(const std::string& valueName) override {
         const REGSAM view = platform::registryAccessView(platform::kRegistryViewDefault, process64Bit_);
-        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-            HKEY key = nullptr;
-            if (RegOpenKeyExA(root, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_SET_VALUE | view, &key) !=
-                ERROR_SUCCESS)
-                continue;
-            RegDeleteValueA(key, valueName.c_str());
-            RegCloseKey(key);
-        }
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            if (auto key = platform::win::RegKey::open(root, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                                       KEY_SET_VALUE | view))
+                key->deleteValue(valueName);
     }
 
 private:

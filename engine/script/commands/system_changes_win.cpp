@@ -1,6 +1,7 @@
 // Windows side of the immediate system commands: registry deletion (with the 64-bit view),
 // file attributes and deletion, the file-tree walk, and COM registration of type libraries,
-// programs and libraries.
+// programs and libraries. Registration runs behind the foreign-code boundary: the library being
+// registered is someone else's code, and its crash must come back as FALSE.
 #include "script/commands/system_changes_platform.h"
 
 #include <windows.h>
@@ -8,10 +9,17 @@
 #include <oleauto.h>
 
 #include "core/text.h"
+#include "platform/fault_boundary_win.h"
+#include "platform/file_system.h"
 #include "platform/file_utils.h"
+#include "platform/library_win.h"
+#include "platform/registry_win.h"
+#include "platform/win_handles_win.h"
 
 namespace velmora::commands::system_changes {
 namespace {
+
+namespace win = platform::win;
 
 HKEY rootKey(int index) {
     switch (index) {
@@ -24,73 +32,50 @@ HKEY rootKey(int index) {
     }
 }
 
-constexpr REGSAM kReadWrite = 0x2001F;   // KEY_READ | KEY_WRITE
+constexpr REGSAM kReadWrite = KEY_READ | KEY_WRITE;   // 0x2001F
 
-// Sub-keys first, depth first, then the key itself.
-void deleteTree(HKEY root, const std::string& path, REGSAM view) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(root, path.c_str(), 0, kReadWrite | view, &key) == ERROR_SUCCESS) {
-        std::vector<std::string> children;
-        for (DWORD i = 0;; ++i) {
-            char name[256];
-            DWORD size = sizeof(name);
-            if (RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-            children.emplace_back(name, size);
-        }
-        RegCloseKey(key);
-        for (const auto& child : children) deleteTree(root, path + "\\" + child, view);
-    }
-    using DeleteKeyEx = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
-    const auto deleteKeyEx = reinterpret_cast<DeleteKeyEx>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA")));
-    if (view && deleteKeyEx) deleteKeyEx(root, path.c_str(), view, 0);
-    else RegDeleteKeyA(root, path.c_str());
+enum class RegistrationKind { TypeLibrary, Program, Server };
+
+RegistrationKind kindOf(const std::string& path) {
+    const std::string extension = text::upper(platform::extension(path));
+    if (extension == "TLB") return RegistrationKind::TypeLibrary;
+    if (extension == "EXE") return RegistrationKind::Program;
+    return RegistrationKind::Server;   // a DLL or an OCX
 }
 
-class ComScope {
-public:
-    ComScope() : ok_(SUCCEEDED(OleInitialize(nullptr))) {}
-    ~ComScope() {
-        if (ok_) OleUninitialize();
-    }
-
-private:
-    bool ok_;
-};
+// The folder a type library's help file lies in (the library's own documentation entry);
+// empty when it names none.
+std::wstring helpFolder(ITypeLib& library) {
+    BSTR raw = nullptr;
+    library.GetDocumentation(-1, nullptr, nullptr, nullptr, &raw);
+    const win::UniqueBstr helpFile(raw);
+    if (!helpFile) return {};
+    const std::wstring path = helpFile.get();
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+}
 
 bool registerTypeLibrary(const std::string& path, bool registerIt) {
     const std::u16string units = text::toUtf16(path);
-    const std::wstring wide(units.begin(), units.end());
-    ITypeLib* library = nullptr;
-    if (FAILED(LoadTypeLib(wide.c_str(), &library)) || !library) return false;
-    bool ok = false;
+    std::wstring wide(units.begin(), units.end());
+    win::ComPtr<ITypeLib> library;
+    if (FAILED(LoadTypeLib(wide.c_str(), library.out())) || !library) return false;
     if (registerIt) {
-        BSTR helpFile = nullptr;
-        library->GetDocumentation(-1, nullptr, nullptr, nullptr, &helpFile);
-        std::wstring helpFolder;
-        if (helpFile) {
-            helpFolder = helpFile;
-            const std::size_t sep = helpFolder.find_last_of(L"\\/");
-            helpFolder = sep == std::wstring::npos ? std::wstring() : helpFolder.substr(0, sep);
-            SysFreeString(helpFile);
-        }
-        ok = SUCCEEDED(RegisterTypeLib(library, const_cast<wchar_t*>(wide.c_str()),
-                                       helpFolder.empty() ? nullptr : const_cast<wchar_t*>(helpFolder.c_str())));
-    } else {
-        using Unregister = HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, SYSKIND);
-        const auto unregister = reinterpret_cast<Unregister>(
-            reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("OLEAUT32.DLL"), "UnRegisterTypeLib")));
-        TLIBATTR* attributes = nullptr;
-        if (unregister && SUCCEEDED(library->GetLibAttr(&attributes)) && attributes) {
-            ok = SUCCEEDED(unregister(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum, attributes->lcid,
-                                      attributes->syskind));
-            library->ReleaseTLibAttr(attributes);
-        }
+        std::wstring help = helpFolder(*library.get());
+        return SUCCEEDED(RegisterTypeLib(library.get(), wide.data(), help.empty() ? nullptr : help.data()));
     }
-    library->Release();
+    // UnRegisterTypeLib came with later versions of the automation library.
+    using Unregister = HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, SYSKIND);
+    const auto unregister = win::systemFunction<Unregister>("oleaut32.dll", "UnRegisterTypeLib");
+    TLIBATTR* attributes = nullptr;
+    if (!unregister || FAILED(library->GetLibAttr(&attributes)) || !attributes) return false;
+    const bool ok = SUCCEEDED(unregister(attributes->guid, attributes->wMajorVerNum, attributes->wMinorVerNum,
+                                         attributes->lcid, attributes->syskind));
+    library->ReleaseTLibAttr(attributes);
     return ok;
 }
 
+// Started with handles inherited and not waited for: the command reports that it started.
 bool registerProgram(const std::string& path, bool registerIt) {
     std::string commandLine = path + (registerIt ? " /regserver" : " /unregserver");
     STARTUPINFOA startup{};
@@ -98,32 +83,51 @@ bool registerProgram(const std::string& path, bool registerIt) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
         return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    const win::UniqueHandle thread(process.hThread);
+    const win::UniqueHandle processHandle(process.hProcess);
     return true;
 }
 
+// The library's neighbours are its own to use, so they are looked for in its folder.
 bool registerServer(const std::string& path, bool registerIt) {
-    HMODULE library = LoadLibraryA(path.c_str());
+    const auto library = win::Library::loadFile(path, win::DependencySearch::LibraryFolder);
     if (!library) return false;
     using Entry = HRESULT(STDAPICALLTYPE*)();
-    const auto entry = reinterpret_cast<Entry>(
-        reinterpret_cast<void*>(GetProcAddress(library, registerIt ? "DllRegisterServer" : "DllUnregisterServer")));
-    const bool ok = entry && entry() == S_OK;
-    FreeLibrary(library);
-    return ok;
+    const auto entry = library->function<Entry>(registerIt ? "DllRegisterServer" : "DllUnregisterServer");
+    return entry && entry() == S_OK;
 }
+
+// The process's current folder, put back when the scope ends.
+class CurrentFolderScope {
+public:
+    explicit CurrentFolderScope(const std::string& folder) {
+        char saved[MAX_PATH * 2] = {};
+        const DWORD n = GetCurrentDirectoryA(sizeof(saved), saved);
+        if (n > 0 && n < sizeof(saved)) saved_.assign(saved, n);
+        if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
+    }
+    ~CurrentFolderScope() {
+        if (!saved_.empty()) SetCurrentDirectoryA(saved_.c_str());
+    }
+    CurrentFolderScope(const CurrentFolderScope&) = delete;
+    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+
+private:
+    std::string saved_;
+};
 
 } // namespace
 
 void makeFileNormal(const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
 
 bool deleteFileEntry(const std::string& path) {
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path.c_str()) != FALSE;
+    FileSystem& files = localFileSystem();
+    if (!files.FileExists(path)) return false;
+    files.RemoveFile(path);
+    return !files.FileExists(path);
 }
 
-bool removeEmptyFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != FALSE; }
+bool removeEmptyFolder(const std::string& path) { return localFileSystem().RemoveFolder(path); }
 
 std::vector<std::string> listFileTree(const std::string& mask) { return platform::ListFilesTree(mask, true, true); }
 
@@ -132,46 +136,32 @@ void deleteRegistryEntry(int rootIndex, const std::string& key, const std::strin
     const HKEY root = rootKey(rootIndex);
     if (!root) return;
     if (wholeKey && delete64) {
-        const std::size_t sep = key.find_last_of('\\');
-        if (sep == std::string::npos) return;
-        HKEY parent = nullptr;
-        if (RegOpenKeyExA(root, key.substr(0, sep).c_str(), 0, KEY_WRITE, &parent) != ERROR_SUCCESS) return;
-        using DeleteKeyEx = LONG(WINAPI*)(HKEY, LPCSTR, REGSAM, DWORD);
-        const auto deleteKeyEx = reinterpret_cast<DeleteKeyEx>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA")));
-        const std::string leaf = key.substr(sep + 1);
-        if (deleteKeyEx) deleteKeyEx(parent, leaf.c_str(), KEY_WOW64_64KEY, 0);
-        else RegDeleteKeyA(parent, leaf.c_str());
-        RegCloseKey(parent);
+        // Only the leaf goes, through the 64-bit view; a leaf that still has sub-keys stays.
+        const std::size_t separator = key.find_last_of('\\');
+        if (separator == std::string::npos) return;
+        const auto parent = win::RegKey::open(root, key.substr(0, separator), KEY_WRITE);
+        if (parent) win::deleteRegistryKey(parent->handle(), key.substr(separator + 1), KEY_WOW64_64KEY);
         return;
     }
     if (wholeKey) {
-        deleteTree(root, key, accessView);
+        win::deleteRegistryTree(root, key, accessView);
         return;
     }
-    HKEY handle = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, kReadWrite | accessView, &handle) != ERROR_SUCCESS) return;
-    RegDeleteValueA(handle, value.c_str());
-    RegCloseKey(handle);
+    if (auto opened = win::RegKey::open(root, key, kReadWrite | accessView)) opened->deleteValue(value);
 }
 
 bool registerLibrary(const std::string& path, bool registerIt) {
-    const ComScope com;
-    char saved[MAX_PATH * 2] = {};
-    GetCurrentDirectoryA(sizeof(saved), saved);
-    const std::string folder = platform::folderPart(path);
-    if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
+    const CurrentFolderScope folder(platform::folderPart(path));   // so that the library's neighbours are found
     bool ok = false;
-    try {
-        const std::string extension = text::upper(platform::extension(path));
-        if (extension == "TLB") ok = registerTypeLibrary(path, registerIt);
-        else if (extension == "EXE") ok = registerProgram(path, registerIt);
-        else ok = registerServer(path, registerIt);
-    } catch (...) {
-        ok = false;
-    }
-    SetCurrentDirectoryA(saved);
-    return ok;
+    const auto call = win::callForeignCode([&] {
+        const win::OleScope ole;   // on the thread the library runs on
+        switch (kindOf(path)) {
+        case RegistrationKind::TypeLibrary: ok = registerTypeLibrary(path, registerIt); break;
+        case RegistrationKind::Program: ok = registerProgram(path, registerIt); break;
+        case RegistrationKind::Server: ok = registerServer(path, registerIt); break;
+        }
+    });
+    return call.returned() && ok;
 }
 
 } // namespace velmora::commands::system_changes
