@@ -8,14 +8,13 @@
 
 #include "bootstrap/command_line.h"
 #include "core/text.h"
+#include "fuzz_check.h"
 
 using namespace velmora;
+using velmora::fuzz::check;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 } // namespace
 

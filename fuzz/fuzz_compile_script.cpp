@@ -12,14 +12,13 @@
 #include "core/text.h"
 #include "script/command_registry.h"
 #include "script/compiler.h"
+#include "fuzz_check.h"
 
 using namespace velmora;
+using velmora::fuzz::check;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 std::vector<std::string> split(std::string_view text, char separator) {
     std::vector<std::string> parts;

@@ -7,14 +7,13 @@
 #include <string_view>
 
 #include "bootstrap/payload/payload.h"
+#include "fuzz_check.h"
 
 using namespace velmora;
+using velmora::fuzz::check;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 } // namespace
 

@@ -7,15 +7,14 @@
 #include <string_view>
 
 #include "builder/project.h"
+#include "fuzz_check.h"
 
 using namespace velmora;
+using velmora::fuzz::check;
 using namespace velmora::builder;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 } // namespace
 

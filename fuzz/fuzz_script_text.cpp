@@ -8,14 +8,13 @@
 
 #include "script/expression.h"
 #include "state/variables.h"
+#include "fuzz_check.h"
 
 using namespace velmora;
+using velmora::fuzz::check;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) __builtin_trap();
-}
 
 } // namespace
 

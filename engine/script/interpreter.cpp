@@ -6,6 +6,7 @@
 #include "components/maintenance.h"
 #include "core/errors.h"
 #include "core/integers.h"
+#include "platform/file_utils.h"
 #include "script/command_parameters.h"
 #include "script/compiler.h"
 #include "script/conditions.h"
@@ -167,6 +168,7 @@ ScriptOutcome Interpreter::RunScript() {
 void Interpreter::prologueVariables() {
     TVariableManager& v = Vars();
     v.ClearAll();
+    registeredOwner_.reset();
     // The payload's sizes, and no component yet.
     Setup().components = ComponentModel(payload().componentSizes);
     v.SetCommandLineAssignments(Setup().commandLine.assignments);
@@ -188,13 +190,15 @@ void Interpreter::defineInitializationVariables() {
     }
 }
 
+// Owner and organisation come from one registry read per run.
+const platform::RegisteredOwner& Interpreter::registeredOwner() const {
+    if (!registeredOwner_) registeredOwner_ = System().registeredOwner(switches_.registryView);
+    return *registeredOwner_;
+}
+
 std::string Interpreter::predefinedValue(const PredefinedVariable& variable) const {
     const SetupContext& s = env_.setup;
     const CommandLine& cl = s.commandLine;
-    auto folderOf = [](const std::string& path) {
-        const std::size_t sep = path.find_last_of("\\/:");
-        return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-    };
     switch (variable.source) {
     case PredefinedSource::Literal: return std::string(variable.literal);
     case PredefinedSource::KeepOrEmpty: return {};
@@ -202,17 +206,17 @@ std::string Interpreter::predefinedValue(const PredefinedVariable& variable) con
     case PredefinedSource::ExeFile: return s.exePath;
     case PredefinedSource::ExeDir:
     case PredefinedSource::RootDir: return s.exeDir;
-    case PredefinedSource::RegisteredOwner: return System().registeredOwner(switches_.registryView).owner;
-    case PredefinedSource::RegisteredOrganization: return System().registeredOwner(switches_.registryView).organization;
+    case PredefinedSource::RegisteredOwner: return registeredOwner().owner;
+    case PredefinedSource::RegisteredOrganization: return registeredOwner().organization;
     case PredefinedSource::Title: return payload().title;
     case PredefinedSource::Company: return payload().company;
     case PredefinedSource::Version: return payload().version;
     case PredefinedSource::Silent: return BoolText(silent_);
     case PredefinedSource::LogFile: return cl.logFile;
     case PredefinedSource::CommandTail: return cl.tail;
-    case PredefinedSource::SelfExtractorFolder: return folderOf(cl.selfExtractorPath);
-    case PredefinedSource::SelfExtractorFile: return cl.selfExtractorPath.substr(folderOf(cl.selfExtractorPath).size());
-    case PredefinedSource::GroupPolicyFolder: return folderOf(cl.groupPolicyPath);
+    case PredefinedSource::SelfExtractorFolder: return platform::folderPart(cl.selfExtractorPath);
+    case PredefinedSource::SelfExtractorFile: return cl.selfExtractorPath.substr(platform::folderPart(cl.selfExtractorPath).size());
+    case PredefinedSource::GroupPolicyFolder: return platform::folderPart(cl.groupPolicyPath);
     case PredefinedSource::Date: return env_.platform.DateText();
     case PredefinedSource::Time: return env_.platform.TimeText();
     case PredefinedSource::TempDir: return s.tempDir;

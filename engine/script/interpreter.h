@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,7 @@ private:
     void prologueVariables();
     void defineInitializationVariables();
     std::string predefinedValue(const PredefinedVariable& variable) const;
+    const platform::RegisteredOwner& registeredOwner() const;
     void queueActivationProperties();
     void mainLoop();
     void refreshFromVariables();
@@ -172,6 +174,7 @@ private:
     msi::InstallerSession* installer_ = nullptr;
     platform::PlatformSwitches switches_;
     commands::MathematicsSequence sequence_;
+    mutable std::optional<platform::RegisteredOwner> registeredOwner_;
 };
 
 } // namespace velmora
