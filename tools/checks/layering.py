@@ -17,9 +17,10 @@ ALLOWED = {
     "media": {"core", "platform", "state", "payload", "kel-abi"},
     "l10n": {"core", "platform", "state"},
     "script": {"core", "platform", "state", "payload", "components", "msi", "media", "l10n"},
-    "dialogs": {"core", "platform", "state", "payload", "components", "msi", "media", "l10n", "script"},
+    "forms": {"core"},
+    "dialogs": {"core", "platform", "state", "payload", "components", "msi", "media", "l10n", "script", "forms"},
     "bootstrap": {"core", "platform", "state", "payload", "components", "msi", "media", "l10n", "script",
-                  "dialogs", "kel-abi"},
+                  "dialogs", "forms", "kel-abi"},
     "kel": {"core", "kel-abi"},
 }
 LAYERS = set(ALLOWED) - {"kel"}
@@ -30,6 +31,8 @@ def layer_of_include(path: str):
         return "kel-abi"
     if path.startswith("bootstrap/payload/"):
         return "payload"
+    if path.startswith("dialogs/forms/"):
+        return "forms"
     head = path.split("/", 1)[0]
     return head if head in LAYERS and "/" in path else None
 
@@ -42,6 +45,8 @@ def layer_of_file(rel: pathlib.PurePosixPath):
         return None
     if parts[1] == "bootstrap" and len(parts) > 2 and parts[2] == "payload":
         return "payload"
+    if parts[1] == "dialogs" and len(parts) > 2 and parts[2] == "forms":
+        return "forms"
     return parts[1]
 
 
