@@ -32,7 +32,6 @@ public:
         services.system = platform::createSystemInfo();
         const bool process64Bit = services.system->is64BitProcess();
         services.platform = createWindowsScriptPlatform(process64Bit);
-        services.dialogs = std::make_unique<SilentDialogEngine>();
         services.registry = createWindowsCacheRegistry(process64Bit);
         services.products = createWindowsProductQuery();
         services.installerHost = msi::createWindowsInstallerHost();

@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "bootstrap/command_line.h"
+#include "dialogs/dialog_pages.h"
+#include "dialogs/page_dialog_engine.h"
 #include "platform/file_utils.h"
 #include "script/interpreter.h"
 #include "script/setup_context.h"
@@ -22,7 +24,10 @@ using EarlyExit = std::optional<int>;
 class StartupSequence {
 public:
     StartupSequence(StartupSystem& system, const StartupTestHooks& hooks)
-        : system_(system), files_(system.Files()), hooks_(hooks) {}
+        : system_(system), files_(system.Files()), hooks_(hooks),
+          pages_(dialogs::PageServices{vars_, ctx_.components, files_,
+                                       [this](const std::string& path) { return files_.FreeBytes(path); },
+                                       translations_}) {}
 
     int run();
 
@@ -55,6 +60,8 @@ private:
     TVariableManager vars_;
     std::unique_ptr<ArchiveUnpacker> archives_;
     std::string archiveLibraryError_;
+    dialogs::PageTranslations translations_;
+    dialogs::DialogPages pages_;
 };
 
 std::string StartupSequence::readWholeFile(const std::string& path) const {
@@ -181,7 +188,17 @@ EarlyExit StartupSequence::copyPackage() {
 
 EarlyExit StartupSequence::preloadDialogs() {
     marker("    <Dialogs>");
-    // The dialog engine loads one page per active "Display Dialog" statement here.
+    // Every page is read once, keyed by its statement's index; a page that cannot be read ends
+    // the run here, before anything was changed.
+    pages_.InitDialogEngine(ctx_.supportDir);
+    const SetupPayload& payload = ctx_.payload;
+    for (std::size_t i = 0; i < payload.statementNames.size(); ++i) {
+        if (payload.statementNames[i] != "Display Dialog") continue;
+        if (i < payload.statementFlags.size() && payload.statementFlags[i] == "C") continue;
+        const std::string guid = i < payload.statementIds.size() ? payload.statementIds[i] : std::string();
+        const std::string name = statementParameter(payload.parameterLists(), guid, 1);
+        pages_.LoadDialog(std::to_string(i), ctx_.supportDir + name + ".dfm");
+    }
     marker("    </Dialogs>");
     closeStartupWindows();
     marker("  </SetupSplash>");
@@ -191,6 +208,7 @@ EarlyExit StartupSequence::preloadDialogs() {
 EarlyExit StartupSequence::runScript() {
     marker("  <RunScript>");
     ScriptServices services = system_.CreateScriptServices();
+    if (!services.dialogs) services.dialogs = std::make_unique<dialogs::PageDialogEngine>(pages_);
     Interpreter interpreter(ScriptEnvironment{ctx_, vars_, *services.dialogs, *services.platform, *services.system,
                                               &files_, services.registry.get(), services.products.get()},
                             ctx_.supportDir + ctx_.exeName + ".msi");

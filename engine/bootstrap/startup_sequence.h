@@ -35,7 +35,7 @@ enum ExitCode : int {
 struct ScriptServices {
     std::unique_ptr<platform::SystemInfo> system;
     std::unique_ptr<ScriptPlatform> platform;
-    std::unique_ptr<DialogEngine> dialogs;
+    std::unique_ptr<DialogEngine> dialogs;   // none: the pages loaded at start-up
     std::unique_ptr<CacheRegistry> registry;
     std::unique_ptr<ProductQuery> products;
     std::unique_ptr<msi::InstallerHost> installerHost;

@@ -5,6 +5,7 @@
 // failures come back as false, nullopt or an empty answer. Paths are ANSI.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ public:
     virtual bool MoveFolder(const std::string& from, const std::string& to) = 0;
     // Schedules the deletion at the next restart; failures are ignored.
     virtual void DeleteOnReboot(const std::string& path) = 0;
+    // Bytes available to the user on the drive of path; -1 when it cannot be asked.
+    virtual std::int64_t FreeBytes(const std::string& path) const { return -1; }
 };
 
 // The process's own file system.

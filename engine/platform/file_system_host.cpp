@@ -81,6 +81,11 @@ public:
         return !error;
     }
     void DeleteOnReboot(const std::string&) override {}
+    std::int64_t FreeBytes(const std::string& path) const override {
+        std::error_code error;
+        const auto space = std::filesystem::space(path, error);
+        return error ? -1 : static_cast<std::int64_t>(space.available);
+    }
 };
 
 } // namespace

@@ -104,6 +104,7 @@ public:
     }
 
     void DeleteOnReboot(const std::string& path) override { platform::DeleteOnReboot(path); }
+    std::int64_t FreeBytes(const std::string& path) const override { return platform::freeSpace(path); }
 };
 
 } // namespace

@@ -44,6 +44,12 @@ void ResetMessageTable();
 // Texts of the engine that a language file cannot replace (they are not in the file format).
 namespace fixed_text {
 inline constexpr const char* kNoPayload = "For internal use only";
+// What a page shows where a support file the project did not ship would be.
+inline constexpr const char* kAddFile = "Add a ";
+inline constexpr const char* kAddFileTail = " file to your project as a support file/creative to display it here.";
+inline constexpr const char* kAddIndexPage =
+    "Add an index.htm file to your project to display it here, along with any other additional support/linked files.";
+inline constexpr const char* kAddMovie = "Add a movie.swf file to your project to display it here.";
 } // namespace fixed_text
 
 } // namespace velmora

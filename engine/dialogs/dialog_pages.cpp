@@ -1,0 +1,791 @@
+#include "dialogs/dialog_pages.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "components/component_views.h"
+#include "components/size_format.h"
+#include "core/integers.h"
+#include "dialogs/forms/form_stream.h"
+#include "dialogs/page_rules.h"
+#include "platform/file_utils.h"
+#include "state/message_table.h"
+
+namespace velmora::dialogs {
+namespace {
+
+using C = ControlClass;
+constexpr std::int64_t kReadToEnd = 2147483647;
+
+std::string replaceNewlineMarkers(std::string_view value) {
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t at = text::findIgnoreCase(value, "$NEWLINE$", pos);
+        if (at == std::string_view::npos) break;
+        out.append(value.substr(pos, at - pos)).append("\r\n");
+        pos = at + 9;
+    }
+    return out.append(value.substr(pos));
+}
+
+std::string lineBreaksToMarkers(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
+            out += "$NEWLINE$";
+            ++i;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
+// A progress value: integers are clamped to 0..100, anything else shows as complete.
+std::int64_t progressPosition(std::string_view value) {
+    const auto number = parseInt32(value);
+    if (!number) return 100;
+    return std::clamp<std::int64_t>(*number, 0, 100);
+}
+
+std::string parentFolder(const std::string& folder) {
+    const std::string parent = platform::folderPart(platform::removeTrailingBackslash(folder));
+    return parent.empty() ? parent : platform::addTrailingBackslash(parent);
+}
+
+std::vector<std::string> splitLines(std::string_view textValue) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < textValue.size()) {
+        std::size_t end = textValue.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = textValue.size();
+        lines.emplace_back(textValue.substr(pos, end - pos));
+        pos = end + 1;
+        if (end < textValue.size() && textValue[end] == '\r' && pos < textValue.size() && textValue[pos] == '\n') ++pos;
+    }
+    return lines;
+}
+
+void removeEmptyItems(Control& control) {
+    std::vector<std::string> items = control.lines();
+    for (std::size_t i = items.size(); i-- > 0;)
+        if (items[i].empty()) items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+    if (items.size() != control.lines().size()) control.setLines(std::move(items));
+}
+
+// The model's tree nodes and list items as the component views fill them.
+class TreeAdapter : public ComponentTreeView {
+public:
+    explicit TreeAdapter(Control& tree) : tree_(tree) {}
+    void removeAllNodes() override { tree_.nodes().clear(); }
+    Node addNode(Node parent, const std::string& textValue) override {
+        TreeNode node;
+        node.text = textValue;
+        node.parent = static_cast<std::ptrdiff_t>(parent) - 1;
+        tree_.nodes().push_back(std::move(node));
+        return tree_.nodes().size();
+    }
+    void setNodeImage(Node node, int image) override {
+        tree_.nodes()[node - 1].imageIndex = image;
+        tree_.nodes()[node - 1].selectedIndex = image;
+    }
+    void setNodeData(Node node, std::intptr_t data) override { tree_.nodes()[node - 1].data = data; }
+
+private:
+    Control& tree_;
+};
+
+class CheckListAdapter : public ComponentCheckList {
+public:
+    explicit CheckListAdapter(Control& list) : list_(list) {}
+    void clearItems() override { list_.setLines({}); }
+    void addItem(const std::string& textValue, bool checked) override {
+        std::vector<std::string> items = list_.lines();
+        std::vector<bool> checks = list_.checks();
+        items.push_back(textValue);
+        checks.push_back(checked);
+        list_.setLines(std::move(items));
+        for (std::size_t i = 0; i < checks.size(); ++i) list_.setChecked(i, checks[i]);
+    }
+    std::size_t itemCount() const override { return list_.lines().size(); }
+    std::string itemText(std::size_t item) const override { return list_.lines()[item]; }
+    bool isChecked(std::size_t item) const override { return list_.checks()[item]; }
+    void setChecked(std::size_t item, bool checked) override { list_.setChecked(item, checked); }
+
+private:
+    Control& list_;
+};
+
+bool isFolderControl(const Control& c) {
+    return c.is(C::FileListBox) || c.is(C::DirectoryListBox) || c.is(C::DriveComboBox) || c.is(C::PTShellTree) ||
+           c.is(C::PTShellList) || c.is(C::PTShellCombo);
+}
+
+} // namespace
+
+// Sets DialogBinding for a scope and clears it on every way out, so that a failure in the
+// middle of a binding does not leave every handler of the run switched off.
+class DialogPages::BindingScope {
+public:
+    BindingScope(bool& flag, bool value) : flag_(flag), previous_(flag) { flag_ = value; }
+    ~BindingScope() { flag_ = previous_; }
+    BindingScope(const BindingScope&) = delete;
+    BindingScope& operator=(const BindingScope&) = delete;
+
+private:
+    bool& flag_;
+    bool previous_;
+};
+
+// --- loading ---
+
+void DialogPages::InitDialogEngine(std::string supportFolder) {
+    supportFolder_ = supportFolder;
+    supportFolderWithSlash_ = platform::addTrailingBackslash(supportFolder);
+    registry_.clear();
+    binding_ = false;
+}
+
+Form& DialogPages::LoadDialog(std::string_view key, const std::string& definitionPath) {
+    const std::string upperKey = text::upper(key);
+    auto row = std::find_if(registry_.begin(), registry_.end(), [&](const Row& r) { return r.key == upperKey; });
+    if (row == registry_.end()) {
+        registry_.push_back({upperKey, nullptr});
+        row = registry_.end() - 1;
+    } else {
+        row->form.reset();
+    }
+    const auto definition = s_.files.ReadWholeFile(definitionPath);
+    if (!definition) throw std::runtime_error("Cannot open file \"" + definitionPath + "\"");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(definition->data());
+    const forms::FormObject root = forms::ReadComponentResource({bytes, definition->size()});
+    auto form = Form::FromDefinition(root, platform::fileNamePart(definitionPath));
+    const auto rules = s_.files.ReadWholeFile(definitionPath + ".kelf");
+    if (!rules) throw std::runtime_error("Cannot open file \"" + definitionPath + ".kelf\"");
+    form->rules = RulesCommaText(splitLines(*rules));
+    row->form = std::move(form);
+    return *row->form;
+}
+
+void DialogPages::FreeDialogEngine() {
+    registry_.clear();
+    templates_.clear();
+}
+
+Form* DialogPages::Find(std::string_view key) const {
+    const std::string upperKey = text::upper(key);
+    for (const Row& row : registry_)
+        if (row.key == upperKey) return row.form.get();
+    return nullptr;
+}
+
+std::optional<std::string> DialogPages::Template(std::string_view key) const {
+    const auto found = templates_.find(std::string(key));
+    if (found == templates_.end()) return std::nullopt;
+    return found->second;
+}
+
+// --- reading and writing bound variables ---
+
+std::string DialogPages::variableName(const Control& control) const {
+    std::string hint = control.hint();
+    if (hint.size() >= 2 && hint.front() == '$' && hint.back() == '$') hint = hint.substr(1, hint.size() - 2);
+    return hint;
+}
+
+std::optional<std::string> DialogPages::boundValue(const Control& control, bool& exists) const {
+    exists = false;
+    if (control.hint().empty()) return std::nullopt;
+    const std::string name = variableName(control);
+    exists = s_.vars.HasVariable(name);
+    return exists ? s_.vars.FetchValue(name) : std::string();
+}
+
+void DialogPages::writeVariable(const Control& control, std::string_view value, std::string_view caller) {
+    if (control.hint().empty()) return;
+    s_.vars.AssignVariable(text::upper(variableName(control)), value, caller);
+}
+
+// --- templates ---
+
+std::string DialogPages::controlKey(const Form& form, const Control& control) const {
+    return form.self().hint() + "." + (&control == &form.self() ? form.self().hint() : control.name());
+}
+
+std::string DialogPages::translationLookUp(const Form& form, std::string_view control, const std::string& key) const {
+    if (auto translated = s_.translations.LookUp(form.self().hint(), control)) return *translated;
+    return Template(key).value_or(std::string());
+}
+
+std::string DialogPages::applyTemplate(Form& form, Control& control, std::string_view current, std::string_view key,
+                                       bool expand) {
+    const std::string k(key);
+    const std::string controlName = &control == &form.self() ? form.self().hint() : control.name();
+    if (!templates_.contains(k))
+        templates_[k] = s_.translations.LanguageActive() ? translationLookUp(form, controlName, k) : std::string(current);
+    const std::string stored = templates_[k];
+    if (!expand) return stored;
+    return s_.vars.ExpandText(s_.translations.LanguageActive() ? translationLookUp(form, controlName, k) : stored);
+}
+
+// --- binding ---
+
+void DialogPages::computeNearestTargetFolder() {
+    std::string folder = s_.vars.HasVariable("TARGETDIR") ? s_.vars.ExpandPath(s_.vars.FetchValue("TARGETDIR")) : "";
+    while (!folder.empty() && !folderExists(folder)) {
+        const std::string parent = parentFolder(folder);
+        if (parent.empty() || parent == folder) break;
+        folder = parent;
+    }
+    nearestTargetFolder_ = folder;
+}
+
+bool DialogPages::folderExists(const std::string& path) const { return !path.empty() && s_.files.FolderExists(path); }
+bool DialogPages::fileExists(const std::string& path) const { return !path.empty() && s_.files.FileExists(path); }
+
+void DialogPages::BindDialog(std::string_view key) {
+    if (s_.vars.SilentMode()) return;
+    computeNearestTargetFolder();
+    Form* form = Find(key);
+    if (!form) return;
+    std::vector<Control*> views;
+    {
+        BindingScope scope(binding_, true);
+        for (const auto& control : form->components()) bindControl(*form, *control, views);
+        bindControl(*form, form->self(), views);
+        RefreshInfoTexts(*form);
+        EvaluateRules(*form);
+    }
+    for (Control* view : views) runViewHandlers(*view);
+}
+
+void DialogPages::bindFolderControls(Control& c) {
+    bool exists = false;
+    const auto value = boundValue(c, exists);
+    const bool tag1 = c.tag() == 1;
+    const std::string& nearest = nearestTargetFolder_;
+    const bool nearestExists = folderExists(nearest);
+    if (c.is(C::FileListBox)) {
+        c.attach(ControlEvent::Change, Handler::FileListBox1Change);
+        if (exists && folderExists(platform::folderPart(*value))) c.setFolder(platform::folderPart(*value));
+        if (tag1 && nearestExists) c.setFolder(nearest);
+    }
+    if (c.is(C::PTShellList)) {
+        c.setFlag("HideSelection", false);
+        c.attach(ControlEvent::Change, Handler::PTShellList1Change);
+        if (exists && folderExists(platform::folderPart(*value))) c.setFolder(platform::folderPart(*value));
+        if (tag1 && nearestExists) c.setFolder(nearest);
+    }
+    if (c.is(C::DirectoryListBox) || c.is(C::PTShellTree)) {
+        if (c.is(C::PTShellTree)) c.setFlag("HideSelection", false);
+        c.attach(ControlEvent::Change,
+                 c.is(C::PTShellTree) ? Handler::PTShellTree1Change : Handler::DirectoryListBox1Change);
+        if (exists && folderExists(*value)) c.setFolder(*value);
+        if (tag1) {
+            if (nearestExists) c.setFolder(nearest);
+            else if (folderExists(platform::folderPart(nearest))) c.setFolder(platform::folderPart(nearest));
+        }
+    }
+    if (c.is(C::DriveComboBox)) {
+        c.attach(ControlEvent::Change, Handler::DriveComboBox1Change);
+        if (exists && !value->empty() && folderExists(value->substr(0, 1) + ":\\")) c.setFolder(value->substr(0, 1) + ":\\");
+        if (tag1 && nearestExists) c.setFolder(nearest.substr(0, 1) + ":\\");
+    }
+    if (c.is(C::PTShellCombo)) {
+        c.attach(ControlEvent::Change, Handler::PTShellCombo1Change);
+        if (exists && folderExists(*value)) c.setFolder(*value);
+        if (tag1 && nearestExists) c.setFolder(nearest);
+    }
+}
+
+void DialogPages::bindControl(Form& form, Control& c, std::vector<Control*>& views) {
+    const std::string key = controlKey(form, c);
+    auto captionTemplate = [&] { c.setText("Caption", applyTemplate(form, c, c.text("Caption"), key, true)); };
+    auto itemTemplate = [&] { c.setJoinedLines(applyTemplate(form, c, c.joinedLines(), key, true)); };
+    bool exists = false;
+    const auto value = boundValue(c, exists);
+    const bool bound = !c.hint().empty();
+
+    if (c.is(C::PoolTemplate)) captionTemplate();
+    if (isFolderControl(c)) bindFolderControls(c);
+    if (c.is(C::Label)) {
+        c.attach(ControlEvent::Click, Handler::Label1Click);
+        captionTemplate();
+    }
+    if (c.is(C::Panel) || c.is(C::GroupBox)) captionTemplate();
+    if (c.is(C::StaticText)) {
+        captionTemplate();
+        if (c.tag() == 1) c.setText("Caption", s_.vars.ResolveReference("PROGRESSTEXT", ""));
+    }
+    if (c.is(C::ProgressBar) && c.tag() == 1) {
+        const std::string progress = s_.vars.ResolveReference("PROGRESS", "");
+        if (!progress.empty()) c.setInteger("Position", progressPosition(progress));
+    }
+    if (c.is(C::Gauge) && c.tag() == 1 && s_.vars.HasVariable("PROGRESS"))
+        c.setInteger("Progress", progressPosition(s_.vars.ResolveReference("PROGRESS", "")));
+    if (c.is(C::TrackBar)) {
+        c.attach(ControlEvent::Change, Handler::TrackBar1Change);
+        // A value that is not an integer leaves the position as it was.
+        if (exists)
+            if (const auto position = parseInt32(*value)) c.setInteger("Position", *position);
+    }
+    if (c.is(C::Button) || c.is(C::RzBmpButton)) {
+        c.attach(ControlEvent::Click, c.is(C::RzBmpButton) ? Handler::RzBmpButton1Click : Handler::Button1Click);
+        captionTemplate();
+    }
+    if (c.is(C::TabSheet)) captionTemplate();
+    if (c.is(C::SpeedButton) || c.is(C::BitBtn)) {
+        c.attach(ControlEvent::Click, c.is(C::BitBtn) ? Handler::BitBtn1Click : Handler::SpeedButton1Click);
+        captionTemplate();
+    }
+    if (c.is(C::Image)) c.attach(ControlEvent::Click, Handler::Image1Click);
+    if (c.is(C::Shape)) c.attach(ControlEvent::MouseUp, Handler::Shape1MouseUp);
+    if (c.is(C::Memo)) bindMemo(form, c, false);
+    if (c.is(C::RichEdit)) bindMemo(form, c, true);
+    if (c.is(C::RzCheckBox) || c.is(C::RzRadioButton)) {
+        c.attach(ControlEvent::Click, c.is(C::RzCheckBox) ? Handler::CheckBox1Click : Handler::RadioButton1Click);
+        if (exists) c.setFlag("Checked", ParseBool(*value));
+        captionTemplate();
+    }
+    if (c.is(C::ListBox)) {
+        itemTemplate();
+        removeEmptyItems(c);
+        c.attach(ControlEvent::Click, Handler::ListBox1Click);
+        if (exists)
+            for (std::size_t i = 0; i < c.lines().size(); ++i)
+                if (text::equalsIgnoreCase(c.lines()[i], *value)) {
+                    c.setItemIndex(static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+    }
+    if (c.is(C::HTMLViewer)) {
+        c.attach(ControlEvent::MetaRefresh, Handler::HtmlMetaRefresh);
+        c.attach(ControlEvent::HotSpotClick, Handler::HtmlHotSpotClick);
+        if (c.tag() == 1) loadSupportFile(c);
+    }
+    if (c.is(C::FlashFrame)) {
+        flashControlPath_ = supportFolderWithSlash_ + "flash.ocx";
+        if (c.tag() == 1) loadSupportFile(c);
+    }
+    if (c.is(C::Animate)) c.setFlag("Active", true);
+    if (c.is(C::TreeView)) {
+        c.setFlag("HideSelection", false);
+        c.attach(ControlEvent::Change, Handler::TreeView1Change);
+        c.setFlag("ReadOnly", true);
+        for (TreeNode& node : c.nodes()) node.text = s_.vars.ExpandText(node.text);
+        if (c.tag() == 1) {
+            TreeAdapter adapter(c);
+            FillComponentTree(s_.components, adapter);
+            for (TreeNode& node : c.nodes()) node.expanded = true;
+            c.attach(ControlEvent::MouseUp, Handler::TreeView1MouseUp);
+            c.attach(ControlEvent::KeyUp, Handler::TreeView1KeyUp);
+        }
+        c.nodesChanged();
+        if (c.tag() == 1 && !c.nodes().empty()) c.setSelectedNode(0);
+        views.push_back(&c);
+    }
+    if (c.is(C::CheckListBox)) {
+        itemTemplate();
+        removeEmptyItems(c);
+        c.attach(ControlEvent::Click, Handler::CheckListBox1Click);
+        if (exists) {
+            const std::vector<std::string> lines = splitLines(*value);
+            for (std::size_t i = 0; i < c.lines().size(); ++i)
+                for (const std::string& line : lines)
+                    if (text::equalsIgnoreCase(c.lines()[i], line)) c.setChecked(i, true);
+        }
+        if (c.tag() == 1) {
+            c.attach(ControlEvent::ClickCheck, Handler::CheckListBox1ClickCheck);
+            CheckListAdapter adapter(c);
+            FillComponentList(s_.components, adapter);
+        } else if (bound) {
+            c.attach(ControlEvent::ClickCheck, Handler::CheckListBox1ClickCheck);
+        }
+        views.push_back(&c);
+    }
+    if (c.is(C::ComboBox)) {
+        itemTemplate();
+        removeEmptyItems(c);
+        c.attach(ControlEvent::Change, Handler::ComboBox1Change);
+        if (bound) {
+            c.attach(ControlEvent::Click, Handler::ComboBox1Click);
+            if (exists) {
+                if (c.text("Style") == "csDropDownList") {
+                    std::ptrdiff_t selected = -1;
+                    for (std::size_t i = 0; i < c.lines().size() && selected < 0; ++i)
+                        if (text::equalsIgnoreCase(c.lines()[i], *value)) selected = static_cast<std::ptrdiff_t>(i);
+                    c.setItemIndex(selected);
+                    c.setText("Text", selected >= 0 ? c.lines()[static_cast<std::size_t>(selected)] : "");
+                } else {
+                    c.setText("Text", *value);
+                }
+            }
+        }
+    }
+    if (c.is(C::Edit) || c.is(C::MaskEdit)) {
+        const bool masked = c.is(C::MaskEdit);
+        if (masked) {
+            c.attach(ControlEvent::Change, Handler::MaskEdit1Change);
+            c.attach(ControlEvent::KeyUp, Handler::MaskEdit1KeyUp);
+        } else {
+            c.attach(ControlEvent::Change, Handler::Edit1Change);
+        }
+        // A masked edit keeps doubled backslashes: its values are expanded, not tidied as paths.
+        auto expand = [&](std::string_view v) { return masked ? s_.vars.ExpandText(v) : s_.vars.ExpandPath(v); };
+        c.setText("Text", applyTemplate(form, c, c.text("Text"), key, false));
+        if (s_.translations.LanguageActive()) c.setText("Text", translationLookUp(form, c.name(), key));
+        if (exists) c.setText("Text", expand(*value));
+        if (c.text("Text").empty()) {
+            static constexpr std::string_view kDefaults[] = {"", "$STARTMENU$", "$TARGETDIR$", "$USERNAME$", "$USERCOMPANY$"};
+            const std::int64_t tag = c.tag();
+            if (tag >= 1 && tag <= 4) c.setText("Text", kDefaults[tag]);
+            c.setText("Text", expand(c.text("Text")));
+        }
+    }
+}
+
+void DialogPages::bindMemo(Form& form, Control& c, bool rich) {
+    const std::string key = controlKey(form, c);
+    c.setDocument("");
+    c.setJoinedLines(applyTemplate(form, c, c.joinedLines(), key, true));
+    bool exists = false;
+    const auto value = boundValue(c, exists);
+    const bool bound = !c.hint().empty();
+    c.setFlag("ReadOnly", !bound);
+    if (rich) c.setText("ScrollBars", "ssBoth");
+    if (bound) {
+        c.attach(ControlEvent::Change, rich ? Handler::RichEdit1Change : Handler::Memo1Change);
+        if (exists) c.setJoinedLines(replaceNewlineMarkers(s_.vars.ExpandPath(*value)));
+    } else {
+        c.setJoinedLines(replaceNewlineMarkers(s_.vars.ExpandText(c.joinedLines())));
+    }
+    if (c.tag() == 1 || c.tag() == 2) loadSupportFile(c);
+    watchReadToEnd(form, c);
+}
+
+void DialogPages::loadSupportFile(Control& c) {
+    const std::string language = s_.vars.FetchValue("LANGUAGE");
+    const std::string& dir = supportFolderWithSlash_;
+    auto firstExisting = [&](std::initializer_list<std::string> names) -> std::string {
+        for (const std::string& name : names)
+            if (fileExists(dir + name)) return dir + name;
+        return {};
+    };
+    // A support file is shown as text up to its first NUL: an edit control would stop there
+    // anyway, and the rules' view of the text must match what the user sees.
+    auto readText = [&](const std::string& path) {
+        std::string content = s_.files.ReadWholeFile(path).value_or(std::string());
+        if (const std::size_t nul = content.find('\0'); nul != std::string::npos) content.resize(nul);
+        return content;
+    };
+    if (c.is(C::Memo) || c.is(C::RichEdit)) {
+        const std::string base = c.tag() == 1 ? "readme" : "license";
+        const bool rich = c.is(C::RichEdit);
+        std::string found;
+        if (rich) {
+            found = firstExisting({base + "." + language + ".rtf", base + ".rtf"});
+            if (!found.empty()) {
+                c.setJoinedLines(readText(found));
+                c.setDocument(found);
+                return;
+            }
+        }
+        found = firstExisting({base + "." + language + ".txt", base + ".txt"});
+        if (!found.empty()) {
+            c.setJoinedLines(readText(found));
+            return;
+        }
+        std::string message = std::string(fixed_text::kAddFile) + base + "." + language;
+        message += rich ? ".rtf or " + base + ".rtf, or " + base + "." + language + ".txt or " + base + ".txt"
+                        : ".txt or " + base + ".txt";
+        c.setJoinedLines(message + fixed_text::kAddFileTail);
+        return;
+    }
+    if (c.is(C::HTMLViewer)) {
+        const std::string found = firstExisting({"index." + language + ".htm", "index.htm"});
+        if (!found.empty()) {
+            c.setDocument(found);
+        } else {
+            c.setDocument("");
+            c.setJoinedLines({fixed_text::kAddIndexPage});
+        }
+        return;
+    }
+    if (c.is(C::FlashFrame)) {
+        const std::string found = firstExisting({"movie." + language + ".swf", "movie.swf"});
+        if (!found.empty()) c.setDocument(found);
+        else c.setText("Caption", fixed_text::kAddMovie);
+    }
+}
+
+void DialogPages::watchReadToEnd(Form& form, Control& c) {
+    if (!c.flag("ReadOnly")) return;
+    std::string& watched = c.is(C::RichEdit) ? form.readToEndRichEdit : form.readToEndMemo;
+    if (!watched.empty()) return;
+    watched = c.name();
+    const std::string bars = c.text("ScrollBars");
+    if (bars != "ssVertical" && bars != "ssBoth") c.setInteger("MaxLength", kReadToEnd);
+}
+
+void DialogPages::ScrolledToEnd(Control& control) {
+    Form& form = control.form();
+    if (control.name() != form.readToEndMemo && control.name() != form.readToEndRichEdit) return;
+    if (control.integer("MaxLength") == kReadToEnd) return;
+    control.setInteger("MaxLength", kReadToEnd);
+    EvaluateRules(form);
+}
+
+void DialogPages::runViewHandlers(Control& c) {
+    if (c.is(C::TreeView)) {
+        RaiseEvent(c, ControlEvent::Change);
+        return;
+    }
+    RaiseEvent(c, ControlEvent::Click);
+    if (c.tag() == 1 || !c.hint().empty()) RaiseEvent(c, ControlEvent::ClickCheck);
+}
+
+void DialogPages::UnbindDialog(std::string_view key) {
+    if (s_.vars.SilentMode()) return;
+    Form* form = Find(key);
+    if (!form) return;
+    lastUnboundKey_ = text::upper(key);
+    BindingScope scope(binding_, true);
+    for (const auto& control : form->components()) {
+        Control& c = *control;
+        if (c.is(C::FlashFrame)) {
+            flashControlPath_ = supportFolderWithSlash_ + "flash.ocx";
+            c.setDocument("");
+        }
+        if (c.name() == form->readToEndMemo) form->readToEndMemo.clear();
+        if (c.name() == form->readToEndRichEdit) form->readToEndRichEdit.clear();
+        // What stays attached: a combo box's click, a tree's mouse and key handlers and a
+        // check-list box's check handler.
+        if (isFolderControl(c) || c.is(C::Edit) || c.is(C::ComboBox) || c.is(C::TrackBar) || c.is(C::MaskEdit) ||
+            c.is(C::Memo) || c.is(C::RichEdit) || c.is(C::TreeView))
+            c.detach(ControlEvent::Change);
+        if (c.is(C::MaskEdit)) c.detach(ControlEvent::KeyUp);
+        if (c.is(C::Label) || c.is(C::Button) || c.is(C::RzBmpButton) || c.is(C::SpeedButton) || c.is(C::Image) ||
+            c.is(C::RzCheckBox) || c.is(C::RzRadioButton) || c.is(C::ListBox) || c.is(C::CheckListBox))
+            c.detach(ControlEvent::Click);
+        if (c.is(C::Shape)) c.detach(ControlEvent::MouseUp);
+        if (c.is(C::HTMLViewer)) {
+            c.detach(ControlEvent::MetaRefresh);
+            c.detach(ControlEvent::HotSpotClick);
+        }
+    }
+    RefreshInfoTexts(*form);
+    EvaluateRules(*form);
+}
+
+// --- information texts and live controls ---
+
+void DialogPages::RefreshInfoTexts(Form& form) {
+    const std::string& selected = form.selectedComponent;
+    for (const auto& control : form.components()) {
+        Control& c = *control;
+        if (!c.is(C::StaticText)) continue;
+        const std::int64_t tag = c.tag();
+        if (tag < 2 || tag > 6) continue;
+        std::string caption;
+        try {
+            const std::string target =
+                s_.vars.HasVariable("TARGETDIR") ? s_.vars.ExpandText(s_.vars.FetchValue("TARGETDIR")) : "";
+            switch (tag) {
+            case 2: caption = replaceNewlineMarkers(s_.components.ComponentDescription(selected)); break;
+            case 3: caption = FormatSize(s_.components.ComponentSize(selected)); break;
+            case 4: caption = FormatSize(s_.components.RequiredSpace()); break;
+            case 5: caption = FormatSize(AvailableSpace(target, s_.freeSpace)); break;
+            case 6: caption = FormatSize(s_.components.RemainingSpace(target, s_.freeSpace)); break;
+            default: break;
+            }
+        } catch (const std::exception&) {
+            caption.clear();
+        }
+        c.setText("Caption", caption);
+    }
+}
+
+void DialogPages::RefreshLiveControls(Form& form) {
+    BindingScope scope(binding_, true);
+    for (const auto& control : form.components()) {
+        Control& c = *control;
+        if (c.tag() != 100) continue;
+        try {
+            const std::string name = c.hint();
+            const std::string v = s_.vars.HasVariable(name) ? s_.vars.ExpandPath(s_.vars.FetchValue(name)) : "";
+            if (c.is(C::Edit) || c.is(C::MaskEdit)) c.setText("Text", v);
+            else if (c.is(C::FileListBox) && (fileExists(v) || folderExists(v))) c.setFolder(v);
+            else if (c.is(C::DirectoryListBox) && folderExists(v)) c.setFolder(v);
+            else if (c.is(C::DriveComboBox) && !v.empty() && folderExists(v.substr(0, 1) + ":\\"))
+                c.setFolder(v.substr(0, 1) + ":\\");
+            else if ((c.is(C::PTShellTree) || c.is(C::PTShellList) || c.is(C::PTShellCombo)) && folderExists(v))
+                c.setFolder(v);
+        } catch (const std::exception&) {
+            // one control's failure does not stop the others
+        }
+    }
+}
+
+// --- change handlers ---
+
+void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
+    const Handler handler = c.handler(event);
+    if (handler == Handler::None) return;
+    Form& form = c.form();
+    const std::string_view caller = HandlerName(handler);
+    auto checkedLines = [&](bool checkedOnly) {
+        std::string out;
+        for (std::size_t i = 0; i < c.lines().size(); ++i)
+            if (checkedOnly ? c.checks()[i] : static_cast<std::ptrdiff_t>(i) == c.itemIndex())
+                out += c.lines()[i] + "$NEWLINE$";
+        return out;
+    };
+    auto folderHandler = [&](const std::string& value, const std::string& targetFolder) {
+        writeVariable(c, value, caller);
+        RefreshLiveControls(form);
+        if (c.tag() == 1) SetTargetDirectoryEditText(form, targetFolder);
+        EvaluateRules(form);
+    };
+    // These run even while a page is being bound.
+    const bool alwaysRuns = handler == Handler::CheckListBox1ClickCheck || handler == Handler::MaskEdit1KeyUp ||
+                            handler == Handler::TreeView1MouseUp || handler == Handler::TreeView1KeyUp;
+    if (binding_ && !alwaysRuns) return;
+
+    switch (handler) {
+    case Handler::Edit1Change:
+    case Handler::MaskEdit1Change:
+        writeVariable(c, c.text("Text"), caller);
+        RefreshInfoTexts(form);
+        RefreshLiveControls(form);
+        EvaluateRules(form);
+        if (handler == Handler::Edit1Change && c.integer("MaxLength") != 0 &&
+            static_cast<std::int64_t>(c.text("Text").size()) == c.integer("MaxLength") && form.onAdvanceFocus)
+            form.onAdvanceFocus(c);
+        break;
+    case Handler::Memo1Change:
+    case Handler::RichEdit1Change:
+        writeVariable(c, lineBreaksToMarkers(c.joinedLines()), caller);
+        RefreshInfoTexts(form);
+        EvaluateRules(form);
+        break;
+    case Handler::CheckBox1Click:
+        writeVariable(c, c.flag("Checked") ? "TRUE" : "FALSE", caller);
+        EvaluateRules(form);
+        break;
+    case Handler::RadioButton1Click:
+        for (const auto& other : form.components())
+            if (other->is(C::RzRadioButton) && !other->hint().empty())
+                writeVariable(*other, other->flag("Checked") ? "TRUE" : "FALSE", caller);
+        EvaluateRules(form);
+        break;
+    case Handler::ListBox1Click:
+        writeVariable(c, checkedLines(false), caller);
+        EvaluateRules(form);
+        break;
+    case Handler::ComboBox1Change:
+    case Handler::ComboBox1Click:
+        writeVariable(c, c.text("Text"), caller);
+        EvaluateRules(form);
+        break;
+    case Handler::TrackBar1Change:
+        writeVariable(c, c.text("Position"), caller);
+        EvaluateRules(form);
+        break;
+    case Handler::CheckListBox1Click:
+        if (c.itemIndex() < 0) break;
+        if (c.tag() == 1) {
+            form.selectedComponent = c.lines()[static_cast<std::size_t>(c.itemIndex())];
+            RefreshInfoTexts(form);
+        }
+        EvaluateRules(form);
+        break;
+    case Handler::CheckListBox1ClickCheck:
+        if (c.tag() == 1) {
+            CheckListAdapter adapter(c);
+            ApplyComponentChecks(s_.components, adapter);
+            RefreshInfoTexts(form);
+        } else {
+            writeVariable(c, checkedLines(true), caller);
+        }
+        EvaluateRules(form);
+        break;
+    case Handler::TreeView1Change: {
+        const std::ptrdiff_t node = c.selectedNode();
+        if (node < 0) break;
+        writeVariable(c, c.nodes()[static_cast<std::size_t>(node)].text, caller);
+        if (c.tag() == 1) {
+            std::string path;
+            for (std::ptrdiff_t n = node; n >= 0; n = c.nodes()[static_cast<std::size_t>(n)].parent)
+                path = c.nodes()[static_cast<std::size_t>(n)].text + (path.empty() ? "" : "\\" + path);
+            form.selectedComponent = path;
+            RefreshInfoTexts(form);
+        }
+        EvaluateRules(form);
+        break;
+    }
+    case Handler::FileListBox1Change: {
+        const std::string file = c.itemIndex() >= 0
+                                     ? platform::addTrailingBackslash(c.folder()) + c.lines()[static_cast<std::size_t>(c.itemIndex())]
+                                     : std::string();
+        folderHandler(file, platform::folderPart(file));
+        break;
+    }
+    case Handler::DirectoryListBox1Change:
+    case Handler::PTShellTree1Change:
+    case Handler::PTShellCombo1Change:
+        folderHandler(c.folder(), c.folder());
+        break;
+    case Handler::PTShellList1Change:
+        if (!c.folder().empty()) folderHandler(c.folder(), c.folder());
+        break;
+    case Handler::DriveComboBox1Change: {
+        const std::string drive = c.folder().empty() ? std::string() : c.folder().substr(0, 1) + ":\\";
+        folderHandler(drive, drive);
+        break;
+    }
+    default:
+        // Click actions, the tree's selection menu and the HTML viewer's events belong to the
+        // window layer; their rule evaluation is all that happens here.
+        EvaluateRules(form);
+        break;
+    }
+}
+
+// --- folder browsing ---
+
+void DialogPages::FormShown(Form&) {
+    targetT0_ = s_.vars.HasVariable("TARGETDIR") ? s_.vars.ExpandPath(s_.vars.FetchValue("TARGETDIR")) : "";
+    std::string folder = targetT0_;
+    while (!folder.empty() && !folderExists(folder)) {
+        const std::string parent = parentFolder(folder);
+        if (parent.empty() || parent == folder) break;
+        folder = parent;
+    }
+    const std::size_t skip = platform::addTrailingBackslash(folder).size();
+    targetTail_ = targetT0_.empty() || skip > targetT0_.size() ? "" : targetT0_.substr(skip);
+}
+
+void DialogPages::SetTargetDirectoryEditText(Form& form, std::string_view folder) {
+    std::string newText = targetT0_.empty() ? std::string(folder) : targetT0_;
+    if (folder.empty()) newText.clear();
+    else if (!text::startsWithIgnoreCase(newText, folder))
+        newText = platform::addTrailingBackslash(folder) + targetTail_;
+    for (const auto& control : form.components()) {
+        Control& c = *control;
+        if (!c.is(C::Edit) || c.tag() != 2) continue;
+        c.setText("Text", newText);
+        RaiseEvent(c, ControlEvent::Change);
+    }
+    RefreshInfoTexts(form);
+    EvaluateRules(form);
+}
+
+void DialogPages::SetCustomDirectoryEditText(Form& form, std::string_view folder, std::string_view name) {
+    s_.vars.AssignVariable(text::upper(name), platform::addTrailingBackslash(folder), "SetCustomDirectoryEditText");
+    RefreshInfoTexts(form);
+    RefreshLiveControls(form);
+    EvaluateRules(form);
+}
+
+} // namespace velmora::dialogs
