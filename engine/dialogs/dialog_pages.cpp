@@ -148,14 +148,11 @@ void DialogPages::InitDialogEngine(std::string supportFolder) {
 }
 
 Form& DialogPages::LoadDialog(std::string_view key, const std::string& definitionPath) {
+    // The old page of the key goes first (its row stays), so a failing load never leaves it
+    // registered.
     const std::string upperKey = text::upper(key);
-    auto row = std::find_if(registry_.begin(), registry_.end(), [&](const Row& r) { return r.key == upperKey; });
-    if (row == registry_.end()) {
-        registry_.push_back({upperKey, nullptr});
-        row = registry_.end() - 1;
-    } else {
-        row->form.reset();
-    }
+    for (Row& row : registry_)
+        if (row.key == upperKey) row.form.reset();
     const auto definition = s_.files.ReadWholeFile(definitionPath);
     if (!definition) throw std::runtime_error("Cannot open file \"" + definitionPath + "\"");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(definition->data());
@@ -164,8 +161,18 @@ Form& DialogPages::LoadDialog(std::string_view key, const std::string& definitio
     const auto rules = s_.files.ReadWholeFile(definitionPath + ".kelf");
     if (!rules) throw std::runtime_error("Cannot open file \"" + definitionPath + ".kelf\"");
     form->rules = RulesCommaText(splitLines(*rules));
-    row->form = std::move(form);
-    return *row->form;
+    return AddDialog(key, std::move(form));
+}
+
+Form& DialogPages::AddDialog(std::string_view key, std::unique_ptr<Form> form) {
+    const std::string upperKey = text::upper(key);
+    for (Row& row : registry_)
+        if (row.key == upperKey) {
+            row.form = std::move(form);
+            return *row.form;
+        }
+    registry_.push_back({upperKey, std::move(form)});
+    return *registry_.back().form;
 }
 
 void DialogPages::FreeDialogEngine() {

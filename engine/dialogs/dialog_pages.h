@@ -54,6 +54,8 @@ public:
     // already registered has its old page replaced. Raises forms::FormError for a damaged or
     // missing definition, std::runtime_error for a missing rules file.
     Form& LoadDialog(std::string_view key, const std::string& definitionPath);
+    // Registers a page read elsewhere under key, replacing one registered before.
+    Form& AddDialog(std::string_view key, std::unique_ptr<Form> form);
     void FreeDialogEngine();
 
     Form* Find(std::string_view key) const;
