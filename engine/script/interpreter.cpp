@@ -146,7 +146,7 @@ ScriptOutcome Interpreter::RunScript() {
         // Values given on the command line replace the script's defaults.
         const TextList& assignments = Setup().commandLine.assignments;
         for (std::size_t i = 0; i + 1 < assignments.size(); i += 2)
-            Vars().DefineVariable(assignments[i], assignments[i + 1], TVariableManager::kInjectReason);
+            Vars().DefineVariable(assignments[i], assignments[i + 1], AssignmentOrigin::CommandLineInjection);
         mainLoop();
     } catch (const ScriptEnded&) {
     } catch (const MediaFailure& e) {
@@ -177,7 +177,7 @@ void Interpreter::prologueVariables() {
     WorkerChannel(v).Clear();
     for (const PredefinedVariable& variable : predefinedVariables())
         if (variable.phase == PredefinedPhase::PreInitialization)
-            v.DefineVariable(std::string(variable.name), predefinedValue(variable), "Pre-Initialization");
+            v.DefineVariable(variable.name, predefinedValue(variable), AssignmentOrigin::PreInitialization);
 }
 
 void Interpreter::defineInitializationVariables() {
@@ -186,7 +186,7 @@ void Interpreter::defineInitializationVariables() {
         if (variable.phase != PredefinedPhase::Initialization) continue;
         const std::string name(variable.name);
         if (variable.source == PredefinedSource::KeepOrEmpty && v.HasVariable(name)) continue;
-        v.DefineVariable(name, predefinedValue(variable), "Initialization");
+        v.DefineVariable(name, predefinedValue(variable), AssignmentOrigin::Initialization);
     }
 }
 
@@ -249,18 +249,18 @@ void Interpreter::refreshFromVariables() {
     s.windowCaption = v.FetchValue("TITLE");
     s.captionFlag = v.FetchValue("QORVLOGO") == "TRUE";
     applyCacheOverride();
-    const char* reason = "Initialization";
-    v.DefineVariable("DATE", Platform().DateText(), reason);
-    v.DefineVariable("TIME", Platform().TimeText(), reason);
+    constexpr AssignmentOrigin origin = AssignmentOrigin::Initialization;
+    v.DefineVariable("DATE", Platform().DateText(), origin);
+    v.DefineVariable("TIME", Platform().TimeText(), origin);
     const std::string language = v.FetchValue("LANGUAGE");
     if (!language.empty() && language != loadedLanguage_) {
         // Translation tables of the new language load here; until they exist the choice is kept.
         loadedLanguage_ = language;
         currentLanguage_ = language;
     }
-    v.DefineVariable("LANGUAGE", currentLanguage_, reason);
-    v.DefineVariable("UNINSTALLLINK", s.cache.uninstallLink, reason);
-    v.DefineVariable("ENGINECACHE", s.cache.engineCache, reason);
+    v.DefineVariable("LANGUAGE", currentLanguage_, origin);
+    v.DefineVariable("UNINSTALLLINK", s.cache.uninstallLink, origin);
+    v.DefineVariable("ENGINECACHE", s.cache.engineCache, origin);
 }
 
 void Interpreter::applyCacheOverride() {
@@ -346,7 +346,7 @@ void Interpreter::mainLoop() {
         if (!chooseNextStatement()) break;
         const std::size_t statement = index_++;
         if (payload().isCommented(statement)) continue;
-        Vars().AssignVariable("ABORT", BoolText(Setup().userCancelled), "Cancel State");
+        Vars().AssignVariable("ABORT", BoolText(Setup().userCancelled), AssignmentOrigin::CancelState);
         refreshProgress();
         dispatch(statement);
     }
@@ -442,12 +442,12 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
         lastModalKey_ = key;
     } else if (!ParseBool(Param(statement, P::kModal))) {
         nonModalWindow_ = Dialogs().ShowDialog(key, resultName, false);
-        v.DefineVariable("WINDOWHANDLE", std::to_string(nonModalWindow_), "Display Dialog");
+        v.DefineVariable("WINDOWHANDLE", std::to_string(nonModalWindow_), AssignmentOrigin::DialogWindow);
         result = 0;
     } else {
         result = Dialogs().ShowDialog(key, resultName, true);
         nonModalWindow_ = 0;
-        v.DefineVariable("WINDOWHANDLE", "0", "Display Dialog");
+        v.DefineVariable("WINDOWHANDLE", "0", AssignmentOrigin::DialogWindow);
         lastModalKey_ = key;
     }
     if (resultVariable.empty()) return;
@@ -460,7 +460,7 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
     case kDialogNamedButton: answer = text::upper(resultName); break;
     default: break;
     }
-    v.StoreResult("Display Dialog", resultVariable, answer);
+    v.StoreResult(resultVariable, answer);
     if (wizardActive_) {
         if (result == kDialogNext) wizardDirection_ = 1;
         else if (result == kDialogBack) wizardDirection_ = -1;
@@ -471,7 +471,7 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
 void Interpreter::RunHideDialog(std::size_t) {
     Dialogs().HideCurrentDialog("temp");
     nonModalWindow_ = 0;
-    Vars().DefineVariable("WINDOWHANDLE", "0", "Hide Dialog");
+    Vars().DefineVariable("WINDOWHANDLE", "0", AssignmentOrigin::DialogWindow);
 }
 
 // --- ends ---

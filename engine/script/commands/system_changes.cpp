@@ -242,7 +242,7 @@ void RegisterLibrary(Interpreter& in, std::size_t statement) {
     const std::string result = in.Param(statement, P::kResultVariable);
     if (result.empty()) return;
     const std::string name = StripReference(result).empty() ? result : StripReference(result);
-    vars.StoreResult("Register Library", name, BoolText(ok));
+    vars.StoreResult(name, BoolText(ok));
 }
 
 } // namespace velmora::commands
