@@ -6,6 +6,7 @@
 #include "components/maintenance.h"
 #include "core/errors.h"
 #include "core/integers.h"
+#include "core/text.h"
 #include "platform/file_utils.h"
 #include "script/command_parameters.h"
 #include "script/compiler.h"
@@ -115,12 +116,10 @@ ScriptOutcome Interpreter::RunScript() {
     // 6-7. Control flow and the label table.
     leaveBlocks();
     nonModalWindow_ = 0;
-    labelTable_.clear();
+    labels_.clear();
+    // Of labels with the same name the first one counts (emplace keeps it).
     for (std::size_t n = 0; n < count_; ++n)
-        if (commands_[n] == CommandId::Label) {
-            labelTable_.add(text::upper(Param(n, params::Label::kLabel)));
-            labelTable_.add(std::to_string(n));
-        }
+        if (commands_[n] == CommandId::Label) labels_.emplace(text::upper(Param(n, params::Label::kLabel)), n);
 
     // 8. Without a package there is nothing to install: no statement runs.
     const std::string patchPath = packagePath_.size() >= 4 ? packagePath_.substr(0, packagePath_.size() - 4) + ".msp" : "";
@@ -401,13 +400,10 @@ void Interpreter::RunBlockStatement(std::size_t statement) {
 
 void Interpreter::RunGoToLabel(std::size_t statement) {
     const std::string label = text::upper(Param(statement, params::GoToLabel::kLabel));
-    for (std::size_t i = 0; i + 1 < labelTable_.size(); i += 2)
-        if (labelTable_[i] == label) {
-            index_ = static_cast<std::size_t>(std::stoull(labelTable_[i + 1]));
-            leaveBlocks();
-            return;
-        }
-    throw ScriptError("Label not found: " + label);
+    const auto found = labels_.find(label);
+    if (found == labels_.end()) throw ScriptError("Label not found: " + label);
+    index_ = found->second;
+    leaveBlocks();
 }
 
 void Interpreter::RunWizardLoop(std::size_t) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/setup_context.h"
@@ -167,7 +168,9 @@ private:
     };
     mutable std::vector<Record> records_;   // parameter record of each statement
 
-    TextList labelTable_;          // upper-cased label name / position pairs
+    // The statement of each label by its upper-cased name, commented labels included (a jump
+    // may land on one; the walk goes on after it). Built once per run.
+    std::unordered_map<std::string, std::size_t> labels_;
     TextList statementStates_;
     TextList recordedProperties_;
     PendingProperties pending_;

@@ -73,6 +73,8 @@ TEST(InterpreterBlocks, GoToLabelLeavesOpenBlocks) {
                              S("Mathematics", {"$N$", "1", "0", "N"}) + S("If", {"N", "2", "2", "TRUE"}) +
                              S("GoTo Label", {"TOP"}) + S("End") + mark("z");
     EXPECT_EQ(traceOf(loop), "xxxz");
+    // Names match as the text module folds letter case, accented letters included.
+    EXPECT_EQ(traceOf(S("GoTo Label", {"D\xC9" "BUT"}) + mark("a") + S("Label", {"d\xE9" "but"}) + mark("b")), "b");
 }
 
 TEST(InterpreterBlocks, CommentedStatementsNeverRun) {
