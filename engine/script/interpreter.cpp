@@ -147,7 +147,6 @@ ScriptOutcome Interpreter::RunScript() {
         for (std::size_t i = 0; i + 1 < assignments.size(); i += 2)
             Vars().DefineVariable(assignments[i], assignments[i + 1], AssignmentOrigin::CommandLineInjection);
         mainLoop();
-    } catch (const ScriptEnded&) {
     } catch (const MediaFailure& e) {
         reportMediaFailure(e);
         return ScriptOutcome::MediaFailed;
@@ -347,7 +346,7 @@ void Interpreter::mainLoop() {
         if (payload().isCommented(statement)) continue;
         Vars().AssignVariable("ABORT", BoolText(Setup().userCancelled), AssignmentOrigin::CancelState);
         refreshProgress();
-        dispatch(statement);
+        if (dispatch(statement) == StatementFlow::EndScript) return;
     }
 }
 
@@ -362,13 +361,13 @@ void Interpreter::refreshProgress() {
     if (!silent_) Platform().HandleOneEvent();
 }
 
-void Interpreter::dispatch(std::size_t statement) {
+StatementFlow Interpreter::dispatch(std::size_t statement) {
     if (pluginStatements_[statement]) {
         runPluginStatement(*this, statement);
-        return;
+        return StatementFlow::Continue;
     }
     const CommandId command = commands_[statement];
-    if (command != CommandId::kNone) commandRow(command).handler(*this, statement);
+    return command == CommandId::kNone ? StatementFlow::Continue : commandRow(command).handler(*this, statement);
 }
 
 // --- control flow ---

@@ -51,9 +51,6 @@ enum class ScriptOutcome {
     NotStarted,     // no package beside the engine, or the language choice was cancelled
 };
 
-// Thrown by the ending commands: the script ends normally.
-struct ScriptEnded {};
-
 class Interpreter {
 public:
     Interpreter(ScriptEnvironment env, std::string packagePath);
@@ -118,11 +115,11 @@ private:
     std::string predefinedValue(const PredefinedVariable& variable) const;
     const platform::RegisteredOwner& registeredOwner() const;
     void queueActivationProperties();
-    void mainLoop();
+    void mainLoop();   // returns at the end of the script or when a statement ends it
     void refreshFromVariables();
     void applyCacheOverride();
     bool chooseNextStatement();   // false when past the end
-    void dispatch(std::size_t statement);
+    StatementFlow dispatch(std::size_t statement);
     void refreshProgress();
     void cleanUp();
     void reportRuntimeError(const std::exception& e);

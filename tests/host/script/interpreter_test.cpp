@@ -144,6 +144,12 @@ TEST(InterpreterEnds, TerminateCommandsAndMissingPackage) {
     EXPECT_EQ(ended.setup.exitCode, 3010);
     EXPECT_EQ(ended.var("T"), "a");
 
+    // Inside an open block the end is as normal; nothing after it runs.
+    ScriptRun inBlock(setV("T", "") + setV("A", "1") + If("A", "1") + mark("a") + S("Terminate Install") + mark("b") +
+                      S("End") + mark("c"));
+    EXPECT_EQ(inBlock.run(), ScriptOutcome::Completed);
+    EXPECT_EQ(inBlock.var("T"), "a");
+
     ScriptRun notNumber(S("Terminate with Exit Code", {"abc"}));
     notNumber.setup.exitCode = 7;
     notNumber.run();
