@@ -44,6 +44,7 @@ public:
     bool WriteWholeFileAtomically(const std::string&, std::string_view) override { return false; }
     bool CopyOneFile(const std::string&, const std::string&) override { return false; }
     void RemoveFile(const std::string&) override {}
+    void MakeFileNormal(const std::string&) override {}
     void SetHidden(const std::string&) override {}
     void SetCompressed(const std::string&, bool) override {}
     void ClearFolder(const std::string&) override {}
