@@ -14,7 +14,7 @@ constexpr int kCsidlAppData = 26;
 constexpr int kCsidlLocalAppData = 28;
 constexpr int kCsidlCommonAppData = 35;
 
-constexpr const char* kLoadReason = "LoadComponents";
+constexpr AssignmentOrigin kLoaded = AssignmentOrigin::SavedState;
 
 std::string joinLines(const std::vector<std::string>& lines) {
     std::string out;
@@ -44,6 +44,7 @@ public:
     bool WriteWholeFileAtomically(const std::string&, std::string_view) override { return false; }
     bool CopyOneFile(const std::string&, const std::string&) override { return false; }
     void RemoveFile(const std::string&) override {}
+    void MakeFileNormal(const std::string&) override {}
     void SetHidden(const std::string&) override {}
     void SetCompressed(const std::string&, bool) override {}
     void ClearFolder(const std::string&) override {}
@@ -158,19 +159,19 @@ bool InstallationCache::LoadState(const std::string& path, bool merge, bool keep
     TVariableManager& v = env_.vars;
 
     env_.components.LoadSavedLists(saved.components, saved.sectionsRead, {merge, keepSizes});
-    if (saved.targetDir) v.DefineVariable("TARGETDIR", *saved.targetDir, kLoadReason);
-    if (saved.allUsers) v.DefineVariable("ALLUSERS", *saved.allUsers, kLoadReason);
-    if (saved.startMenu) v.DefineVariable("STARTMENU", *saved.startMenu, kLoadReason);
+    if (saved.targetDir) v.DefineVariable("TARGETDIR", *saved.targetDir, kLoaded);
+    if (saved.allUsers) v.DefineVariable("ALLUSERS", *saved.allUsers, kLoaded);
+    if (saved.startMenu) v.DefineVariable("STARTMENU", *saved.startMenu, kLoaded);
     if (!merge && saved.dataFolder) env_.runState.savedDataFolder = saved.dataFolder;
     // Values stay in their one-line form: "$NEWLINE$" reads back as a line break wherever the
     // value is expanded.
     for (const auto& [name, value] : saved.persistentVariables) {
         if (name.empty()) continue;
         v.AddPersistentVariable(name);
-        v.DefineVariable(name, value, kLoadReason);
+        v.DefineVariable(name, value, kLoaded);
     }
     if (saved.platformMode) env_.switches.platformMode = *saved.platformMode;
-    if (saved.overrideCache) v.DefineVariable(saved.overrideCache->name, saved.overrideCache->value, kLoadReason);
+    if (saved.overrideCache) v.DefineVariable(saved.overrideCache->name, saved.overrideCache->value, kLoaded);
     return true;
 }
 

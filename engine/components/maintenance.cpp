@@ -13,7 +13,7 @@
 namespace velmora {
 namespace {
 
-constexpr const char* kBootstrap = "Bootstrap";
+constexpr AssignmentOrigin kBootstrap = AssignmentOrigin::Bootstrap;
 constexpr int kCsidlPersonal = 5;
 
 // The three lines of instance.dat: a copy of the setup made for another instance of the product.
@@ -156,8 +156,9 @@ void InitMaintenanceState(InstallationCache& cache) {
     if (loadOld) loadOldState(cache);
 
     // 11. A copy of the setup run beside an installed product can become a new instance.
-    v.DefineVariable("NEWINSTANCE", "FALSE", "Initialization");
-    if (!hasInstanceFile && (maintenance || needsUpgrade)) v.DefineVariable("NEWINSTANCE", "TRUE", "Initialization");
+    const bool newInstance = !hasInstanceFile && (maintenance || needsUpgrade);
+    v.DefineVariable("NEWINSTANCE", "FALSE", AssignmentOrigin::Initialization);
+    if (newInstance) v.DefineVariable("NEWINSTANCE", "TRUE", AssignmentOrigin::Initialization);
 }
 
 void LoadPatchState(InstallationCache& cache) {
@@ -208,11 +209,11 @@ void ApplyCacheOverride(InstallationCache& cache) {
     }
     if (ok) {
         const std::string applied = platform::addTrailingBackslash(value);
-        v.DefineVariable(kOverrideCacheName, applied, TVariableManager::kInjectReason);
+        v.DefineVariable(kOverrideCacheName, applied, AssignmentOrigin::CommandLineInjection);
         InitMaintenanceState(cache);
         run.appliedOverride = applied;
     } else {
-        v.DefineVariable(kOverrideCacheName, "", "Failed Cache Override");
+        v.DefineVariable(kOverrideCacheName, "", AssignmentOrigin::FailedCacheOverride);
         run.appliedOverride.clear();
     }
     // The test leaves nothing behind: saving creates the folders it needs.

@@ -37,6 +37,9 @@ public:
     virtual bool CopyOneFile(const std::string& from, const std::string& to) = 0;
     // Deletes a file (a read-only mark is cleared first); failures are ignored.
     virtual void RemoveFile(const std::string& path) = 0;
+    // Gives the file normal attributes, so that a read-only mark no longer stops a rewrite;
+    // failures are ignored.
+    virtual void MakeFileNormal(const std::string& path) = 0;
     virtual void SetHidden(const std::string& folder) = 0;
     // NTFS compression of the folder on or off; ignored where the volume has none.
     virtual void SetCompressed(const std::string& folder, bool compressed) = 0;

@@ -1,5 +1,6 @@
 // The process's file system on the native build (tools, tests): std::filesystem and the POSIX
-// durable write. Attributes, compression and deletion at restart do not exist here.
+// durable write. Hidden marks, compression and deletion at restart do not exist here; a
+// read-only file is one without its owner's write permission.
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -64,6 +65,10 @@ public:
     void RemoveFile(const std::string& path) override {
         std::error_code error;
         if (FileExists(path)) fs::remove(path, error);
+    }
+    void MakeFileNormal(const std::string& path) override {
+        std::error_code error;
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add, error);
     }
     void SetHidden(const std::string&) override {}
     void SetCompressed(const std::string&, bool) override {}

@@ -49,7 +49,7 @@ public:
     }
 
     bool WriteWholeFile(const std::string& path, std::string_view bytes) override {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        MakeFileNormal(path);
         const auto file = platform::win::fileHandle(
             CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return false;
@@ -64,23 +64,25 @@ public:
 
     bool WriteWholeFileAtomically(const std::string& path, std::string_view bytes) override {
         const std::string temporary = path + ".~save";
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        MakeFileNormal(path);
         if (WriteFileDurably(temporary, bytes) && ReplaceFileAtomically(temporary, path)) return true;
         RemoveFileQuietly(temporary);
         return false;
     }
 
     bool CopyOneFile(const std::string& from, const std::string& to) override {
-        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        MakeFileNormal(to);
         if (!CopyFileA(from.c_str(), to.c_str(), FALSE)) return false;
-        SetFileAttributesA(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+        MakeFileNormal(to);
         return true;
     }
 
     void RemoveFile(const std::string& path) override {
-        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        MakeFileNormal(path);
         DeleteFileA(path.c_str());
     }
+
+    void MakeFileNormal(const std::string& path) override { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
 
     void SetHidden(const std::string& folder) override {
         const DWORD attributes = GetFileAttributesA(folder.c_str());

@@ -17,7 +17,11 @@ namespace velmora {
 
 class Interpreter;
 
-using CommandHandler = void (*)(Interpreter&, std::size_t statement);
+// What a statement tells the loop that runs it: go on with the next statement, or end the
+// script as at its normal end (the ending commands). A failure is raised, never returned.
+enum class StatementFlow : std::uint8_t { Continue, EndScript };
+
+using CommandHandler = StatementFlow (*)(Interpreter&, std::size_t statement);
 
 // In the interpreter's comparison order. kNone stands for any name that is not a command.
 enum class CommandId : std::uint8_t {

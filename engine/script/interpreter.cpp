@@ -6,6 +6,7 @@
 #include "components/maintenance.h"
 #include "core/errors.h"
 #include "core/integers.h"
+#include "core/text.h"
 #include "platform/file_utils.h"
 #include "script/command_parameters.h"
 #include "script/compiler.h"
@@ -115,12 +116,10 @@ ScriptOutcome Interpreter::RunScript() {
     // 6-7. Control flow and the label table.
     leaveBlocks();
     nonModalWindow_ = 0;
-    labelTable_.clear();
+    labels_.clear();
+    // Of labels with the same name the first one counts (emplace keeps it).
     for (std::size_t n = 0; n < count_; ++n)
-        if (commands_[n] == CommandId::Label) {
-            labelTable_.add(text::upper(Param(n, params::Label::kLabel)));
-            labelTable_.add(std::to_string(n));
-        }
+        if (commands_[n] == CommandId::Label) labels_.emplace(text::upper(Param(n, params::Label::kLabel)), n);
 
     // 8. Without a package there is nothing to install: no statement runs.
     const std::string patchPath = packagePath_.size() >= 4 ? packagePath_.substr(0, packagePath_.size() - 4) + ".msp" : "";
@@ -146,9 +145,8 @@ ScriptOutcome Interpreter::RunScript() {
         // Values given on the command line replace the script's defaults.
         const TextList& assignments = Setup().commandLine.assignments;
         for (std::size_t i = 0; i + 1 < assignments.size(); i += 2)
-            Vars().DefineVariable(assignments[i], assignments[i + 1], TVariableManager::kInjectReason);
+            Vars().DefineVariable(assignments[i], assignments[i + 1], AssignmentOrigin::CommandLineInjection);
         mainLoop();
-    } catch (const ScriptEnded&) {
     } catch (const MediaFailure& e) {
         reportMediaFailure(e);
         return ScriptOutcome::MediaFailed;
@@ -177,7 +175,7 @@ void Interpreter::prologueVariables() {
     WorkerChannel(v).Clear();
     for (const PredefinedVariable& variable : predefinedVariables())
         if (variable.phase == PredefinedPhase::PreInitialization)
-            v.DefineVariable(std::string(variable.name), predefinedValue(variable), "Pre-Initialization");
+            v.DefineVariable(variable.name, predefinedValue(variable), AssignmentOrigin::PreInitialization);
 }
 
 void Interpreter::defineInitializationVariables() {
@@ -186,7 +184,7 @@ void Interpreter::defineInitializationVariables() {
         if (variable.phase != PredefinedPhase::Initialization) continue;
         const std::string name(variable.name);
         if (variable.source == PredefinedSource::KeepOrEmpty && v.HasVariable(name)) continue;
-        v.DefineVariable(name, predefinedValue(variable), "Initialization");
+        v.DefineVariable(name, predefinedValue(variable), AssignmentOrigin::Initialization);
     }
 }
 
@@ -249,18 +247,18 @@ void Interpreter::refreshFromVariables() {
     s.windowCaption = v.FetchValue("TITLE");
     s.captionFlag = v.FetchValue("QORVLOGO") == "TRUE";
     applyCacheOverride();
-    const char* reason = "Initialization";
-    v.DefineVariable("DATE", Platform().DateText(), reason);
-    v.DefineVariable("TIME", Platform().TimeText(), reason);
+    constexpr AssignmentOrigin origin = AssignmentOrigin::Initialization;
+    v.DefineVariable("DATE", Platform().DateText(), origin);
+    v.DefineVariable("TIME", Platform().TimeText(), origin);
     const std::string language = v.FetchValue("LANGUAGE");
     if (!language.empty() && language != loadedLanguage_) {
         // Translation tables of the new language load here; until they exist the choice is kept.
         loadedLanguage_ = language;
         currentLanguage_ = language;
     }
-    v.DefineVariable("LANGUAGE", currentLanguage_, reason);
-    v.DefineVariable("UNINSTALLLINK", s.cache.uninstallLink, reason);
-    v.DefineVariable("ENGINECACHE", s.cache.engineCache, reason);
+    v.DefineVariable("LANGUAGE", currentLanguage_, origin);
+    v.DefineVariable("UNINSTALLLINK", s.cache.uninstallLink, origin);
+    v.DefineVariable("ENGINECACHE", s.cache.engineCache, origin);
 }
 
 void Interpreter::applyCacheOverride() {
@@ -346,9 +344,9 @@ void Interpreter::mainLoop() {
         if (!chooseNextStatement()) break;
         const std::size_t statement = index_++;
         if (payload().isCommented(statement)) continue;
-        Vars().AssignVariable("ABORT", BoolText(Setup().userCancelled), "Cancel State");
+        Vars().AssignVariable("ABORT", BoolText(Setup().userCancelled), AssignmentOrigin::CancelState);
         refreshProgress();
-        dispatch(statement);
+        if (dispatch(statement) == StatementFlow::EndScript) return;
     }
 }
 
@@ -363,13 +361,13 @@ void Interpreter::refreshProgress() {
     if (!silent_) Platform().HandleOneEvent();
 }
 
-void Interpreter::dispatch(std::size_t statement) {
+StatementFlow Interpreter::dispatch(std::size_t statement) {
     if (pluginStatements_[statement]) {
         runPluginStatement(*this, statement);
-        return;
+        return StatementFlow::Continue;
     }
     const CommandId command = commands_[statement];
-    if (command != CommandId::kNone) commandRow(command).handler(*this, statement);
+    return command == CommandId::kNone ? StatementFlow::Continue : commandRow(command).handler(*this, statement);
 }
 
 // --- control flow ---
@@ -401,13 +399,10 @@ void Interpreter::RunBlockStatement(std::size_t statement) {
 
 void Interpreter::RunGoToLabel(std::size_t statement) {
     const std::string label = text::upper(Param(statement, params::GoToLabel::kLabel));
-    for (std::size_t i = 0; i + 1 < labelTable_.size(); i += 2)
-        if (labelTable_[i] == label) {
-            index_ = static_cast<std::size_t>(std::stoull(labelTable_[i + 1]));
-            leaveBlocks();
-            return;
-        }
-    throw ScriptError("Label not found: " + label);
+    const auto found = labels_.find(label);
+    if (found == labels_.end()) throw ScriptError("Label not found: " + label);
+    index_ = found->second;
+    leaveBlocks();
 }
 
 void Interpreter::RunWizardLoop(std::size_t) {
@@ -442,12 +437,12 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
         lastModalKey_ = key;
     } else if (!ParseBool(Param(statement, P::kModal))) {
         nonModalWindow_ = Dialogs().ShowDialog(key, resultName, false);
-        v.DefineVariable("WINDOWHANDLE", std::to_string(nonModalWindow_), "Display Dialog");
+        v.DefineVariable("WINDOWHANDLE", std::to_string(nonModalWindow_), AssignmentOrigin::DialogWindow);
         result = 0;
     } else {
         result = Dialogs().ShowDialog(key, resultName, true);
         nonModalWindow_ = 0;
-        v.DefineVariable("WINDOWHANDLE", "0", "Display Dialog");
+        v.DefineVariable("WINDOWHANDLE", "0", AssignmentOrigin::DialogWindow);
         lastModalKey_ = key;
     }
     if (resultVariable.empty()) return;
@@ -460,7 +455,7 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
     case kDialogNamedButton: answer = text::upper(resultName); break;
     default: break;
     }
-    v.StoreResult("Display Dialog", resultVariable, answer);
+    v.StoreResult(resultVariable, answer);
     if (wizardActive_) {
         if (result == kDialogNext) wizardDirection_ = 1;
         else if (result == kDialogBack) wizardDirection_ = -1;
@@ -471,7 +466,7 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
 void Interpreter::RunHideDialog(std::size_t) {
     Dialogs().HideCurrentDialog("temp");
     nonModalWindow_ = 0;
-    Vars().DefineVariable("WINDOWHANDLE", "0", "Hide Dialog");
+    Vars().DefineVariable("WINDOWHANDLE", "0", AssignmentOrigin::DialogWindow);
 }
 
 // --- ends ---

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "script/setup_context.h"
@@ -49,9 +50,6 @@ enum class ScriptOutcome {
     CompileFailed,  // the script does not compile: the process ends with exit code 314
     NotStarted,     // no package beside the engine, or the language choice was cancelled
 };
-
-// Thrown by the ending commands: the script ends normally.
-struct ScriptEnded {};
 
 class Interpreter {
 public:
@@ -117,11 +115,11 @@ private:
     std::string predefinedValue(const PredefinedVariable& variable) const;
     const platform::RegisteredOwner& registeredOwner() const;
     void queueActivationProperties();
-    void mainLoop();
+    void mainLoop();   // returns at the end of the script or when a statement ends it
     void refreshFromVariables();
     void applyCacheOverride();
     bool chooseNextStatement();   // false when past the end
-    void dispatch(std::size_t statement);
+    StatementFlow dispatch(std::size_t statement);
     void refreshProgress();
     void cleanUp();
     void reportRuntimeError(const std::exception& e);
@@ -167,7 +165,9 @@ private:
     };
     mutable std::vector<Record> records_;   // parameter record of each statement
 
-    TextList labelTable_;          // upper-cased label name / position pairs
+    // The statement of each label by its upper-cased name, commented labels included (a jump
+    // may land on one; the walk goes on after it). Built once per run.
+    std::unordered_map<std::string, std::size_t> labels_;
     TextList statementStates_;
     TextList recordedProperties_;
     PendingProperties pending_;

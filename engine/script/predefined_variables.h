@@ -9,7 +9,7 @@
 namespace velmora {
 
 enum class PredefinedPhase {
-    PreInitialization,   // before the cache bootstrap, reason "Pre-Initialization"
+    PreInitialization,   // before the cache bootstrap
     Bootstrap,           // set by the cache bootstrap (components/maintenance), not by the prologue
     Initialization,      // the prologue's "Initialization" list
 };

@@ -297,35 +297,34 @@ bool TVariableManager::isCommandLineName(std::string_view upperName) const {
     return false;
 }
 
-void TVariableManager::DefineVariable(std::string_view name, std::string_view value, std::string_view reason) {
+void TVariableManager::DefineVariable(std::string_view name, std::string_view value, AssignmentOrigin origin) {
     if (name.empty()) return;
     std::lock_guard guard(lock_);
     // A missing variable is always created; an existing one is assigned with the silent guard.
     if (table_.find(name) == table_.end()) table_.emplace(std::string(name), std::make_shared<const std::string>(value));
-    else assignLocked(name, value, reason);
+    else assignLocked(name, value, origin);
 }
 
-void TVariableManager::AssignVariable(std::string_view name, std::string_view value, std::string_view reason) {
+void TVariableManager::AssignVariable(std::string_view name, std::string_view value, AssignmentOrigin origin) {
     if (name.empty()) return;
     std::lock_guard guard(lock_);
-    assignLocked(name, value, reason);
+    assignLocked(name, value, origin);
 }
 
 // In a silent run a variable named on the command line keeps its value (and is not created)
-// unless the reason is the injection itself; a variable the silent run creates is named in
+// unless the assignment is the injection itself; a variable the silent run creates is named in
 // upper case.
-void TVariableManager::assignLocked(std::string_view name, std::string_view value, std::string_view reason) {
+void TVariableManager::assignLocked(std::string_view name, std::string_view value, AssignmentOrigin origin) {
     if (!silentMode_) return storeLocked(name, name, value);
-    if (reason != kInjectReason && isCommandLineName(name)) return;
+    if (origin != AssignmentOrigin::CommandLineInjection && isCommandLineName(name)) return;
     if (table_.find(name) != table_.end()) return storeLocked(name, name, value);
     const std::string upperName = text::upper(name);
     storeLocked(upperName, upperName, value);
 }
 
-void TVariableManager::StoreResult(std::string_view command, std::string_view name, std::string_view value) {
-    const std::string reason = std::string(command) + " Action";
-    if (!HasVariable(name)) DefineVariable(text::upper(name), {}, reason);
-    AssignVariable(name, value, reason);
+void TVariableManager::StoreResult(std::string_view name, std::string_view value) {
+    if (!HasVariable(name)) DefineVariable(text::upper(name), {}, AssignmentOrigin::Command);
+    AssignVariable(name, value, AssignmentOrigin::Command);
 }
 
 std::string TVariableManager::ResolveReference(std::string_view text, std::string_view marker) const {

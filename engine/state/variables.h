@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,15 +26,26 @@ struct ExpansionLimits {
     std::size_t maxGrowthBytes = static_cast<std::size_t>(-1);
 };
 
+// Who makes an assignment. Only CommandLineInjection changes what it does (it may replace a
+// value the command line protects in a silent run); the others name the caller to the reader.
+enum class AssignmentOrigin : std::uint8_t {
+    PreInitialization,     // the prologue, before the cache bootstrap
+    Bootstrap,             // the cache bootstrap: first install, maintenance or upgrade
+    Initialization,        // the prologue after the bootstrap; the settings refreshed per statement
+    SavedState,            // values loaded from a saved state file
+    CommandLineInjection,  // the command line's NAME=VALUE pairs; a cache override once applied
+    FailedCacheOverride,   // the override emptied because its folder cannot be made
+    CancelState,           // ABORT, published before every statement
+    DialogWindow,          // the handle of the page on screen (Display Dialog, Hide Dialog)
+    Command,               // a statement's own assignment or result
+};
+
 // The one variable store of the process. Names compare ignoring letter case and keep the
 // spelling with which they were first stored; an empty value differs from an absent variable.
 // Every operation runs under one lock (reads included), so each single call is atomic while
 // the interpreter, dialog timers and worker threads use the store at once.
 class TVariableManager {
 public:
-    // Reason text that lets an assignment override a protected command-line value.
-    static constexpr std::string_view kInjectReason = "Inject Override Command Line";
-
     explicit TVariableManager(ExpansionLimits limits = {}) : limits_(limits) {}
     TVariableManager(const TVariableManager&) = delete;
     TVariableManager& operator=(const TVariableManager&) = delete;
@@ -69,14 +81,14 @@ public:
     TextList CommandLineAssignments() const;
 
     // Creates the variable with value, or assigns through AssignVariable when it exists.
-    // reason names the caller's phase or command; only kInjectReason changes behaviour.
-    void DefineVariable(std::string_view name, std::string_view value, std::string_view reason);
+    void DefineVariable(std::string_view name, std::string_view value, AssignmentOrigin origin);
     // The guarded assignment: in a silent run a variable named on the command line keeps its
-    // value (and is not created) unless reason is kInjectReason. DefineVariable, by contrast,
-    // always creates a missing variable.
-    void AssignVariable(std::string_view name, std::string_view value, std::string_view reason);
-    // How a command stores into the result variable named by one of its parameters.
-    void StoreResult(std::string_view command, std::string_view name, std::string_view value);
+    // value (and is not created) unless the origin is CommandLineInjection. DefineVariable, by
+    // contrast, always creates a missing variable.
+    void AssignVariable(std::string_view name, std::string_view value, AssignmentOrigin origin);
+    // How a command stores into the result variable named by one of its parameters: a missing
+    // one is created upper-cased, then assigned with the guard.
+    void StoreResult(std::string_view name, std::string_view value);
     // ExpandText of the value of the variable that text names ($NAME$ or NAME); marker when
     // the variable does not exist.
     std::string ResolveReference(std::string_view text, std::string_view marker) const;
@@ -97,7 +109,7 @@ private:
 
     Value lookup(std::string_view name) const;
     void storeLocked(std::string_view name, std::string_view newSpelling, std::string_view value);
-    void assignLocked(std::string_view name, std::string_view value, std::string_view reason);
+    void assignLocked(std::string_view name, std::string_view value, AssignmentOrigin origin);
     std::string expand(std::string_view text, bool quoted) const;
     bool isCommandLineName(std::string_view upperName) const;
 

@@ -41,12 +41,12 @@ protected:
         setup_.exeName = "setup";
         setup_.exePath = root_ + "source\\setup.exe";
         setup_.exeDir = setup_.dataDir = root_ + "source\\";
-        vars_.DefineVariable("OVERRIDECACHE", root_ + "cache\\", "test");
-        vars_.DefineVariable("TITLE", kTitle, "test");
-        vars_.DefineVariable("ALLUSERS", "FALSE", "test");
-        vars_.DefineVariable("ROOTDIR", root_ + "source\\", "test");
-        vars_.DefineVariable("TARGETDIR", "C:\\Target\\", "test");
-        vars_.DefineVariable("SERIAL", "42", "test");
+        vars_.DefineVariable("OVERRIDECACHE", root_ + "cache\\", AssignmentOrigin::Initialization);
+        vars_.DefineVariable("TITLE", kTitle, AssignmentOrigin::Initialization);
+        vars_.DefineVariable("ALLUSERS", "FALSE", AssignmentOrigin::Initialization);
+        vars_.DefineVariable("ROOTDIR", root_ + "source\\", AssignmentOrigin::Initialization);
+        vars_.DefineVariable("TARGETDIR", "C:\\Target\\", AssignmentOrigin::Initialization);
+        vars_.DefineVariable("SERIAL", "42", AssignmentOrigin::Initialization);
         vars_.AddPersistentVariable("SERIAL");
         recorded_ = TextList{"AHEADER01", "TRUE"};
     }
@@ -96,7 +96,7 @@ TEST_F(CacheOnDisk, WriteThenRemoveWhileTheEngineIsOpen) {
     EXPECT_EQ(read(std::string(kIdentCacheKey) + kProduct, ""), folder);
 
     // The run's save updates the written state in full and hides the folder.
-    vars_.DefineVariable("SERIAL", "43", "test");
+    vars_.DefineVariable("SERIAL", "43", AssignmentOrigin::Initialization);
     c.SaveAfterScriptRun();
     EXPECT_NE(readFile(folder + "setup.dat").find("SERIAL\r\n43\r\n"), std::string::npos);
     EXPECT_TRUE(GetFileAttributesA(folder.c_str()) & FILE_ATTRIBUTE_HIDDEN);

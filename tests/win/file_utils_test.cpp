@@ -1,4 +1,5 @@
-// Folder listings, clearing and restart deletion on the real file system (under wine64).
+// Folder listings, clearing, attributes and restart deletion on the real file system (under
+// wine64).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -6,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/file_system.h"
 #include "platform/file_utils.h"
 #include "platform/process_info.h"
 
@@ -60,6 +62,13 @@ TEST_F(FileTree, ClearFolderRemovesReadOnlyFilesAndKeepsTheFolder) {
     ClearFolder(root_, true);
     EXPECT_TRUE(folderExists(root_));
     EXPECT_TRUE(ListFilesTree(root_ + "\\*.*", true, true).empty());
+}
+
+TEST_F(FileTree, MakeFileNormalClearsTheReadOnlyMark) {
+    const std::string file = root_ + "\\a.txt";
+    ASSERT_TRUE(SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY));
+    velmora::localFileSystem().MakeFileNormal(file);
+    EXPECT_EQ(GetFileAttributesA(file.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
 TEST(FileUtils, FreeSpaceAndRestartDeletion) {

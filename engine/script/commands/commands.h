@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "script/command_registry.h"
+
 namespace velmora {
 
 class Interpreter;
@@ -54,9 +56,9 @@ void SetComponentVisibility(Interpreter& in, std::size_t statement);
 void SaveFeatureSelections(Interpreter& in, std::size_t statement);
 void LoadFeatureSelections(Interpreter& in, std::size_t statement);
 
-// Ending the script.
-void TerminateInstall(Interpreter& in, std::size_t statement);
-void TerminateWithExitCode(Interpreter& in, std::size_t statement);
+// Ending the script: both return StatementFlow::EndScript.
+StatementFlow TerminateInstall(Interpreter& in, std::size_t statement);
+StatementFlow TerminateWithExitCode(Interpreter& in, std::size_t statement);
 
 // Windows Installer (install worker, package runs).
 void ApplyChanges(Interpreter& in, std::size_t statement);

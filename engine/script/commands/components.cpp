@@ -44,8 +44,7 @@ void GetComponentState(Interpreter& in, std::size_t n) {
     using P = params::GetComponentState;
     const std::string result = in.Param(n, P::kResultVariable);
     if (result.empty()) return;
-    in.Vars().StoreResult("Get Component State", result,
-                          BoolText(in.Components().IsComponentSelected(componentName(in, n, P::kComponent))));
+    in.Vars().StoreResult(result, BoolText(in.Components().IsComponentSelected(componentName(in, n, P::kComponent))));
 }
 
 void SetComponentState(Interpreter& in, std::size_t n) {
@@ -57,8 +56,7 @@ void GetComponentSpace(Interpreter& in, std::size_t n) {
     using P = params::GetComponentSpace;
     const std::string result = in.Param(n, P::kResultVariable);
     if (result.empty()) return;
-    in.Vars().StoreResult("Get Component Space", result,
-                          in.Components().ComponentSpaceText(componentName(in, n, P::kComponent)));
+    in.Vars().StoreResult(result, in.Components().ComponentSpaceText(componentName(in, n, P::kComponent)));
 }
 
 void SetComponentSpace(Interpreter& in, std::size_t n) {

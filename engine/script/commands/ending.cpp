@@ -6,12 +6,12 @@
 
 namespace velmora::commands {
 
-void TerminateInstall(Interpreter&, std::size_t) { throw ScriptEnded{}; }
+StatementFlow TerminateInstall(Interpreter&, std::size_t) { return StatementFlow::EndScript; }
 
-void TerminateWithExitCode(Interpreter& in, std::size_t n) {
+StatementFlow TerminateWithExitCode(Interpreter& in, std::size_t n) {
     // A code that is not a whole number ends the setup with 0.
     in.Setup().exitCode = parseInt32(in.Vars().ExpandText(in.Param(n, params::TerminateWithExitCode::kExitCode))).value_or(0);
-    throw ScriptEnded{};
+    return StatementFlow::EndScript;
 }
 
 } // namespace velmora::commands

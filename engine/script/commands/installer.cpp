@@ -34,9 +34,9 @@ std::string resultName(const std::string& parameter) {
     return name.empty() ? parameter : name;
 }
 
-void storeResult(Interpreter& in, const char* command, const std::string& parameter, const std::string& value) {
+void storeResult(Interpreter& in, const std::string& parameter, const std::string& value) {
     const std::string name = resultName(parameter);
-    if (!name.empty()) in.Vars().StoreResult(command, name, value);
+    if (!name.empty()) in.Vars().StoreResult(name, value);
 }
 
 // The property is queued for the next installer run and recorded for the installation cache.
@@ -90,13 +90,12 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
             return session.host.BrowseForFolder(std::string(prompt), in.NonModalWindow());
         });
         if (!found) {
-            vars.AssignVariable("LASTERROR", MessageText(Message::SetupSourcesNotFound),
-                                patch ? "Apply Patch Action" : "Apply Changes Action");
-            storeResult(in, patch ? "Apply Patch" : "Apply Changes", resultParameter, "CANCEL");
+            vars.AssignVariable("LASTERROR", MessageText(Message::SetupSourcesNotFound), AssignmentOrigin::Command);
+            storeResult(in, resultParameter, "CANCEL");
             return false;
         }
         setup.dataDir = *found;
-        if (vars.HasVariable("DATADIR")) vars.DefineVariable("DATADIR", *found, "Initialization");
+        if (vars.HasVariable("DATADIR")) vars.DefineVariable("DATADIR", *found, AssignmentOrigin::Initialization);
     }
 
     if (buildKind == BuildKind::MediaInCache) acquireOfflineMedia(in, statement);
@@ -124,18 +123,17 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     return msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
 }
 
-void report(Interpreter& in, const char* command, const std::string& resultParameter,
-            const msi::InstallerRunOutcome& outcome) {
+void report(Interpreter& in, const std::string& resultParameter, const msi::InstallerRunOutcome& outcome) {
     TVariableManager& vars = in.Vars();
-    if (!outcome.errorText.empty()) vars.AssignVariable("LASTERROR", outcome.errorText, std::string(command) + " Action");
+    if (!outcome.errorText.empty()) vars.AssignVariable("LASTERROR", outcome.errorText, AssignmentOrigin::Command);
     if (resultName(resultParameter).empty()) return;
     switch (outcome.result) {
-    case msi::kRunFailed: storeResult(in, command, resultParameter, "ERROR"); break;
-    case msi::kRunCancelled: storeResult(in, command, resultParameter, "CANCEL"); break;
-    case msi::kRunComplete: storeResult(in, command, resultParameter, "COMPLETE"); break;
+    case msi::kRunFailed: storeResult(in, resultParameter, "ERROR"); break;
+    case msi::kRunCancelled: storeResult(in, resultParameter, "CANCEL"); break;
+    case msi::kRunComplete: storeResult(in, resultParameter, "COMPLETE"); break;
     default:
-        storeResult(in, command, resultParameter, "REBOOT");
-        vars.AssignVariable("REBOOTCOMPUTER", "TRUE", std::string(command) + " Action");
+        storeResult(in, resultParameter, "REBOOT");
+        vars.AssignVariable("REBOOTCOMPUTER", "TRUE", AssignmentOrigin::Command);
         break;
     }
 }
@@ -167,7 +165,7 @@ void ApplyChanges(Interpreter& in, std::size_t statement) {
     args.install = install;
     args.advertisedBefore = advertisedBefore(in);
     const msi::InstallerRunOutcome outcome = runPackage(in, args);
-    report(in, "Apply Changes", resultParameter, outcome);
+    report(in, resultParameter, outcome);
 
     if (outcome.result == msi::kRunComplete || outcome.result == msi::kRunCompleteReboot) {
         if (install || args.advertise) writeInstallationCache(in, args.advertise);
@@ -184,7 +182,7 @@ void ApplyPatch(Interpreter& in, std::size_t statement) {
     args.patch = true;
     args.package = patchPathOf(in.PackagePath());
     args.install = false;
-    report(in, "Apply Patch", resultParameter, runPackage(in, args));
+    report(in, resultParameter, runPackage(in, args));
 }
 
 void InstallFiles(Interpreter& in, std::size_t statement) {
@@ -203,10 +201,7 @@ void IsMsiSetupInstalled(Interpreter& in, std::size_t statement) {
     using P = params::IsMsiSetupInstalled;
     TVariableManager& vars = in.Vars();
     const int state = installer(in).api.QueryProductState(vars.ExpandPath(in.Param(statement, P::kProductCode)));
-    const std::string name = resultName(in.Param(statement, P::kResultVariable));
-    if (name.empty()) return;
-    if (!vars.HasVariable(name)) vars.DefineVariable(text::upper(name), "", "Is MSI Setup Installed Action");
-    vars.AssignVariable(name, BoolText(state == msi::kInstallStateDefault), "MsiQueryProductState");
+    storeResult(in, in.Param(statement, P::kResultVariable), BoolText(state == msi::kInstallStateDefault));
 }
 
 void Set64BitMode(Interpreter& in, std::size_t statement) {

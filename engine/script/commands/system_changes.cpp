@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "msi/installer_session.h"
+#include "platform/file_system.h"
 #include "platform/redirection.h"
 #include "platform/platform_switches.h"
 #include "script/command_parameters.h"
@@ -223,7 +224,7 @@ void WriteToTextFile(Interpreter& in, std::size_t statement) {
         }
     }
     const std::string rewritten = AddLineToText(text, line, first);
-    system_changes::makeFileNormal(file);
+    localFileSystem().MakeFileNormal(file);
     std::ofstream output(file, std::ios::binary | std::ios::trunc);
     if (output) output.write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
 }
@@ -242,7 +243,7 @@ void RegisterLibrary(Interpreter& in, std::size_t statement) {
     const std::string result = in.Param(statement, P::kResultVariable);
     if (result.empty()) return;
     const std::string name = StripReference(result).empty() ? result : StripReference(result);
-    vars.StoreResult("Register Library", name, BoolText(ok));
+    vars.StoreResult(name, BoolText(ok));
 }
 
 } // namespace velmora::commands

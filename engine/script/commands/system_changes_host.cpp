@@ -3,7 +3,6 @@
 
 namespace velmora::commands::system_changes {
 
-void makeFileNormal(const std::string&) {}
 bool deleteFileEntry(const std::string&) { return false; }
 bool removeEmptyFolder(const std::string&) { return false; }
 std::vector<std::string> listFileTree(const std::string&) { return {}; }

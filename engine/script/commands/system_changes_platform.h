@@ -1,4 +1,4 @@
-// The system side of the immediate system commands: the registry, file attributes, COM
+// The system side of the immediate system commands: the registry, file deletion, COM
 // registration and the file-tree walk. Implemented for Windows in system_changes_win.cpp; the
 // native build (tests, tools) has no such system and gets inert versions.
 #pragma once
@@ -9,8 +9,6 @@
 
 namespace velmora::commands::system_changes {
 
-// Clears a file's attributes to normal (a read-only mark goes); failures are ignored.
-void makeFileNormal(const std::string& path);
 // Deletes a file; false when it could not be deleted (folders fail too).
 bool deleteFileEntry(const std::string& path);
 // Removes an empty folder; false when it is not a folder or not empty.

@@ -1,5 +1,5 @@
 // Windows side of the immediate system commands: registry deletion (with the 64-bit view),
-// file attributes and deletion, the file-tree walk, and COM registration of type libraries,
+// file deletion, the file-tree walk, and COM registration of type libraries,
 // programs and libraries. Registration runs behind the foreign-code boundary: the library being
 // registered is someone else's code, and its crash must come back as FALSE.
 #include "script/commands/system_changes_platform.h"
@@ -117,8 +117,6 @@ private:
 };
 
 } // namespace
-
-void makeFileNormal(const std::string& path) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); }
 
 bool deleteFileEntry(const std::string& path) {
     FileSystem& files = localFileSystem();

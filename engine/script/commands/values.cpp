@@ -13,6 +13,9 @@
 namespace velmora::commands {
 namespace {
 
+// Every assignment here is a statement's own.
+constexpr AssignmentOrigin kOrigin = AssignmentOrigin::Command;
+
 // The name a parameter refers to: $NAME$ and NAME both name NAME.
 std::string referenceOf(const std::string& text) {
     std::string name = StripReference(text);
@@ -20,8 +23,8 @@ std::string referenceOf(const std::string& text) {
 }
 
 // Creates a missing result variable (empty) before the command computes into it.
-void declare(TVariableManager& v, const std::string& name, const char* reason) {
-    if (!name.empty() && !v.HasVariable(name)) v.DefineVariable(text::upper(name), "", reason);
+void declare(TVariableManager& v, const std::string& name) {
+    if (!name.empty() && !v.HasVariable(name)) v.DefineVariable(text::upper(name), "", kOrigin);
 }
 
 std::size_t nameStart(const std::string& path) {
@@ -97,8 +100,8 @@ void SetVariable(Interpreter& in, std::size_t n) {
         nameText.resize(marker);
     }
     const std::string name = referenceOf(nameText);
-    declare(v, name, "Set Variable Action");
-    v.AssignVariable(name, value, "Set Variable Action");
+    declare(v, name);
+    v.AssignVariable(name, value, kOrigin);
     if (keep) v.AddPersistentVariable(name);
     if (text::equalsIgnoreCase(name, "PROGRESS") || text::equalsIgnoreCase(name, "PROGRESSTEXT"))
         in.UpdateProgressDisplay(v.FetchValue("PROGRESSTEXT"), toInt32(v.FetchValue("PROGRESS")));
@@ -108,19 +111,19 @@ void LocalizationVariable(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
     using P = params::LocalizationVariable;
     const std::string name = referenceOf(in.Param(n, P::kVariable));
-    declare(v, name, "Localization Variable Action");
+    declare(v, name);
     std::string value = v.ExpandText(in.Param(n, P::kValue));
     if (!in.CurrentLanguage().empty())
         value = v.ExpandText(in.TranslateStatementText(value, "TORNBECK$" + name + "$TORNBECK", 1));
-    v.AssignVariable(name, value, "Localization Variable Action");
+    v.AssignVariable(name, value, kOrigin);
 }
 
 void EvaluateExpression(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
     using P = params::EvaluateExpression;
     const std::string name = in.Param(n, P::kResultVariable);
-    declare(v, name, "Evaluate Expression Action");
-    v.AssignVariable(name, EvaluateExpressionText(v.ExpandQuoted(in.Param(n, P::kExpression))), "Evaluate Expression Action");
+    declare(v, name);
+    v.AssignVariable(name, EvaluateExpressionText(v.ExpandQuoted(in.Param(n, P::kExpression))), kOrigin);
 }
 
 std::string ReplaceText(const std::string& source, const std::string& find, const std::string& replacement,
@@ -146,7 +149,7 @@ void ReplaceString(Interpreter& in, std::size_t n) {
         ReplaceText(v.FetchValue(name), EncodeNewlines(v.ExpandText(in.Param(n, P::kFind))),
                     EncodeNewlines(v.ExpandText(in.Param(n, P::kReplacement))), ParseBool(in.Param(n, P::kIgnoreCase)),
                     ParseBool(in.Param(n, P::kReplaceAll)));
-    v.DefineVariable(text::upper(name), result, "Replace String Action");
+    v.DefineVariable(text::upper(name), result, kOrigin);
 }
 
 void ParseString(Interpreter& in, std::size_t n) {
@@ -154,8 +157,8 @@ void ParseString(Interpreter& in, std::size_t n) {
     using P = params::ParseString;
     auto prepared = [&](std::size_t k) { return v.ExpandPath(v.ExpandText(in.Param(n, k))); };
     const std::string first = in.Param(n, P::kFirstPart), second = in.Param(n, P::kSecondPart);
-    declare(v, first, "Parse String Action");
-    declare(v, second, "Parse String Action");
+    declare(v, first);
+    declare(v, second);
 
     std::string source = prepared(P::kSource), pattern = prepared(P::kPattern);
     if (ParseBool(in.Param(n, P::kIgnoreCase))) {
@@ -208,8 +211,8 @@ void ParseString(Interpreter& in, std::size_t n) {
         firstPart = trimControls(firstPart);
         secondPart = trimControls(secondPart);
     }
-    if (!first.empty()) v.DefineVariable(text::upper(first), firstPart, "Parse String Action");
-    if (!second.empty()) v.DefineVariable(text::upper(second), secondPart, "Parse String Action");
+    if (!first.empty()) v.DefineVariable(text::upper(first), firstPart, kOrigin);
+    if (!second.empty()) v.DefineVariable(text::upper(second), secondPart, kOrigin);
 }
 
 void ConvertPath(Interpreter& in, std::size_t n) {
@@ -219,7 +222,7 @@ void ConvertPath(Interpreter& in, std::size_t n) {
     const std::string name = in.Param(n, P::kVariable);
     const std::string path = v.ExpandPath(v.FetchValue(name));
     const std::string converted = ParseBool(in.Param(n, P::kShortForm)) ? redirection.shortPath(path) : redirection.longPath(path);
-    v.AssignVariable(name, converted, "Convert Path Action");
+    v.AssignVariable(name, converted, kOrigin);
 }
 
 void ConvertCase(Interpreter& in, std::size_t n) {
@@ -227,7 +230,7 @@ void ConvertCase(Interpreter& in, std::size_t n) {
     using P = params::ConvertCase;
     const std::string name = in.Param(n, P::kVariable);
     const std::string value = v.ExpandPath(v.FetchValue(name));
-    v.AssignVariable(name, ParseBool(in.Param(n, P::kUpperCase)) ? text::upper(value) : text::lower(value), "Convert Case Action");
+    v.AssignVariable(name, ParseBool(in.Param(n, P::kUpperCase)) ? text::upper(value) : text::lower(value), kOrigin);
 }
 
 void ExtractPath(Interpreter& in, std::size_t n) {
@@ -235,7 +238,7 @@ void ExtractPath(Interpreter& in, std::size_t n) {
     using P = params::ExtractPath;
     const std::string name = in.Param(n, P::kVariable);
     const std::string value = v.ExpandPath(v.FetchValue(name));
-    v.AssignVariable(name, ExtractPathPart(value, toInt32(in.Param(n, P::kPart))), "Extract Path Action");
+    v.AssignVariable(name, ExtractPathPart(value, toInt32(in.Param(n, P::kPart))), kOrigin);
 }
 
 std::optional<std::string> Calculate(MathematicsSequence& sequence, std::int32_t op, const std::string& a,
@@ -303,14 +306,14 @@ void Mathematics(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
     using P = params::Mathematics;
     const std::string resultName = in.Param(n, P::kResultVariable);
-    declare(v, resultName, "Mathematics Action");
+    declare(v, resultName);
     std::string result;
     if (const auto op = parseInt32(in.Param(n, P::kOperation))) {
         const std::string a = v.ExpandText(in.Param(n, P::kOperandA));
         const std::string b = *op < 10 || *op == 13 ? v.ExpandText(in.Param(n, P::kOperandB)) : std::string();
         result = Calculate(in.Sequence(), *op, a, b).value_or(std::string());
     }
-    if (!resultName.empty()) v.AssignVariable(resultName, result, "Mathematics Action");
+    if (!resultName.empty()) v.AssignVariable(resultName, result, kOrigin);
 }
 
 } // namespace velmora::commands

@@ -38,6 +38,7 @@ public:
     }
     bool CopyOneFile(const std::string& a, const std::string& b) override { return real().CopyOneFile(native(a), native(b)); }
     void RemoveFile(const std::string& p) override { real().RemoveFile(native(p)); }
+    void MakeFileNormal(const std::string& p) override { real().MakeFileNormal(native(p)); }
     void SetHidden(const std::string&) override {}
     void SetCompressed(const std::string&, bool) override {}
     void ClearFolder(const std::string& p) override { real().ClearFolder(native(p)); }

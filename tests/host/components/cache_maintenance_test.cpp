@@ -88,9 +88,9 @@ TEST(InitMaintenanceState, Decisions) {
         b.setup.payload.compilerVariables = TextList{"LOADOLDDATA", c.loadOldData};
         b.setup.components = ComponentModel(b.setup.payload.componentSizes);
         b.recorded = TextList{"LEFT", "OVER"};
-        b.vars.DefineVariable("TARGETDIR", R"(D:\Before\)", "test");
-        b.vars.DefineVariable("STARTMENU", "Before Menu", "test");
-        b.vars.DefineVariable("ALLUSERS", "FALSE", "test");
+        b.vars.DefineVariable("TARGETDIR", R"(D:\Before\)", AssignmentOrigin::Initialization);
+        b.vars.DefineVariable("STARTMENU", "Before Menu", AssignmentOrigin::Initialization);
+        b.vars.DefineVariable("ALLUSERS", "FALSE", AssignmentOrigin::Initialization);
         if (c.installed) {
             b.products.installedProduct = kTestProduct;
             b.products.installedPackageCode = c.packageCode;
@@ -301,11 +301,11 @@ TEST(ApplyChangesCache, WriteThenRemove) {
     b.setup.payload.updateInfo = "http://update";
     b.setup.payload.comments = "Notes";
     b.setup.payload.buildKind = BuildKind::MediaInCache;
-    b.vars.DefineVariable("TITLE", "Test Title", "test");
-    b.vars.DefineVariable("TARGETDIR", R"(D:\\App\\)", "test");
-    b.vars.DefineVariable("ALLUSERS", "TRUE", "test");
-    b.vars.DefineVariable("ROOTDIR", R"(C:\Setup)", "test");
-    b.vars.DefineVariable("SERIAL", "1234", "test");
+    b.vars.DefineVariable("TITLE", "Test Title", AssignmentOrigin::Initialization);
+    b.vars.DefineVariable("TARGETDIR", R"(D:\\App\\)", AssignmentOrigin::Initialization);
+    b.vars.DefineVariable("ALLUSERS", "TRUE", AssignmentOrigin::Initialization);
+    b.vars.DefineVariable("ROOTDIR", R"(C:\Setup)", AssignmentOrigin::Initialization);
+    b.vars.DefineVariable("SERIAL", "1234", AssignmentOrigin::Initialization);
     b.vars.AddPersistentVariable("SERIAL");
     b.recorded = TextList{"AHEADER01", "TRUE"};
     b.setup.components.DefineComponent("Program", "", true);

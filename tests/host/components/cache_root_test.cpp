@@ -36,7 +36,7 @@ TEST(CacheRoot, Sources) {
     };
     for (const auto& c : cases) {
         Bench b;
-        b.vars.DefineVariable("OVERRIDECACHE", c.override, "test");
+        b.vars.DefineVariable("OVERRIDECACHE", c.override, AssignmentOrigin::Initialization);
         if (c.machineValue) b.files.setRegistry(RegistryRoot::LocalMachine, b.identKey(), "", c.machineValue);
         if (c.userValue) b.files.setRegistry(RegistryRoot::CurrentUser, b.identKey(), "", c.userValue);
         EXPECT_EQ(b.cache().CacheRoot(c.allUsers), c.want) << c.what;
@@ -120,8 +120,8 @@ TEST(SetupSources, WhereTheyAreLookedFor) {
     const std::string engineFolder = std::string(R"(C:\ProgramData\)") + kTestRevision + "\\";
     const std::string key = std::string(kUninstallKey) + "Test";
     Bench b;
-    b.vars.DefineVariable("TITLE", "Test", "test");
-    b.vars.DefineVariable("ALLUSERS", "TRUE", "test");
+    b.vars.DefineVariable("TITLE", "Test", AssignmentOrigin::Initialization);
+    b.vars.DefineVariable("ALLUSERS", "TRUE", AssignmentOrigin::Initialization);
     EXPECT_EQ(b.cache().SetupSourcesCandidate(), "");
     b.files.setRegistry(RegistryRoot::CurrentUser, key, "UninstallString", "\"D:\\Wrong\\setup.exe\" REMOVE=TRUE MODIFY=FALSE");
     EXPECT_EQ(b.cache().SetupSourcesCandidate(), "");    // the entry of the other scope is not read
@@ -170,8 +170,8 @@ TEST(SetupSources, TheUninstallEntryNamesTheEngineWithOrWithoutQuotes) {
     for (const auto& c : cases) {
         EXPECT_EQ(UninstallEngine(c.entry), c.engine) << c.entry;
         Bench b;
-        b.vars.DefineVariable("TITLE", "Test", "test");
-        b.vars.DefineVariable("ALLUSERS", "TRUE", "test");
+        b.vars.DefineVariable("TITLE", "Test", AssignmentOrigin::Initialization);
+        b.vars.DefineVariable("ALLUSERS", "TRUE", AssignmentOrigin::Initialization);
         b.files.setRegistry(RegistryRoot::LocalMachine, key, "UninstallString", c.entry);
         EXPECT_EQ(b.cache().SetupSourcesCandidate(), c.folder) << c.entry;
     }

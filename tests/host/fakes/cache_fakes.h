@@ -120,6 +120,7 @@ public:
     void RemoveFile(const std::string& path) override {
         if (!locked.count(pathKey(path))) files.erase(pathKey(path));
     }
+    void MakeFileNormal(const std::string&) override {}   // files here carry no attributes
     void SetHidden(const std::string& folder) override { hidden.insert(pathKey(folder)); }
     void SetCompressed(const std::string& folder, bool on) override { compressed[pathKey(folder)] = on; }
     void ClearFolder(const std::string& folder) override {

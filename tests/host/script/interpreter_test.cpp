@@ -73,6 +73,8 @@ TEST(InterpreterBlocks, GoToLabelLeavesOpenBlocks) {
                              S("Mathematics", {"$N$", "1", "0", "N"}) + S("If", {"N", "2", "2", "TRUE"}) +
                              S("GoTo Label", {"TOP"}) + S("End") + mark("z");
     EXPECT_EQ(traceOf(loop), "xxxz");
+    // Names match as the text module folds letter case, accented letters included.
+    EXPECT_EQ(traceOf(S("GoTo Label", {"D\xC9" "BUT"}) + mark("a") + S("Label", {"d\xE9" "but"}) + mark("b")), "b");
 }
 
 TEST(InterpreterBlocks, CommentedStatementsNeverRun) {
@@ -141,6 +143,12 @@ TEST(InterpreterEnds, TerminateCommandsAndMissingPackage) {
     EXPECT_EQ(ended.run(), ScriptOutcome::Completed);
     EXPECT_EQ(ended.setup.exitCode, 3010);
     EXPECT_EQ(ended.var("T"), "a");
+
+    // Inside an open block the end is as normal; nothing after it runs.
+    ScriptRun inBlock(setV("T", "") + setV("A", "1") + If("A", "1") + mark("a") + S("Terminate Install") + mark("b") +
+                      S("End") + mark("c"));
+    EXPECT_EQ(inBlock.run(), ScriptOutcome::Completed);
+    EXPECT_EQ(inBlock.var("T"), "a");
 
     ScriptRun notNumber(S("Terminate with Exit Code", {"abc"}));
     notNumber.setup.exitCode = 7;

@@ -145,29 +145,30 @@ TEST(ExpansionGuard, LargeAndManySubstitutionsAreNotCut) {
 }
 
 TEST(SilentGuard, CommandLineValueWinsOnlyWhenSilent) {
+    using O = AssignmentOrigin;
     struct Case {
         const char* label;
         bool silent;
         TextList commandLine;
         const char* name;
-        const char* reason;
+        AssignmentOrigin origin;
         const char* want;
     };
     const Case cases[] = {
-        {"interactive: script wins", false, {"TARGETDIR", "C:\\X"}, "TARGETDIR", "Set Variable Action", "C:\\Y"},
-        {"silent: command line wins", true, {"TARGETDIR", "C:\\X"}, "TARGETDIR", "Set Variable Action", "C:\\X"},
-        {"silent, other letter case", true, {"TARGETDIR", "C:\\X"}, "targetDir", "Display Dialog", "C:\\X"},
-        {"silent: injection overrides", true, {"TARGETDIR", "C:\\X"}, "TARGETDIR", "Inject Override Command Line", "C:\\Y"},
-        {"silent: value line equal to the name", true, {"OTHER", "TARGETDIR"}, "TARGETDIR", "Set Variable Action", "C:\\Y"},
+        {"interactive: script wins", false, {"TARGETDIR", "C:\\X"}, "TARGETDIR", O::Command, "C:\\Y"},
+        {"silent: command line wins", true, {"TARGETDIR", "C:\\X"}, "TARGETDIR", O::Command, "C:\\X"},
+        {"silent, other letter case", true, {"TARGETDIR", "C:\\X"}, "targetDir", O::DialogWindow, "C:\\X"},
+        {"silent: injection overrides", true, {"TARGETDIR", "C:\\X"}, "TARGETDIR", O::CommandLineInjection, "C:\\Y"},
+        {"silent: value line equal to the name", true, {"OTHER", "TARGETDIR"}, "TARGETDIR", O::Command, "C:\\Y"},
         {"silent: later name line after a value line", true, {"OTHER", "TARGETDIR", "TARGETDIR", "1"}, "TARGETDIR",
-         "Set Variable Action", "C:\\X"},
+         O::Command, "C:\\X"},
     };
     for (const auto& c : cases) {
         TVariableManager store;
         store.StoreValue("TARGETDIR", "C:\\X");
         store.SetCommandLineAssignments(c.commandLine);
         store.SetSilentMode(c.silent);
-        store.AssignVariable(c.name, "C:\\Y", c.reason);
+        store.AssignVariable(c.name, "C:\\Y", c.origin);
         EXPECT_EQ(store.FetchValue("TARGETDIR"), c.want) << c.label;
     }
 }
@@ -176,17 +177,17 @@ TEST(SilentGuard, CreationAndResults) {
     TVariableManager store;
     store.SetCommandLineAssignments({"PROTECTED", "1"});
     store.SetSilentMode(true);
-    store.AssignVariable("protected", "2", "Set Variable Action");
+    store.AssignVariable("protected", "2", AssignmentOrigin::Command);
     EXPECT_FALSE(store.HasVariable("PROTECTED"));     // the guard also stops creation
-    store.DefineVariable("protected", "3", "Initialization");
+    store.DefineVariable("protected", "3", AssignmentOrigin::Initialization);
     EXPECT_EQ(store.FetchValue("PROTECTED"), "3");   // a missing variable is always defined
-    store.DefineVariable("protected", "4", "Initialization");
+    store.DefineVariable("protected", "4", AssignmentOrigin::Initialization);
     EXPECT_EQ(store.FetchValue("PROTECTED"), "3");
 
-    store.AssignVariable("fresh", "v", "Set Variable Action");   // silent: stored upper-cased
+    store.AssignVariable("fresh", "v", AssignmentOrigin::Command);   // silent: stored upper-cased
     store.SetSilentMode(false);
-    store.StoreResult("Read Registry", "regValue", "data");       // missing: created upper-cased
-    store.AssignVariable("Lower", "w", "Set Variable Action");
+    store.StoreResult("regValue", "data");       // missing: created upper-cased
+    store.AssignVariable("Lower", "w", AssignmentOrigin::Command);
     TextList pairs;
     store.ListPairs(pairs);
     const auto spelled = pairs.toVector();
