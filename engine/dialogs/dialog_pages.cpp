@@ -209,9 +209,9 @@ std::optional<std::string> DialogPages::boundValue(const Control& control, bool&
     return exists ? s_.vars.FetchValue(name) : std::string();
 }
 
-void DialogPages::writeVariable(const Control& control, std::string_view value, std::string_view caller) {
+void DialogPages::writeVariable(const Control& control, std::string_view value) {
     if (control.hint().empty()) return;
-    s_.vars.AssignVariable(text::upper(variableName(control)), value, caller);
+    s_.vars.AssignVariable(text::upper(variableName(control)), value, AssignmentOrigin::PageControl);
 }
 
 // --- templates ---
@@ -640,7 +640,6 @@ void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
     const Handler handler = c.handler(event);
     if (handler == Handler::None) return;
     Form& form = c.form();
-    const std::string_view caller = HandlerName(handler);
     auto checkedLines = [&](bool checkedOnly) {
         std::string out;
         for (std::size_t i = 0; i < c.lines().size(); ++i)
@@ -649,7 +648,7 @@ void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
         return out;
     };
     auto folderHandler = [&](const std::string& value, const std::string& targetFolder) {
-        writeVariable(c, value, caller);
+        writeVariable(c, value);
         RefreshLiveControls(form);
         if (c.tag() == 1) SetTargetDirectoryEditText(form, targetFolder);
         EvaluateRules(form);
@@ -662,7 +661,7 @@ void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
     switch (handler) {
     case Handler::Edit1Change:
     case Handler::MaskEdit1Change:
-        writeVariable(c, c.text("Text"), caller);
+        writeVariable(c, c.text("Text"));
         RefreshInfoTexts(form);
         RefreshLiveControls(form);
         EvaluateRules(form);
@@ -672,31 +671,31 @@ void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
         break;
     case Handler::Memo1Change:
     case Handler::RichEdit1Change:
-        writeVariable(c, lineBreaksToMarkers(c.joinedLines()), caller);
+        writeVariable(c, lineBreaksToMarkers(c.joinedLines()));
         RefreshInfoTexts(form);
         EvaluateRules(form);
         break;
     case Handler::CheckBox1Click:
-        writeVariable(c, c.flag("Checked") ? "TRUE" : "FALSE", caller);
+        writeVariable(c, c.flag("Checked") ? "TRUE" : "FALSE");
         EvaluateRules(form);
         break;
     case Handler::RadioButton1Click:
         for (const auto& other : form.components())
             if (other->is(C::RzRadioButton) && !other->hint().empty())
-                writeVariable(*other, other->flag("Checked") ? "TRUE" : "FALSE", caller);
+                writeVariable(*other, other->flag("Checked") ? "TRUE" : "FALSE");
         EvaluateRules(form);
         break;
     case Handler::ListBox1Click:
-        writeVariable(c, checkedLines(false), caller);
+        writeVariable(c, checkedLines(false));
         EvaluateRules(form);
         break;
     case Handler::ComboBox1Change:
     case Handler::ComboBox1Click:
-        writeVariable(c, c.text("Text"), caller);
+        writeVariable(c, c.text("Text"));
         EvaluateRules(form);
         break;
     case Handler::TrackBar1Change:
-        writeVariable(c, c.text("Position"), caller);
+        writeVariable(c, c.text("Position"));
         EvaluateRules(form);
         break;
     case Handler::CheckListBox1Click:
@@ -713,14 +712,14 @@ void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
             ApplyComponentChecks(s_.components, adapter);
             RefreshInfoTexts(form);
         } else {
-            writeVariable(c, checkedLines(true), caller);
+            writeVariable(c, checkedLines(true));
         }
         EvaluateRules(form);
         break;
     case Handler::TreeView1Change: {
         const std::ptrdiff_t node = c.selectedNode();
         if (node < 0) break;
-        writeVariable(c, c.nodes()[static_cast<std::size_t>(node)].text, caller);
+        writeVariable(c, c.nodes()[static_cast<std::size_t>(node)].text);
         if (c.tag() == 1) {
             std::string path;
             for (std::ptrdiff_t n = node; n >= 0; n = c.nodes()[static_cast<std::size_t>(n)].parent)
@@ -789,7 +788,7 @@ void DialogPages::SetTargetDirectoryEditText(Form& form, std::string_view folder
 }
 
 void DialogPages::SetCustomDirectoryEditText(Form& form, std::string_view folder, std::string_view name) {
-    s_.vars.AssignVariable(text::upper(name), platform::addTrailingBackslash(folder), "SetCustomDirectoryEditText");
+    s_.vars.AssignVariable(text::upper(name), platform::addTrailingBackslash(folder), AssignmentOrigin::PageControl);
     RefreshInfoTexts(form);
     RefreshLiveControls(form);
     EvaluateRules(form);

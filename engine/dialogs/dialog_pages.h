@@ -93,7 +93,7 @@ private:
 
     std::optional<std::string> boundValue(const Control& control, bool& exists) const;
     std::string variableName(const Control& control) const;
-    void writeVariable(const Control& control, std::string_view value, std::string_view caller);
+    void writeVariable(const Control& control, std::string_view value);
     std::string applyTemplate(Form& form, Control& control, std::string_view current, std::string_view key, bool expand);
     std::string controlKey(const Form& form, const Control& control) const;
     std::string translationLookUp(const Form& form, std::string_view control, const std::string& key) const;

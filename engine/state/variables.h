@@ -37,6 +37,7 @@ enum class AssignmentOrigin : std::uint8_t {
     FailedCacheOverride,   // the override emptied because its folder cannot be made
     CancelState,           // ABORT, published before every statement
     DialogWindow,          // the handle of the page on screen (Display Dialog, Hide Dialog)
+    PageControl,           // a page's control writing back what the user entered or chose
     Command,               // a statement's own assignment or result
 };
 
