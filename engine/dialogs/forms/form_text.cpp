@@ -10,9 +10,10 @@
 // lists ( a b ), collections < item [n] props end ... > and binary data {hex}.
 //
 // What the syntax cannot say, and what this module chooses:
-// - A #n code is a Unicode character. A string with only ASCII characters is a String; one
-//   with any other character is a WideString (written out as #n codes, so the text stays
-//   ASCII). UTF-8 strings have no text form of their own and come back as wide strings.
+// - A #n code is a Unicode character; it becomes the engine's single-byte text, '?' when it has
+//   no single-byte form. A string that is then plain ASCII is a String, any other a WideString
+//   (written out with #n codes, so the text stays ASCII). UTF-8 strings have no text form of
+//   their own and come back as wide strings.
 // - A Double is written like an Extended and comes back as one (the framework does the same).
 // - Non-ASCII characters written directly inside quotes are taken as UTF-8 when the whole text
 //   is well-formed UTF-8, else as the engine's single-byte text.
@@ -283,19 +284,23 @@ private:
         }
     }
 
+    // Names and identifiers are short strings on the stream.
     std::string identifier(const char* what) {
         if (token_.kind != TokenKind::Identifier) fail(std::string("expected ") + what + ", found " + describe());
+        if (token_.text.size() > 255) fail("name longer than 255 characters");
         std::string name = token_.text;
         advance();
         return name;
     }
 
     std::string dotted(const char* what) {
+        const int line = token_.line;
         std::string name = identifier(what);
         while (isSymbol('.')) {
             advance();
             name += "." + identifier(what);
         }
+        if (name.size() > 255) lexer_.fail(line, "name longer than 255 characters");
         return name;
     }
 
@@ -367,10 +372,12 @@ private:
                 wide += token_.wide;
                 advance();
             }
-            bool ascii = true;
-            for (char16_t c : wide) ascii = ascii && c < 0x80;
-            v.kind = ascii ? ValueKind::String : ValueKind::WideString;
+            // Decided on the single-byte result, so that writing the tree and reading it again
+            // gives the same kind ('?' for a character without a single-byte form is ASCII).
             v.text = detail::toSingleByte(wide);
+            bool ascii = true;
+            for (char c : v.text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+            v.kind = ascii ? ValueKind::String : ValueKind::WideString;
             return v;
         }
         case TokenKind::Binary:
@@ -394,7 +401,6 @@ private:
                 v.text.clear();
             } else {
                 v.kind = ValueKind::Identifier;
-                if (v.text.size() > 255) lexer_.fail(line, "identifier longer than 255 characters");
             }
             return v;
         }
@@ -450,7 +456,6 @@ private:
         }
         for (;;) {
             v.elements.push_back(identifier("a set element"));
-            if (v.elements.back().size() > 255) fail("set element longer than 255 characters");
             if (isSymbol(']')) break;
             expect(',', "between set elements");
         }

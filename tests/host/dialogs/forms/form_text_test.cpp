@@ -186,6 +186,7 @@ TEST(FormText, KindsWithoutTextFormSettleAfterOnePass) {
 
     const FormObject unmapped = ParseFormText("object F: TForm S = 'Ok '#1049 end");
     EXPECT_EQ(unmapped.find("S")->text, "Ok ?");
+    EXPECT_EQ(unmapped.find("S")->kind, ValueKind::String);
     EXPECT_EQ(WriteFormText(unmapped), "object F: TForm\n  S = 'Ok ?'\nend\n");
 }
 
