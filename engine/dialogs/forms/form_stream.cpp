@@ -523,7 +523,8 @@ std::vector<std::uint8_t> WriteFormStream(const FormObject& root) { return Strea
 std::vector<std::uint8_t> WriteComponentResource(const FormObject& root) {
     const std::vector<std::uint8_t> stream = WriteFormStream(root);
     std::vector<std::uint8_t> out{0xFF, 0x0A, 0x00};
-    const std::string name = text::upper(root.className);
+    // The name ends at a NUL, so a class name holding one is cut there (the name is not read).
+    const std::string name = text::upper(std::string_view(root.className).substr(0, root.className.find('\0')));
     out.insert(out.end(), name.begin(), name.end());
     out.push_back(0);
     out.push_back(static_cast<std::uint8_t>(kResourceFlags & 0xFF));

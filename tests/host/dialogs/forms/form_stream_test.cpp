@@ -276,6 +276,9 @@ TEST(FormResource, WrapsTheStreamUnderTheUpperCasedClassName) {
     EXPECT_EQ(ReadComponentResource(file), form);
     // Bytes after the declared stream are not part of it.
     EXPECT_EQ(ReadComponentResource(file + Bytes{1, 2, 3}), form);
+    // A NUL inside the class name cannot end the resource name early.
+    const FormObject odd{std::string("T\0x", 3), "F", 0, 0, {}, {}};
+    EXPECT_EQ(ReadComponentResource(WriteComponentResource(odd)), odd);
 }
 
 TEST(FormResource, DamagedHeaders) {
