@@ -18,6 +18,7 @@
 // - Non-ASCII characters written directly inside quotes are taken as UTF-8 when the whole text
 //   is well-formed UTF-8, else as the engine's single-byte text.
 // - Null has no place in a list (on the stream it ends the list) and is refused there.
+// - An object both inherited and inline is written as inherited, as the framework writes it.
 // Whatever a text reads to, writing it and reading again gives the same tree.
 #include "dialogs/forms/form_text.h"
 
