@@ -1,8 +1,10 @@
-// velmora-build: makes a setup from a project, and prints a setup's payload as a project.
+// velmora-build: makes a setup from a project, prints a setup's payload as a project, and prints
+// a dialog definition in its text form.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "builder/dialogs.h"
 #include "builder/setup_writer.h"
 
 namespace {
@@ -10,7 +12,8 @@ namespace {
 int usage() {
     std::cerr << "usage:\n"
                  "  velmora-build build PROJECT --stub ENGINE.exe --out DIR [--kel kel.lib]\n"
-                 "  velmora-build dump SETUP.exe\n";
+                 "  velmora-build dump SETUP.exe\n"
+                 "  velmora-build dump-form DIALOG.dfm\n";
     return 2;
 }
 
@@ -23,6 +26,10 @@ int main(int argc, char** argv) {
     try {
         if (command == "dump") {
             std::cout << writeProject(readSetupPayload(argv[2]));
+            return 0;
+        }
+        if (command == "dump-form") {
+            std::cout << dumpForm(readFile(argv[2]), argv[2]);
             return 0;
         }
         if (command != "build") return usage();

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "builder/dialogs.h"
 #include "builder/package_builder.h"
 
 namespace velmora::builder {
@@ -23,6 +24,22 @@ std::string emptySevenZip() {
     a.append(20, '\0');
     return a;
 }
+
+// A work folder that is gone when the build step using it ends, however it ends.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::string path) : path_(std::move(path)) { fs::remove_all(path_); }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 std::string resolve(const BuildInputs& in, const std::string& path) {
     return fs::path(path).is_absolute() || in.baseDir.empty() ? path : (fs::path(in.baseDir) / path).string();
@@ -79,9 +96,12 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
     } else {
         const std::string folder = resolve(in, in.resources);
         if (!fs::is_directory(folder)) throw std::runtime_error("resources folder not found: " + folder);
+        // The archive is packed from a copy in which every dialog is in its binary form.
+        const ScratchFolder staging(base + ".resources");
+        stageResources(folder, staging.path(), in.resources);
         const std::string absolute = fs::absolute(res).string();
         const std::string cwd = fs::current_path().string();
-        fs::current_path(folder);
+        fs::current_path(staging.path());
         const int rc = runProgram({"7zz", "a", "-t7z", "-mx=5", "-bd", "-bso0", "-bsp0", absolute, "."});
         fs::current_path(cwd);
         if (rc != 0) throw std::runtime_error("7zz failed to pack " + folder);

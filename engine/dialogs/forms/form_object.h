@@ -35,7 +35,7 @@ enum class ValueKind : std::uint8_t {
     Identifier,   // an enumeration value, a reference to another component, nil-free names
     Boolean,
     Nil,
-    Null,         // only inside lists: an empty element
+    Null,         // a property's null (variant) value; never a list element, whose end it marks
     Set,
     List,
     Collection,
@@ -48,13 +48,16 @@ struct FormProperty;
 struct CollectionItem {
     std::optional<std::int64_t> index;
     std::vector<FormProperty> properties;
+
+    bool operator==(const CollectionItem&) const;
 };
 
 struct FormValue {
     ValueKind kind = ValueKind::Integer;
     std::int64_t integer = 0;          // Integer; Boolean as 0/1; Currency in 1/10000 units
     double number = 0;                 // Extended, Single, Double, Date
-    // String kinds in the engine's single-byte (Windows-1252) text; Identifier; Binary's bytes.
+    // String kinds in the engine's single-byte text (Windows-1252 on the host, the system code
+    // page on Windows; see core/text.h); Identifier; Binary's bytes.
     std::string text;
     std::vector<std::string> elements; // Set
     std::vector<FormValue> list;       // List
@@ -63,11 +66,15 @@ struct FormValue {
     bool isText() const {
         return kind == ValueKind::String || kind == ValueKind::WideString || kind == ValueKind::Utf8String;
     }
+    // Every field equal; numbers by their bits, so a NaN read twice compares equal.
+    bool operator==(const FormValue& other) const;
 };
 
 struct FormProperty {
     std::string name;   // dotted for nested objects: "Font.Name", "Picture.Data", "Lines.Strings"
     FormValue value;
+
+    bool operator==(const FormProperty&) const = default;
 };
 
 // Object header flags (the stream's "inherited", "child position" and "inline" prefixes).
@@ -83,9 +90,13 @@ struct FormObject {
 
     // The first property of that name (exact), or none.
     const FormValue* find(std::string_view property) const;
+
+    bool operator==(const FormObject&) const = default;
 };
 
-// Nesting deeper than this is refused as damaged (a form has a handful of levels).
+// Nesting deeper than this is refused as damaged (a form has a handful of levels). Objects,
+// lists and collections each count one level, in the binary stream and in the text form alike,
+// so whatever one of them reads the other can hold.
 inline constexpr int kMaxFormDepth = 64;
 
 } // namespace velmora::forms
