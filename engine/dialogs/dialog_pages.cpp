@@ -589,6 +589,9 @@ void DialogPages::UnbindDialog(std::string_view key) {
 
 void DialogPages::RefreshInfoTexts(Form& form) {
     const std::string& selected = form.selectedComponent;
+    // The unit words of the setup language.
+    const SizeUnits units{MessageText(Message::SizeBytes), MessageText(Message::SizeKilobytes),
+                          MessageText(Message::SizeMegabytes)};
     for (const auto& control : form.components()) {
         Control& c = *control;
         if (!c.is(C::StaticText)) continue;
@@ -600,10 +603,10 @@ void DialogPages::RefreshInfoTexts(Form& form) {
                 s_.vars.HasVariable("TARGETDIR") ? s_.vars.ExpandText(s_.vars.FetchValue("TARGETDIR")) : "";
             switch (tag) {
             case 2: caption = replaceNewlineMarkers(s_.components.ComponentDescription(selected)); break;
-            case 3: caption = FormatSize(s_.components.ComponentSize(selected)); break;
-            case 4: caption = FormatSize(s_.components.RequiredSpace()); break;
-            case 5: caption = FormatSize(AvailableSpace(target, s_.freeSpace)); break;
-            case 6: caption = FormatSize(s_.components.RemainingSpace(target, s_.freeSpace)); break;
+            case 3: caption = FormatSize(s_.components.ComponentSize(selected), units); break;
+            case 4: caption = FormatSize(s_.components.RequiredSpace(), units); break;
+            case 5: caption = FormatSize(AvailableSpace(target, s_.freeSpace), units); break;
+            case 6: caption = FormatSize(s_.components.RemainingSpace(target, s_.freeSpace), units); break;
             default: break;
             }
         } catch (const std::exception&) {

@@ -17,6 +17,9 @@ enum class Message : std::size_t {
     ResourceDecompressionFailure = 3,
     DatabaseNotFound = 4,
     RuntimeErrorInInstall = 5,          // "Runtime error in install: " + the error
+    SizeBytes = 6,
+    SizeKilobytes = 7,
+    SizeMegabytes = 8,
     LocateSetupSources = 17,
     SetupSourcesNotFound = 18,
     GeneralSetupFailure = 19,

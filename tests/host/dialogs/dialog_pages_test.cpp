@@ -8,6 +8,7 @@
 #include "dialogs/dialog_pages.h"
 #include "dialogs/forms/form_stream.h"
 #include "form_fixtures.h"
+#include "state/message_table.h"
 
 namespace velmora::dialogs {
 namespace {
@@ -263,7 +264,11 @@ TEST_F(Pages, ComponentViews) {
     // The tree's first node was selected and its handler ran after binding.
     EXPECT_EQ(form.selectedComponent, "Program");
     EXPECT_EQ(form.find("Description")->text("Caption"), "The program\r\nitself");
-    EXPECT_FALSE(form.find("Size")->text("Caption").empty());
+    EXPECT_EQ(form.find("Size")->text("Caption"), "2,048 KB");
+    SetMessageText(7, "KiB");   // the unit words are the setup language's
+    engine().RefreshInfoTexts(form);
+    ResetMessageTable();
+    EXPECT_EQ(form.find("Size")->text("Caption"), "2,048 KiB");
 
     form.find("Tree")->setSelectedNode(1);
     engine().RaiseEvent(*form.find("Tree"), ControlEvent::Change);
