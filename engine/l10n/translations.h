@@ -1,0 +1,41 @@
+// The translation tables of a localized setup: four line-aligned lists in the support folder —
+// the dialog file each line belongs to ("translations.Map"), its key (a control name or a
+// statement GUID, "<Title>.mtx"), the original text ("translations.Original") and the text in
+// one language ("translations.<language>").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::l10n {
+
+// How statement texts are translated (the #LOCMODE# compiler variable).
+enum class LocalizationMode : std::uint8_t {
+    All,
+    VariablesOnly,   // "VARSONLY": only the keys of localization variables
+    NewOnly,         // "NEWONLY": only a text still equal to its original
+};
+LocalizationMode ParseLocalizationMode(std::string_view text);
+
+struct TranslationTables {
+    std::vector<std::string> map;        // dialog file names
+    std::vector<std::string> keys;
+    std::vector<std::string> original;
+    std::vector<std::string> language;
+
+    // The translated text of a control of a dialog file (both ignoring case): the first match.
+    std::optional<std::string> DialogText(std::string_view dialogFile, std::string_view control) const;
+    // The translated text of a statement parameter: the key's first line (ignoring case) plus
+    // slot - 1, subject to the mode; none leaves the text as it is. The caller expands the
+    // compiler variables of the result.
+    std::optional<std::string> StatementText(std::string_view text, std::string_view key, int slot,
+                                             LocalizationMode mode) const;
+};
+
+// Splits a table file into its lines (CR LF or LF).
+std::vector<std::string> TableLines(std::string_view content);
+
+} // namespace velmora::l10n
