@@ -206,7 +206,8 @@ std::optional<std::string> DialogPages::boundValue(const Control& control, bool&
     if (control.hint().empty()) return std::nullopt;
     const std::string name = variableName(control);
     exists = s_.vars.HasVariable(name);
-    return exists ? s_.vars.FetchValue(name) : std::string();
+    // Expanded: a value a handler wrote with $NEWLINE$ markers reads back as lines.
+    return exists ? s_.vars.ExpandText(s_.vars.FetchValue(name)) : std::string();
 }
 
 void DialogPages::writeVariable(const Control& control, std::string_view value) {

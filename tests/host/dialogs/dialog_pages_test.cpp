@@ -164,6 +164,12 @@ TEST_F(Pages, MemosListsAndCheckLists) {
     EXPECT_EQ(checks.checks(), (std::vector<bool>{false, true, true}));
     // Bound check-list: its initial check state was written back after binding.
     EXPECT_EQ(vars.FetchValue("PICKED"), "beta$NEWLINE$gamma$NEWLINE$");
+    // ... and reads back as the same check marks at the next binding ($NEWLINE$ is a line break).
+    vars.StoreValue("NEWLINE", "\r\n");
+    checks.setChecked(1, false);
+    engine().UnbindDialog("7");
+    engine().BindDialog("7");
+    EXPECT_EQ(checks.checks(), (std::vector<bool>{false, true, true}));
     EXPECT_EQ(form.find("Combo")->itemIndex(), 1);
 
     // The memo's edit goes back with its line breaks as markers.
