@@ -22,6 +22,14 @@ std::string sampleProject(const std::string& productCode = kProductCode) {
     const std::size_t at = text.find(key + "{");
     const std::size_t end = at == std::string::npos ? at : text.find('}', at);
     if (end != std::string::npos) text.replace(at + key.size(), end + 1 - at - key.size(), productCode);
+    // The project is built in a test folder: its page set and resources stay where they are.
+    for (const std::string& line : {std::string("pages: ../../pages/standard"), std::string("resources: resources")}) {
+        const std::size_t found = text.find(line);
+        const std::string folder = line.substr(line.find(": ") + 2);
+        if (found != std::string::npos)
+            text.replace(found, line.size(),
+                         line.substr(0, line.find(": ") + 2) + std::string(VELMORA_SOURCE_DIR) + "/samples/installer/" + folder);
+    }
     return text;
 }
 
