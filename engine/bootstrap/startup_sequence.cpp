@@ -207,7 +207,7 @@ EarlyExit StartupSequence::preloadDialogs() {
 
 EarlyExit StartupSequence::runScript() {
     marker("  <RunScript>");
-    ScriptServices services = system_.CreateScriptServices();
+    ScriptServices services = system_.CreateScriptServices(ScriptServiceSources{pages_, vars_, ctx_});
     if (!services.dialogs) services.dialogs = std::make_unique<dialogs::PageDialogEngine>(pages_);
     Interpreter interpreter(ScriptEnvironment{ctx_, vars_, *services.dialogs, *services.platform, *services.system,
                                               &files_, services.registry.get(), services.products.get()},
