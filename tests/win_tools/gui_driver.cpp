@@ -58,30 +58,22 @@ std::string classOf(HWND window) {
 
 bool visible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
+BOOL CALLBACK collect(HWND window, LPARAM found) {
+    reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
+}
+
 std::vector<HWND> topWindows(const std::string& title) {
-    struct Search {
-        const std::string* title;
-        std::vector<HWND> found;
-    } search{&title, {}};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(data);
-            if (visible(window) && textOf(window) == *s->title) s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> all, found;
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&all));
+    for (HWND window : all)
+        if (visible(window) && textOf(window) == title) found.push_back(window);
+    return found;
 }
 
 std::vector<HWND> controlsOf(HWND window) {
     std::vector<HWND> found;
-    EnumChildWindows(
-        window,
-        [](HWND child, LPARAM data) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(data)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumChildWindows(window, collect, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
