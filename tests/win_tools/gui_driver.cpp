@@ -167,6 +167,9 @@ int run(const std::vector<std::string>& a) {
         const std::string wanted = a.size() > 2 ? a[2] : std::string();
         const double seconds = a.size() > 3 ? std::atof(a[3].c_str()) : 30.0;
         waitFor(seconds, [&] { return window(title, wanted) != nullptr; }, "\"" + title + "\"");
+        // Once its thread is back in its message loop, the window is fully shown (focus set).
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(window(title, wanted), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     } else if (command == "gone") {
         const double seconds = a.size() > 2 ? std::atof(a[2].c_str()) : 30.0;
         waitFor(seconds, [&] { return topWindows(title).empty(); }, "\"" + title + "\" to go");
