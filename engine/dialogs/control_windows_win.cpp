@@ -249,6 +249,7 @@ bool ShowsText(const Control& c) {
     switch (c.kind()) {
     case C::Label: case C::StaticText: case C::Button: case C::BitBtn: case C::SpeedButton: case C::RzBmpButton:
     case C::RzCheckBox: case C::RzRadioButton: case C::Edit: case C::MaskEdit: case C::Memo:
+    case C::Panel: case C::GroupBox: case C::TabSheet:   // painted from the model; the text names the window
         return true;
     case C::ComboBox: return c.text("Style") == "csDropDown" || c.text("Style") == "csSimple";
     default: return false;
@@ -318,6 +319,11 @@ void WriteTree(HWND window, const Control& c) {
         insert.item.mask = TVIF_TEXT | TVIF_PARAM;
         insert.item.pszText = const_cast<char*>(node.text.c_str());
         insert.item.lParam = static_cast<LPARAM>(i);
+        if (TreeView_GetImageList(window, TVSIL_NORMAL) && node.imageIndex >= 0) {
+            insert.item.mask |= TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+            insert.item.iImage = node.imageIndex;
+            insert.item.iSelectedImage = node.selectedIndex >= 0 ? node.selectedIndex : node.imageIndex;
+        }
         items.push_back(reinterpret_cast<HTREEITEM>(
             SendMessageA(window, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert))));
     }

@@ -234,6 +234,8 @@ void PageWindow::showActiveSheet(Control& pageControl) {
 void PageWindow::refreshAll(Control& c) {
     HWND w = windowOf(c);
     if (!w) return;
+    if (c.is(C::TreeView) && c.tag() == 1)
+        if (HIMAGELIST images = resources_.ComponentImages()) TreeView_SetImageList(w, images, TVSIL_NORMAL);
     if (c.is(C::TreeView)) WriteTree(w, c);
     else if (c.is(C::RichEdit)) WriteRichText(w, c);
     else WriteItems(w, c);
