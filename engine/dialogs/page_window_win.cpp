@@ -738,7 +738,20 @@ LRESULT PageWindow::hookedMessage(HWND window, UINT message, WPARAM wParam, LPAR
         toggleCheck(*c, SendMessageA(window, LB_GETCURSEL, 0, 0));
         return 0;
     }
-    const LRESULT result = CallWindowProcA(previous, window, message, wParam, lParam);
+    LRESULT result = CallWindowProcA(previous, window, message, wParam, lParam);
+    if (message == WM_GETDLGCODE && c && lParam && (c->is(C::Memo) || c->is(C::RichEdit))) {
+        // A multi-line edit asks for every key; as on the framework's forms, Tab still moves
+        // on unless the memo wants tabs, and Enter and Esc reach the default and cancel buttons
+        // unless it takes returns.
+        const MSG& key = *reinterpret_cast<const MSG*>(lParam);
+        if (key.message == WM_KEYDOWN || key.message == WM_CHAR) {
+            const bool takesReturns = c->flag("WantReturns") && !c->flag("ReadOnly");
+            if ((key.wParam == VK_TAB && !c->flag("WantTabs")) || (key.wParam == VK_RETURN && !takesReturns) ||
+                key.wParam == VK_ESCAPE)
+                result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        }
+        return result;
+    }
     if (!c || destroying_ || syncing_) return result;
     switch (message) {
     case WM_VSCROLL:
