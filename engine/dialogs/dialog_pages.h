@@ -78,6 +78,7 @@ public:
     void SetCustomDirectoryEditText(Form& form, std::string_view folder, std::string_view name);
 
     bool Binding() const { return binding_; }
+    TVariableManager& Variables() const { return s_.vars; }
     const std::string& NearestTargetFolder() const { return nearestTargetFolder_; }
     const std::string& SupportFolder() const { return supportFolderWithSlash_; }
     const std::string& FlashControlPath() const { return flashControlPath_; }

@@ -48,8 +48,7 @@ std::string Interpreter::Param(std::size_t statement, std::size_t k) const {
 std::string Interpreter::TranslateStatementText(const std::string& text, const std::string&, int) const { return text; }
 
 void Interpreter::UpdateProgressDisplay(const std::string& text, int position) {
-    // The progress page shows the worker variables; it reads them on its own timer.
-    WorkerChannel(Vars()).SetProgress(text, 0, 100, position);
+    Dialogs().UpdateProgressDisplay(text, false, 0, 100, position);
 }
 
 bool Interpreter::isActive(std::size_t n) const {
@@ -357,7 +356,8 @@ void Interpreter::refreshProgress() {
     if (text == lastProgressText_ && position == lastProgress_) return;
     lastProgressText_ = text;
     lastProgress_ = position;
-    UpdateProgressDisplay(text, position);
+    // Published as the worker's progress: the page's own timer shows it.
+    WorkerChannel(Vars()).SetProgress(text, 0, 100, position);
     if (!silent_) Platform().HandleOneEvent();
 }
 

@@ -26,6 +26,13 @@ public:
     virtual void FreeDialogEngine() = 0;
     // Stops and restarts the redrawing of a window while a page is bound.
     virtual void LockWindowUpdates(std::intptr_t window, bool locked) {}
+    // Refreshes the page on screen from progress (text "$QORV$": the worker's published
+    // progress); with writeCancel the user's cancel is handed to the worker. Returns whether the
+    // user had cancelled.
+    virtual bool UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum,
+                                       std::int64_t maximum, std::int64_t position) {
+        return false;
+    }
 };
 
 // The dialog engine of a run without pages: every page answers Next at once, as silent runs do.

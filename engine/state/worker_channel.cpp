@@ -64,6 +64,14 @@ WorkerProgress WorkerChannel::Progress() const {
     return {vars_.FetchValue(kText), number(vars_, kMinimum), number(vars_, kMaximum), number(vars_, kPosition)};
 }
 
+std::optional<WorkerProgress> WorkerChannel::ExactProgress() const {
+    const auto minimum = parseInt64(vars_.FetchValue(kMinimum));
+    const auto maximum = parseInt64(vars_.FetchValue(kMaximum));
+    const auto position = parseInt64(vars_.FetchValue(kPosition));
+    if (!minimum || !maximum || !position) return std::nullopt;
+    return WorkerProgress{vars_.FetchValue(kText), *minimum, *maximum, *position};
+}
+
 void WorkerChannel::SetCancelled(bool cancelled) { vars_.StoreValue(kCancelled, BoolText(cancelled)); }
 
 // The pages and the engine write only "TRUE" and "FALSE"; a script that writes something else

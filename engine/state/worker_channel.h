@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -39,6 +40,8 @@ public:
     // go on, false once the user has cancelled.
     bool Publish(const std::string& text, std::int64_t minimum, std::int64_t total, std::int64_t position);
     WorkerProgress Progress() const;
+    // The same, but none when one of the numbers is not a number (a script overwrote it).
+    std::optional<WorkerProgress> ExactProgress() const;
 
     // Cancel: written by the main thread (or a test build), polled by the worker.
     void SetCancelled(bool cancelled);

@@ -8,36 +8,12 @@
 #include <unordered_set>
 
 #include "archive/extractor.h"
+#include "core/unicode.h"
 
 namespace velmora::kel {
 namespace {
 
 constexpr std::uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
-
-std::string utf8(const std::u16string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::uint32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
 
 timespec toTimespec(std::uint64_t fileTime) {
     timespec t{};
@@ -129,7 +105,7 @@ private:
         std::string s = root_;
         for (std::size_t i = 0; i < path.size() && i < count; ++i) {
             s += '/';
-            s += utf8(path[i]);
+            s += text::utf16ToUtf8(path[i]);
         }
         return s;
     }

@@ -2,6 +2,7 @@
 // and runs silently through its wizard; a damaged page stops the setup before its script.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,10 +83,15 @@ TEST(Pages, ADamagedPageEndsTheSetupBeforeItsScript) {
     // A binary page whose stream is cut short after its signature.
     const std::string damaged = std::string("\xFF\x0A\x00", 3) + "BROKEN" + std::string(1, '\0') +
                                 std::string("\x30\x10", 2) + std::string("\x40\x00\x00\x00", 4) + "TPF0\x0DTPoolTempl";
-    WineSetup setup = pagesSetup("pages_damaged", damaged);
+    // The builder refuses a damaged page, so the archive gets it after the build, as a
+    // download cut short or a disk fault would leave it.
+    WineSetup setup = pagesSetup("pages_damaged", "object Broken: TPoolTemplate\nend\n");
     std::string project = kProject;
     project.replace(project.find("dialog: license"), 15, "dialog: broken");
     setup.build(project);
+    fs::create_directories(setup.path("damaged"));
+    writeText(setup.path("damaged/broken.dfm"), damaged);
+    ASSERT_EQ(std::system(("cd '" + setup.path("damaged") + "' && 7zz a -bso0 -bsp0 ../setup.res broken.dfm").c_str()), 0);
     EXPECT_EQ(setup.run({"/s", "/l=" + setup.windowsPath("trace.log")}), 11);
     EXPECT_FALSE(fs::exists(setup.path("result.txt")));
     const auto lines = readTraceLog(setup.path("trace.log"));

@@ -1,6 +1,7 @@
 #include "builder/dialogs.h"
 
 #include <filesystem>
+#include <set>
 #include <span>
 #include <stdexcept>
 
@@ -52,6 +53,7 @@ std::string compileDialog(std::string_view bytes, std::string_view displayName, 
 
 void stageResources(const std::string& folder, const std::string& staging, const std::string& displayRoot) {
     fs::create_directories(staging);
+    std::set<fs::path> written;   // this folder's own files: a name met twice here is an error
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const fs::path relative = fs::relative(entry.path(), folder);
         if (entry.is_directory()) {
@@ -61,13 +63,13 @@ void stageResources(const std::string& folder, const std::string& staging, const
         const std::string name = relative.filename().string();
         const bool textByName = endsWithIgnoreCase(name, ".dfm.txt");
         if (!textByName && !endsWithIgnoreCase(name, ".dfm")) {
-            fs::copy_file(entry.path(), fs::path(staging) / relative);
+            fs::copy_file(entry.path(), fs::path(staging) / relative, fs::copy_options::overwrite_existing);
             continue;
         }
         const fs::path target = fs::path(staging) / relative.parent_path() /
                                 (textByName ? name.substr(0, name.size() - kTextSuffix.size()) : name);
         const std::string display = (fs::path(displayRoot) / relative).generic_string();
-        if (fs::exists(target))
+        if (!written.insert(target).second)
             throw std::runtime_error(display + ": the dialog " + target.filename().string() + " is defined twice (as .dfm and .dfm.txt)");
         writeFile(target.string(), compileDialog(readFile(entry.path().string()), display, textByName));
     }

@@ -16,8 +16,9 @@ bool isTextForm(std::string_view bytes);
 // and returned as it is. Errors name the file (as displayName) and the line or offset.
 std::string compileDialog(std::string_view bytes, std::string_view displayName, bool textByName);
 
-// Copies the resources folder into staging (a new folder), compiling every dialog on the way:
-// X.dfm.txt becomes X.dfm, a text X.dfm becomes binary. Errors name files as displayRoot/...
+// Copies the resources folder into staging, compiling every dialog on the way: X.dfm.txt
+// becomes X.dfm, a text X.dfm becomes binary. Errors name files as displayRoot/... A file
+// staged from an earlier folder (a page set) is replaced by this folder's one of the same name.
 void stageResources(const std::string& folder, const std::string& staging, const std::string& displayRoot);
 
 // The text form of a .dfm file (binary resource, bare stream or text), for `dump-form`.

@@ -185,6 +185,7 @@ private:
         if (key == "exe-name") b.exeName = value;
         else if (key == "package") b.package = value;
         else if (key == "resources") b.resources = value;
+        else if (key == "pages") b.pages = value;
         else if (key == "language-file") b.languageFile = value;
         else throw ProjectError(lineNo_, "unknown build field \"" + key + "\"");
     }
@@ -293,6 +294,12 @@ private:
                 while (!usedIds.insert(s.id).second);
             }
             if (s.header.empty() && needsCommandHeader(s.name)) s.header = headerFor(s.id, usedHeaders);
+            // Every parameter the command has is written, empty when not given: the engine reads
+            // a parameter by its position after the statement's GUID, so a short record would
+            // hand it the next statement's lines.
+            if (const CommandRow* row = findCommand(s.name); row && row->parametersKnown && !s.parameters.empty() &&
+                                                             s.parameters.size() < row->parameters.size())
+                s.parameters.resize(row->parameters.size());
             p.statementNames.add(s.name);
             p.statementIds.add(s.id);
             p.statementFlags.add(s.flag);

@@ -25,7 +25,8 @@ private:
 struct BuildInputs {
     std::string exeName = "setup";  // setup.exe, setup.res, setup.msi
     std::string package;            // .msi or .msp copied as <exe name>.msi/.msp
-    std::string resources;          // folder packed into <exe name>.res
+    std::string pages;              // a page set packed first (e.g. pages/standard)
+    std::string resources;          // folder packed into <exe name>.res; its files replace the pages' ones
     std::string languageFile;       // appended to the copy of kel.lib
     std::string baseDir;            // folder of the project file; relative paths start here
 };

@@ -91,20 +91,24 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
 
     const std::string res = base + ".res";
     fs::remove(res);
-    if (in.resources.empty()) {
+    if (in.resources.empty() && in.pages.empty()) {
         writeFile(res, emptySevenZip());
     } else {
-        const std::string folder = resolve(in, in.resources);
-        if (!fs::is_directory(folder)) throw std::runtime_error("resources folder not found: " + folder);
-        // The archive is packed from a copy in which every dialog is in its binary form.
+        // The archive is packed from a copy in which every dialog is in its binary form: the
+        // page set first, then the project's own resources over it.
         const ScratchFolder staging(base + ".resources");
-        stageResources(folder, staging.path(), in.resources);
+        for (const std::string* source : {&in.pages, &in.resources}) {
+            if (source->empty()) continue;
+            const std::string folder = resolve(in, *source);
+            if (!fs::is_directory(folder)) throw std::runtime_error("resources folder not found: " + folder);
+            stageResources(folder, staging.path(), *source);
+        }
         const std::string absolute = fs::absolute(res).string();
         const std::string cwd = fs::current_path().string();
         fs::current_path(staging.path());
         const int rc = runProgram({"7zz", "a", "-t7z", "-mx=5", "-bd", "-bso0", "-bsp0", absolute, "."});
         fs::current_path(cwd);
-        if (rc != 0) throw std::runtime_error("7zz failed to pack " + folder);
+        if (rc != 0) throw std::runtime_error("7zz failed to pack the resources of " + base);
     }
     written.push_back(res);
 

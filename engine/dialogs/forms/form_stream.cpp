@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/text.h"
+#include "core/unicode.h"
 #include "dialogs/forms/form_chars.h"
 
 namespace velmora::forms {
@@ -249,7 +250,7 @@ private:
             break;
         case Tag::Utf8String:
             v.kind = ValueKind::Utf8String;
-            v.text = detail::toSingleByte(detail::utf8ToUtf16(bytes(little(4, "a string length"), "a UTF-8 string")));
+            v.text = detail::toSingleByte(text::utf8ToUtf16(bytes(little(4, "a string length"), "a UTF-8 string")));
             break;
         case Tag::WString: {
             v.kind = ValueKind::WideString;
@@ -436,7 +437,7 @@ private:
         }
         case ValueKind::Utf8String: {
             put(Tag::Utf8String);
-            const std::string utf8 = detail::utf16ToUtf8(text::toUtf16(v.text));
+            const std::string utf8 = text::utf16ToUtf8(text::toUtf16(v.text));
             longLength(utf8.size());
             raw(utf8);
             break;

@@ -27,6 +27,7 @@
 #include <limits>
 
 #include "core/text.h"
+#include "core/unicode.h"
 #include "dialogs/forms/form_chars.h"
 
 namespace velmora::forms {
@@ -60,7 +61,7 @@ public:
             s_.remove_prefix(3);
             utf8_ = true;
         } else {
-            utf8_ = detail::isUtf8(s_);
+            utf8_ = text::isUtf8(s_);
         }
     }
 
@@ -201,7 +202,7 @@ private:
                 }
                 run.push_back(s_[pos_++]);
             }
-            t.wide += utf8_ ? detail::utf8ToUtf16(run) : text::toUtf16(run);
+            t.wide += utf8_ ? text::utf8ToUtf16(run) : text::toUtf16(run);
         }
     }
 

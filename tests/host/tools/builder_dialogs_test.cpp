@@ -52,9 +52,9 @@ protected:
     void write(const std::string& relative, std::string_view bytes) const { writeFile(path(relative), bytes); }
 
     // Builds the project and unpacks its resource archive into unpacked/.
-    void buildAndUnpack() const {
-        const Project project = parseProject("[product]\ntitle: Dialogs\n[build]\npackage: package.msi\nresources: resources\n"
-                                             "[script]\nSet Variable\n  | X\n  | 1\n",
+    void buildAndUnpack(const std::string& buildLines = "resources: resources\n") const {
+        const Project project = parseProject("[product]\ntitle: Dialogs\n[build]\npackage: package.msi\n" + buildLines +
+                                                 "[script]\nSet Variable\n  | X\n  | 1\n",
                                              path("project"));
         writeSetup(project, {path("velmora-stub.exe"), "", path("out")});
         ASSERT_EQ(runProgram({"7zz", "x", "-bd", "-bso0", "-bsp0", "-o" + path("unpacked"), path("out/setup.res")}), 0);
@@ -113,6 +113,21 @@ TEST_F(BuilderDialogs, DamagedDialogsStopTheBuildNamingFileAndLine) {
     write("project/resources/Twice.dfm", "object Twice: TPoolTemplate end");
     write("project/resources/Twice.dfm.txt", "object Twice: TPoolTemplate end");
     EXPECT_NE(buildError().find("the dialog Twice.dfm is defined twice"), std::string::npos);
+}
+
+TEST_F(BuilderDialogs, APageSetUnderTheProjectsOwnResources) {
+    fs::create_directories(path("pages"));
+    write("pages/welcome.dfm.txt", "object Welcome: TPoolTemplate\n  Tag = 1\nend\n");
+    write("pages/welcome.dfm.kelf", "standard rules");
+    write("pages/finish.dfm.txt", "object Finish: TPoolTemplate\n  Tag = 2\nend\n");
+    // The project replaces the welcome page (in the other form) and keeps the standard finish page.
+    write("project/resources/welcome.dfm", "object Welcome: TPoolTemplate\n  Tag = 7\nend\n");
+    write("project/resources/welcome.dfm.kelf", "own rules");
+    buildAndUnpack("pages: ../pages\nresources: resources\n");
+    EXPECT_EQ(readResource(readFile(path("unpacked/welcome.dfm"))).find("Tag")->integer, 7);
+    EXPECT_EQ(readFile(path("unpacked/welcome.dfm.kelf")), "own rules");
+    EXPECT_EQ(readResource(readFile(path("unpacked/finish.dfm"))).find("Tag")->integer, 2);
+    EXPECT_EQ(readFile(path("unpacked/support/readme.txt")), "read me");
 }
 
 TEST(BuilderDumpForm, PrintsTheTextFormOfEachFileKind) {

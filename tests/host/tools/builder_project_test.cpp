@@ -55,6 +55,9 @@ If
   id: {22222222-2222-3333-4444-555555555555}
   commented
   variable: A
+  operator:
+  value:
+  negate:
 Install Files
   id: {33333333-2222-3333-4444-555555555555}
   header: 1234ABCD
@@ -122,6 +125,12 @@ TEST(BuilderProject, NamedParametersGiveThePositionalPayload) {
     const Project gap = parseProject("[script]\nInstall Files\n  destination: $TARGETDIR$\n");
     const std::string id = gap.payload.statementIds[0];
     EXPECT_EQ(gap.payload.statementParameters.toVector(), (std::vector<std::string>{id, "", "", "$TARGETDIR$"}));
+
+    // Parameters left out after the last one given are written empty too, so the engine never
+    // reads the next statement's record as this statement's parameters.
+    const Project shortRecord = parseProject("[script]\nDisplay Dialog\n  dialog: ready\nHide Dialog\n");
+    EXPECT_EQ(shortRecord.payload.statementParameters.toVector(),
+              (std::vector<std::string>{shortRecord.payload.statementIds[0], "ready", "", "", "", "", ""}));
 }
 
 TEST(BuilderProject, DumpRoundTripsNamedAndPositionalProjects) {
