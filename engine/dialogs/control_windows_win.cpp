@@ -360,6 +360,14 @@ void WriteTreeSelection(HWND window, const Control& c) {
 void WriteRange(HWND window, const Control& c) {
     const auto i32 = [&](const char* name) { return static_cast<int>(c.integer(name)); };
     if (c.is(C::ProgressBar)) {
+        // An indeterminate bar animates on its own; a normal one shows the numbers.
+        const bool marquee = c.text("Style") == "pbstMarquee";
+        const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+        if (((style & PBS_MARQUEE) != 0) != marquee) {
+            SetWindowLongPtrA(window, GWL_STYLE, marquee ? style | PBS_MARQUEE : style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+            SendMessageA(window, PBM_SETMARQUEE, marquee, marquee ? i32("MarqueeInterval") : 0);
+        }
+        if (marquee) return;
         if (SendMessageA(window, PBM_GETRANGE, TRUE, 0) != i32("Min") || SendMessageA(window, PBM_GETRANGE, FALSE, 0) != i32("Max"))
             SendMessageA(window, PBM_SETRANGE32, static_cast<WPARAM>(i32("Min")), i32("Max"));
         if (SendMessageA(window, PBM_GETPOS, 0, 0) != i32("Position")) SendMessageA(window, PBM_SETPOS, static_cast<WPARAM>(i32("Position")), 0);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "dialogs/page_rules.h"
+#include "dialogs/progress_display.h"
 #include "state/message_table.h"
 
 namespace velmora::dialogs {
@@ -128,6 +129,15 @@ void WizardDialogEngine::FreeDialogEngine() {
 
 void WizardDialogEngine::LockWindowUpdates(std::intptr_t window, bool locked) {
     if (!vars_.SilentMode()) screen_->LockWindowUpdates(window, locked);
+}
+
+bool WizardDialogEngine::UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum,
+                                               std::int64_t maximum, std::int64_t position) {
+    // The page shown non-modal (or still waiting) is the one progress reaches; its windows
+    // follow the model's changes on their own.
+    Form* page = currentKey_.empty() ? nullptr : pages_.Find(currentKey_);
+    return dialogs::UpdateProgressDisplay(pages_, vars_, page, {text, writeCancel, minimum, maximum, position},
+                                          run_.userCancelled);
 }
 
 void WizardDialogEngine::ClickAction(Control& control) {

@@ -76,6 +76,8 @@ public:
     void HideCurrentDialog(const std::string& extraKey) override;
     void FreeDialogEngine() override;
     void LockWindowUpdates(std::intptr_t window, bool locked) override;
+    bool UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum, std::int64_t maximum,
+                               std::int64_t position) override;
 
     // The page being shown or left on screen non-modal; empty once a modal page has returned.
     const std::string& CurrentDialogKey() const { return currentKey_; }

@@ -229,13 +229,25 @@ TEST_F(Wizard, PagesOfOneSizeStandWhereTheLastOneStoodAndAreShownBeforeItIsHidde
 }
 
 TEST_F(Wizard, NonModalPagesStayCurrentUntilHidden) {
-    Form& progress = add("1", page("Progress", 400, {button("CancelButton", 3)}));
+    Form& progress = add("1", page("Progress", 400,
+                                   {button("CancelButton", 3), object("TProgressBar", "Bar", {{"Tag", num(1)}}),
+                                    object("TStaticText", "Status", {{"Tag", num(1)}})}));
     Form& finish = add("2", page("Finish", 400, {button("NextButton", 1)}));
 
     const std::intptr_t handle = show("1", false);
     EXPECT_EQ(handle, screen->surfaces[&progress]->Handle());
     EXPECT_EQ(wizard->CurrentDialogKey(), "1");
     EXPECT_EQ(wizard->VisibleWindow(), handle);
+
+    // Progress reaches the page left on screen, and the user's cancel there reaches the worker.
+    EXPECT_FALSE(wizard->UpdateProgressDisplay("Copying", true, 0, 200, 50));
+    EXPECT_EQ(progress.find("Bar")->integer("Position"), 50);
+    EXPECT_EQ(progress.find("Status")->text("Caption"), "Copying");
+    screen->answers = {true};
+    screen->click(progress, "CancelButton");
+    EXPECT_TRUE(wizard->UpdateProgressDisplay("$QORV$", true, 0, 0, 0));
+    EXPECT_EQ(vars.FetchValue("QORV_thCancelled"), "TRUE");
+
     wizard->HideCurrentDialog("temp");
     EXPECT_FALSE(screen->surfaces[&progress]->Visible());
     EXPECT_EQ(wizard->CurrentDialogKey(), "");
