@@ -79,6 +79,16 @@ public:
         if (!locked) RedrawWindow(handleOf(window), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
     }
 
+    std::string WorkingFolder() const override {
+        char folder[MAX_PATH] = {};
+        const DWORD n = GetCurrentDirectoryA(MAX_PATH, folder);
+        return n > 0 && n < MAX_PATH ? std::string(folder, n) : std::string();
+    }
+
+    void SetWorkingFolder(const std::string& folder) override {
+        if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
+    }
+
 private:
     DialogPages& pages_;
 };

@@ -49,6 +49,16 @@ std::intptr_t WizardDialogEngine::ShowDialog(const std::string& key, std::string
     // A silent run shows nothing. A non-modal page answers 0 rather than a made-up window
     // handle, which the script would keep and later hand to windows as their owner.
     if (vars_.SilentMode()) return modal ? std::intptr_t{kDialogNext} : 0;
+    // A page works in the support folder, where its files are, and gives the folder back when
+    // it returns. (A silent run does not change folders at all: the process must not be left
+    // in the support folder, which the clean-up removes.)
+    const std::string previousFolder = screen_->WorkingFolder();
+    screen_->SetWorkingFolder(pages_.SupportFolder());
+    struct FolderBack {
+        PageScreen& screen;
+        const std::string& folder;
+        ~FolderBack() { screen.SetWorkingFolder(folder); }
+    } folderBack{*screen_, previousFolder};
     Form* form = pages_.Find(key);
     if (!form) throw std::runtime_error("The page of dialog " + key + " was not loaded");
     Page& page = pageFor(*form);

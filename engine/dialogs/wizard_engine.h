@@ -63,6 +63,9 @@ public:
     // Shows the window again, brings it to the top, restores and activates it.
     virtual void BringBack(std::intptr_t window) = 0;
     virtual void LockWindowUpdates(std::intptr_t window, bool locked) = 0;
+    // The process's working folder (relative names on a page, such as its links, start there).
+    virtual std::string WorkingFolder() const = 0;
+    virtual void SetWorkingFolder(const std::string& folder) = 0;
 };
 
 class WizardDialogEngine final : public DialogEngine, private PageEvents {

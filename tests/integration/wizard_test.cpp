@@ -68,6 +68,13 @@ std::string readFile(const std::string& path) {
     return out;
 }
 
+// Keys are posted to the page; the focus follows once the page has handled them.
+bool focusBecomes(const GuiDriver& page, const std::string& wanted) {
+    for (int attempt = 0; attempt < 20; ++attempt)
+        if (page.focus() == wanted) return true;
+    return false;
+}
+
 class Wizard : public ::testing::Test {
 protected:
     void SetUp() override { GuiDriver::ensureDisplay(); }
@@ -99,6 +106,10 @@ TEST_F(Wizard, ClickThroughWithALicenceToReadAndAStepBack) {
     // Licence: nothing to accept until the text was read to its end, and no Next before accepting.
     ASSERT_TRUE(page.wait("I accept the terms of the license agreement"));
     EXPECT_EQ(page.get("Edit#1").text.substr(0, 9), "Clause 1.");
+    // The memo has the focus; Tab leaves it for the licence choice (its checked radio button).
+    EXPECT_TRUE(page.get("Edit#1").focused);
+    ASSERT_TRUE(page.key("tab"));
+    EXPECT_TRUE(focusBecomes(page, "Button|I &do not accept the terms of the license agreement"));
     EXPECT_FALSE(page.get("I accept the terms of the license agreement").enabled);
     EXPECT_FALSE(page.get("Next >").enabled);
     EXPECT_TRUE(page.get("I do not accept the terms of the license agreement").checked);

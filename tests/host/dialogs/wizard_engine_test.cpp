@@ -85,6 +85,8 @@ public:
     }
     void BringBack(std::intptr_t window) override { broughtBack.push_back(window); }
     void LockWindowUpdates(std::intptr_t, bool) override {}
+    std::string WorkingFolder() const override { return folder; }
+    void SetWorkingFolder(const std::string& to) override { folder = to; }
 
     // The user clicks a control of the page on screen.
     void click(Form& form, const std::string& name) { events->ClickAction(*form.find(name)); }
@@ -97,6 +99,7 @@ public:
     std::vector<std::string> questions;
     std::vector<std::intptr_t> broughtBack;
     std::vector<std::string> log;
+    std::string folder = R"(C:\Users\Setup)";
 };
 
 forms::FormObject button(const std::string& name, std::int64_t tag) {
@@ -160,10 +163,14 @@ TEST_F(Wizard, ModalPagesAnswerByTheTagOfTheClickedControl) {
         {"NextLabel", kDialogNext, ""},   // labels act as buttons do
     };
     for (const Case& c : cases) {
-        screen->steps.push_back([&] { screen->click(form, c.control); });
+        screen->steps.push_back([&] {
+            EXPECT_EQ(screen->folder, R"(C:\Temp\kel1\)");   // a page works in the support folder
+            screen->click(form, c.control);
+        });
         EXPECT_EQ(show("1"), c.result) << c.control;
         EXPECT_EQ(resultName, c.name) << c.control;
         EXPECT_EQ(wizard->CurrentDialogKey(), "") << c.control;
+        EXPECT_EQ(screen->folder, R"(C:\Users\Setup)") << c.control;
     }
 
     // A Tag 0 button leaves the page waiting, but the rules run: they see a change that no
@@ -266,6 +273,7 @@ TEST_F(Wizard, SilentRunsShowNothing) {
     EXPECT_EQ(show("1"), kDialogNext);
     EXPECT_EQ(show("1", false), 0);
     EXPECT_TRUE(screen->surfaces.empty());
+    EXPECT_EQ(screen->folder, R"(C:\Users\Setup)");   // not even the working folder changes
 }
 
 TEST_F(Wizard, BrowsingFillsTheTargetEditsAndCustomFolders) {
