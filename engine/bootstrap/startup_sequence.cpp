@@ -215,6 +215,12 @@ EarlyExit StartupSequence::runScript() {
     msi::InstallerSession installer(*services.installerApi, *services.installerHost);
     installer.injectedCancel = hooks_.installerCancel;
     interpreter.SetInstaller(&installer);
+    services.dialogs->WatchBackgroundWork([&installer] { return installer.backgroundBusy; });
+    // The pages ask the installer only while it exists.
+    struct Unwatch {
+        DialogEngine& dialogs;
+        ~Unwatch() { dialogs.WatchBackgroundWork({}); }
+    } unwatch{*services.dialogs};
 
     // The script-run wrapper: the selections and persistent variables are saved into the
     // installation cache however the script ended (a script that does not compile never ran).

@@ -21,6 +21,7 @@ using platform::win::PaintScope;
 
 constexpr const char* kSelfProperty = "VelmoraPageWindow";
 constexpr int kFirstControlId = 100;
+constexpr UINT_PTR kTimerId = 1;
 constexpr std::int64_t kReadToEnd = 2147483647;
 
 HINSTANCE instance() { return GetModuleHandleA(nullptr); }
@@ -129,6 +130,7 @@ PageWindow::PageWindow(Form& form, DialogPages& pages, PageEvents& events)
                                   this));
     if (!window_) throw std::runtime_error("Cannot create the window of page " + form_.fileName());
     platform::win::enableDialogKeys(window_.get());
+    SetTimer(window_.get(), kTimerId, 1000, nullptr);
     SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(resources_.Font(ResolveFont(self))), FALSE);
     createChildren(form_.self(), window_.get());
     for (const auto& control : form_.components()) refreshAll(*control);
@@ -144,7 +146,10 @@ PageWindow::~PageWindow() {
     form_.onAdvanceFocus = nullptr;
     for (auto& [window, hook] : hooks_) RemovePropA(window, kSelfProperty);
     hooks_.clear();
-    if (window_) platform::win::disableDialogKeys(window_.get());
+    if (window_) {
+        KillTimer(window_.get(), kTimerId);
+        platform::win::disableDialogKeys(window_.get());
+    }
 }
 
 // --- creating the windows ---
@@ -644,6 +649,10 @@ bool PageWindow::pageMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& resul
     case WM_CLOSE:
         // Pages are hidden by the wizard, never closed by the user: Alt+F4 brings the page back.
         if (events_.CloseQuery(form_)) ShowWindow(window_.get(), SW_HIDE);
+        return true;
+    case WM_TIMER:
+        if (wParam != kTimerId) return false;
+        events_.TimerTick();
         return true;
     case DM_GETDEFID: {
         // Enter clicks the focused push button, else the page's default button.

@@ -189,6 +189,12 @@ void WizardDialogEngine::browseTargetFolder(Control& control, Page& page) {
     pages_.SetTargetDirectoryEditText(control.form(), *folder);
 }
 
+// Every shown page has a one-second timer; while a command waits for a worker each tick shows
+// the worker's progress on the current page and hands the user's cancel to the worker.
+void WizardDialogEngine::TimerTick() {
+    if (backgroundBusy_ && backgroundBusy_()) UpdateProgressDisplay("$QORV$", true, 0, 0, 0);
+}
+
 bool WizardDialogEngine::CloseQuery(Form& form) {
     Page* page = pageOf(form);
     if (page && page->hiding) return true;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,8 @@ public:
     virtual void ClickAction(Control& control) = 0;
     // The user asked to close the page (Alt+F4, the Close command): true lets it close.
     virtual bool CloseQuery(Form& form) = 0;
+    // The page's one-second timer fired.
+    virtual void TimerTick() = 0;
 };
 
 // The screen the pages are shown on and the little dialogs they open.
@@ -81,6 +84,7 @@ public:
     void LockWindowUpdates(std::intptr_t window, bool locked) override;
     bool UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum, std::int64_t maximum,
                                std::int64_t position) override;
+    void WatchBackgroundWork(std::function<bool()> busy) override { backgroundBusy_ = std::move(busy); }
 
     // The page being shown or left on screen non-modal; empty once a modal page has returned.
     const std::string& CurrentDialogKey() const { return currentKey_; }
@@ -97,6 +101,7 @@ private:
 
     void ClickAction(Control& control) override;
     bool CloseQuery(Form& form) override;
+    void TimerTick() override;
 
     Page* pageOf(const Form& form);
     Page& pageFor(Form& form);
@@ -115,6 +120,7 @@ private:
     Page* lastShown_ = nullptr;
     std::intptr_t visibleWindow_ = 0;
     PagePlacement placement_;
+    std::function<bool()> backgroundBusy_;
 };
 
 } // namespace velmora::dialogs

@@ -267,6 +267,26 @@ TEST_F(Wizard, NonModalPagesStayCurrentUntilHidden) {
     EXPECT_TRUE(screen->surfaces[&finish]->Visible());
 }
 
+TEST_F(Wizard, TheTimerShowsTheWorkersProgressWhileWorkIsBusy) {
+    Form& progress = add("1", page("Progress", 400,
+                                   {button("CancelButton", 3), object("TProgressBar", "Bar", {{"Tag", num(1)}})}));
+    bool busy = false;
+    wizard->WatchBackgroundWork([&] { return busy; });
+    show("1", false);
+    vars.AssignVariable("QORV_thMin", "0", AssignmentOrigin::Command);
+    vars.AssignVariable("QORV_thMax", "3000000000", AssignmentOrigin::Command);
+    vars.AssignVariable("QORV_thProgress", "1500000000", AssignmentOrigin::Command);
+    screen->events->TimerTick();
+    EXPECT_EQ(progress.find("Bar")->integer("Position"), 0);   // no work waited for: the page is left alone
+    busy = true;
+    screen->answers = {true};
+    screen->click(progress, "CancelButton");
+    screen->events->TimerTick();
+    EXPECT_EQ(progress.find("Bar")->integer("Max"), 2929687);
+    EXPECT_EQ(progress.find("Bar")->integer("Position"), 1464843);
+    EXPECT_EQ(vars.FetchValue("QORV_thCancelled"), "TRUE");
+}
+
 TEST_F(Wizard, SilentRunsShowNothing) {
     add("1", page("Welcome", 400, {button("NextButton", 1)}));
     vars.SetSilentMode(true);
