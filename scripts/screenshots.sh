@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Shows every standard page (pages/standard) in a setup under wine64 on an Xvfb display and
 # saves a PNG of each under build/screenshots/ for review: welcome, license, destination,
-# components, ready, progress (and its cancel question), maintenance and finish. The pages are
-# clicked through with the GUI driver, as a user would.
+# components, ready, progress (and its cancel question), maintenance and finish, and a page of
+# every other control kind (scripts/controls_page.py). The pages are clicked through with the
+# GUI driver, as a user would.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELMORA_BUILD:-$root/build}
@@ -22,6 +23,8 @@ rm -rf "$out"
 mkdir -p "$work/resources"
 cp "$root"/pages/standard/* "$work/resources/"
 echo "not inspected" > "$work/package.msi"
+python3 "$root/scripts/controls_page.py" > "$work/resources/controls.dfm.txt"
+: > "$work/resources/controls.dfm.kelf"
 {
   echo "SCREENS SAMPLE LICENCE AGREEMENT"
   echo
@@ -68,7 +71,9 @@ Set Variable
   | PROGRESS
   | 40
 EOF
-  for page in welcome license destination components ready progress maintenance finish; do dialog "$page" TRUE; done
+  for page in welcome license destination components ready progress maintenance finish controls; do
+    dialog "$page" TRUE
+  done
 } > "$work/project.vmp"
 
 "$build/host/tools/velmora-build" build "$work/project.vmp" --stub "$build/win64/engine/velmora-stub.exe" \
@@ -114,5 +119,7 @@ page "Modify: choose which features are installed" 7-maintenance
 driver click "$title" "Next >"
 page "Finish" 8-finish
 driver click "$title" "Finish"
+page "Create a desktop icon" 9-controls
+driver click "$title" "Next >"
 driver gone "$title" 30
 wait "$setup"
