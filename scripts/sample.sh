@@ -21,6 +21,10 @@ winpath() { echo "Z:$1" | tr / '\\'; }
 decode() { iconv -f UTF-16LE -t UTF-8 "$1" 2>/dev/null | tr -d '\r' | grep -a '^ *<' || true; }
 target="$out/Installed"
 
+# One wine server for the whole run: a driver call that started it would leave the server and
+# its services holding the output pipe the script reads.
+/usr/lib/wine/wineserver -p 60 >/dev/null 2>&1 </dev/null || true
+bash "$root/scripts/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
 driver() { bash "$root/scripts/wine-run.sh" "$build/win64/tests/velmora-gui-driver.exe" "$@"; }
 title="$(sed -n 's/^title: *//p' "$root/samples/installer/product.vmp") Setup"   # the pages' caption
 accept="I accept the terms of the license agreement"

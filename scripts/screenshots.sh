@@ -14,6 +14,9 @@ fi
 source "$root/scripts/display.sh"
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 wine() { bash "$root/scripts/wine-run.sh" "$@"; }
+# One wine server for the whole run: a driver call that started it would leave the server and
+# its services holding the output pipe the script reads.
+/usr/lib/wine/wineserver -p 60 >/dev/null 2>&1 </dev/null || true
 # There is no window manager on the display: Wine draws the frames itself, so captions show.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
 

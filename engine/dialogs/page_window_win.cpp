@@ -480,7 +480,9 @@ void PageWindow::advanceFocus(Control& edit) {
 
 // --- painting and colours ---
 
-LRESULT PageWindow::colors(HWND controlWindow, HDC dc, bool) {
+// Read-only edits ask with WM_CTLCOLORSTATIC too, so the colours follow the control's kind,
+// not the message.
+LRESULT PageWindow::colors(HWND controlWindow, HDC dc) {
     Control* c = controlOf(controlWindow);
     if (!c) return 0;
     const FontSpec font = ResolveFont(*c);
@@ -608,15 +610,13 @@ bool PageWindow::parentMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_CTLCOLORBTN:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
-        result = colors(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam), message != WM_CTLCOLORSTATIC);
+        result = colors(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
         return result != 0;
     case WM_MEASUREITEM: {
+        // Check-list items (the only owner-drawn lists) are as tall as their check boxes need.
         auto& measure = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
         if (measure.CtlType != ODT_LISTBOX) return false;
-        const Control* list = nullptr;
-        for (const auto& [w, c] : controls_)
-            if (GetDlgCtrlID(w) == static_cast<int>(measure.CtlID)) list = c;
-        measure.itemHeight = static_cast<UINT>(list ? std::max<std::int64_t>(list->integer("ItemHeight"), 16) : 16);
+        measure.itemHeight = 16;
         result = TRUE;
         return true;
     }

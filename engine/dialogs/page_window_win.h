@@ -60,7 +60,7 @@ private:
     void checkReadToEnd(Control& control);
     void advanceFocus(Control& edit);
     void drawCheckItem(const DRAWITEMSTRUCT& item);
-    LRESULT colors(HWND control, HDC dc, bool editable);
+    LRESULT colors(HWND control, HDC dc);
     HWND defaultButton(bool cancel) const;
     void focusFirst();
 

@@ -1,9 +1,12 @@
 #include "gui_driver.h"
 
-#include <array>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
+#include <fstream>
+#include <sstream>
 
 namespace velmora::testing {
 namespace {
@@ -14,17 +17,23 @@ std::string quoted(const std::string& arg) {
     return out + "'";
 }
 
+// Output goes through a file, not a pipe: the first Windows program of a prefix starts the
+// wine server and its services, which would inherit a pipe and keep it open long after the
+// program itself has ended.
 std::pair<int, std::string> capture(const std::vector<std::string>& command) {
+    char path[] = "/tmp/velmora-driver-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return {-1, "cannot make a file for the driver's output"};
+    close(fd);
     std::string line;
     for (const std::string& arg : command) line += quoted(arg) + " ";
-    line += "2>&1";
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return {-1, "cannot start the driver"};
-    std::string out;
-    std::array<char, 4096> buffer;
-    while (const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    line += ">" + quoted(path) + " 2>&1 </dev/null";
+    const int status = std::system(line.c_str());
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    std::remove(path);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.str()};
 }
 
 } // namespace

@@ -95,13 +95,24 @@ HWND findControl(HWND window, const std::string& name) {
     return hidden;
 }
 
+// The titles of the visible top-level windows, for a failure's message.
+std::string visibleTitles() {
+    std::vector<HWND> all;
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&all));
+    std::string out;
+    for (HWND w : all)
+        if (visible(w)) out += (out.empty() ? "\"" : ", \"") + textOf(w) + "\"";
+    return out.empty() ? "none" : out;
+}
+
 // The topmost visible window with that title; with a control name, the topmost one showing it.
 HWND window(const std::string& title, const std::string& control = {}) {
     for (HWND w : topWindows(title)) {
         if (control.empty()) return w;
         if (HWND c = findControl(w, control); c && visible(c)) return w;
     }
-    throw Failure{"no visible window \"" + title + "\"" + (control.empty() ? "" : " showing \"" + control + "\"")};
+    throw Failure{"no visible window \"" + title + "\"" + (control.empty() ? "" : " showing \"" + control + "\"") +
+                  " (visible: " + visibleTitles() + ")"};
 }
 
 HWND control(HWND top, const std::string& name) {
