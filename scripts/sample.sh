@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything, makes the sample product's setup with velmora-build and runs it under
 # wine64: a silent installation through Windows Installer (showing what it installed and where
-# its installation cache is), a run with windows on an Xvfb display, and the silent removal.
+# its installation cache is), a run with windows on an Xvfb display whose pages are clicked
+# through with the GUI driver, and the silent removal.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELMORA_BUILD:-$root/build}
@@ -20,11 +21,38 @@ winpath() { echo "Z:$1" | tr / '\\'; }
 decode() { iconv -f UTF-16LE -t UTF-8 "$1" 2>/dev/null | tr -d '\r' | grep -a '^ *<' || true; }
 target="$out/Installed"
 
-run() { # name, arguments...
+# One wine server for the whole run: a driver call that started it would leave the server and
+# its services holding the output pipe the script reads.
+/usr/lib/wine/wineserver -p 60 >/dev/null 2>&1 </dev/null || true
+bash "$root/scripts/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
+driver() { bash "$root/scripts/wine-run.sh" "$build/win64/tests/velmora-gui-driver.exe" "$@"; }
+title="$(sed -n 's/^title: *//p' "$root/samples/installer/product.vmp") Setup"   # the pages' caption
+accept="I accept the terms of the license agreement"
+
+# Answers the sample's pages as a user taking every default would: reads and accepts a licence,
+# then presses the first of Next, Install and Finish that is there; a page without one of them
+# (a progress page) is left to finish on its own.
+click_through() { # pid of the running setup
+  while kill -0 "$1" 2>/dev/null; do
+    if driver wait "$title" "" 1 >/dev/null 2>&1; then
+      if driver get "$title" "$accept" 2>/dev/null | grep -q "checked=0"; then
+        driver scroll "$title" "Edit#1" && driver click "$title" "$accept" && echo "   page: accepted the licence"
+      fi
+      for button in "Next >" "Install" "Finish"; do
+        if driver click "$title" "$button" 2>/dev/null; then echo "   page: $button"; sleep 0.5; break; fi
+      done
+    fi
+  done
+}
+
+run() { # name, arguments... (a run without /s has its pages clicked through)
   local name=$1; shift
   echo "== sample setup ($name): setup.exe $*"
   set +e
-  timeout -k 5 300 bash "$root/scripts/wine-run.sh" "$out/setup.exe" "$@" "/l=$(winpath "$out/$name.log")"
+  timeout -k 5 300 bash "$root/scripts/wine-run.sh" "$out/setup.exe" "$@" "/l=$(winpath "$out/$name.log")" &
+  local setup=$!
+  case " $* " in *" /s "*) ;; *) click_through "$setup" ;; esac
+  wait "$setup"
   local code=$?
   set -e
   echo "exit code: $code"

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bootstrap/startup_sequence.h"
+#include "dialogs/page_screen_win.h"
 #include "platform/file_utils.h"
 #include "platform/library_win.h"
 #include "platform/process_info.h"
@@ -27,8 +28,11 @@ public:
     std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string& folder) override {
         return std::make_unique<ArchiveLibrary>(ArchiveLibrary::load(folder));
     }
-    ScriptServices CreateScriptServices() override {
+    ScriptServices CreateScriptServices(const ScriptServiceSources& sources) override {
         ScriptServices services;
+        // The wizard shows the pages in windows; a silent run (also one the script makes silent)
+        // shows none of them.
+        services.dialogs = dialogs::CreateWindowsWizard(sources.pages, sources.vars, sources.run);
         services.system = platform::createSystemInfo();
         const bool process64Bit = services.system->is64BitProcess();
         services.platform = createWindowsScriptPlatform(process64Bit);

@@ -207,7 +207,7 @@ EarlyExit StartupSequence::preloadDialogs() {
 
 EarlyExit StartupSequence::runScript() {
     marker("  <RunScript>");
-    ScriptServices services = system_.CreateScriptServices();
+    ScriptServices services = system_.CreateScriptServices(ScriptServiceSources{pages_, vars_, ctx_});
     if (!services.dialogs) services.dialogs = std::make_unique<dialogs::PageDialogEngine>(pages_);
     Interpreter interpreter(ScriptEnvironment{ctx_, vars_, *services.dialogs, *services.platform, *services.system,
                                               &files_, services.registry.get(), services.products.get()},
@@ -215,6 +215,12 @@ EarlyExit StartupSequence::runScript() {
     msi::InstallerSession installer(*services.installerApi, *services.installerHost);
     installer.injectedCancel = hooks_.installerCancel;
     interpreter.SetInstaller(&installer);
+    services.dialogs->WatchBackgroundWork([&installer] { return installer.backgroundBusy; });
+    // The pages ask the installer only while it exists.
+    struct Unwatch {
+        DialogEngine& dialogs;
+        ~Unwatch() { dialogs.WatchBackgroundWork({}); }
+    } unwatch{*services.dialogs};
 
     // The script-run wrapper: the selections and persistent variables are saved into the
     // installation cache however the script ended (a script that does not compile never ran).

@@ -20,6 +20,12 @@
 
 namespace velmora {
 
+class TVariableManager;
+struct RunContext;
+namespace dialogs {
+class DialogPages;
+}
+
 // Exit codes of the start-up sequence.
 enum ExitCode : int {
     kExitSuccess = 0,
@@ -35,11 +41,20 @@ enum ExitCode : int {
 struct ScriptServices {
     std::unique_ptr<platform::SystemInfo> system;
     std::unique_ptr<ScriptPlatform> platform;
-    std::unique_ptr<DialogEngine> dialogs;   // none: the pages loaded at start-up
+    std::unique_ptr<DialogEngine> dialogs;   // none: the pages loaded at start-up, never shown
     std::unique_ptr<CacheRegistry> registry;
     std::unique_ptr<ProductQuery> products;
     std::unique_ptr<msi::InstallerHost> installerHost;
     msi::InstallerApi* installerApi = nullptr;   // process-wide; not owned
+};
+
+// What the start-up has made by the time the script's services are asked for: the pages it
+// loaded, the run's variables and its context (a wizard shows those pages and reports the
+// user's cancel into the context).
+struct ScriptServiceSources {
+    dialogs::DialogPages& pages;
+    TVariableManager& vars;
+    RunContext& run;
 };
 
 // The system as the start-up sees it.
@@ -57,7 +72,7 @@ public:
     virtual FileSystem& Files() = 0;
     // kel.lib in folder; raises std::runtime_error with the reason when it cannot be loaded.
     virtual std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string& folder) = 0;
-    virtual ScriptServices CreateScriptServices() = 0;
+    virtual ScriptServices CreateScriptServices(const ScriptServiceSources& sources) = 0;
 };
 
 // Ways for a test build to make a run fail or cancel where it wants. The shipped entry sets

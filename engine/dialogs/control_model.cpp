@@ -175,6 +175,12 @@ bool Control::setProperty(std::string_view name, std::string_view value) {
     if (slot->value == canonical) return true;
     slot->value = std::move(canonical);
     notify(ControlChange::Property);
+    // Radio buttons of one parent form a group: checking one unchecks the others, whoever
+    // checks it (the user, a binding, a rule).
+    if (kind_ == ControlClass::RzRadioButton && parent_ && text::equalsIgnoreCase(slot->name, "Checked") &&
+        slot->value == "True")
+        for (Control* sibling : parent_->children_)
+            if (sibling != this && sibling->kind_ == ControlClass::RzRadioButton) sibling->setProperty("Checked", "False");
     return true;
 }
 

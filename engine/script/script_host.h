@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ public:
                                        std::int64_t maximum, std::int64_t position) {
         return false;
     }
+    // Tells the pages how to learn that a command waits for a worker: while it does, the page on
+    // screen refreshes itself from the worker's progress once a second.
+    virtual void WatchBackgroundWork(std::function<bool()> busy) {}
 };
 
 // The dialog engine of a run without pages: every page answers Next at once, as silent runs do.

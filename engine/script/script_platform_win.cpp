@@ -6,6 +6,7 @@
 #include "platform/file_utils.h"
 #include "platform/platform_switches.h"
 #include "platform/registry_win.h"
+#include "platform/window_messages_win.h"
 #include "script/script_host.h"
 
 namespace velmora {
@@ -54,10 +55,7 @@ public:
     }
 
 private:
-    static void dispatch(MSG& msg) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    static void dispatch(MSG& msg) { platform::win::dispatchWindowMessage(msg); }
 
     void refreshClock() {
         const std::time_t now = std::time(nullptr);

@@ -86,7 +86,7 @@ public:
         if (!kel.loads) throw std::runtime_error("kel.lib not found");
         return std::make_unique<FakeUnpacker>(kel);
     }
-    ScriptServices CreateScriptServices() override {
+    ScriptServices CreateScriptServices(const ScriptServiceSources&) override {
         ScriptServices s;
         s.system = std::make_unique<NtSystem>();
         s.platform = std::make_unique<FakePlatform>();

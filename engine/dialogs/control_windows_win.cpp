@@ -1,0 +1,432 @@
+#include "dialogs/control_windows_win.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "core/text.h"
+#include "dialogs/page_layout.h"
+#include "dialogs/painted_controls_win.h"
+#include "platform/library_win.h"
+
+namespace velmora::dialogs {
+namespace {
+
+using C = ControlClass;
+namespace win = platform::win;
+
+std::string richEditClass;
+
+DWORD textAlignment(const Control& c, bool wraps) {
+    const std::string align = c.text("Alignment");
+    if (align == "taCenter") return SS_CENTER;
+    if (align == "taRightJustify") return SS_RIGHT;
+    return wraps ? SS_LEFT : SS_LEFTNOWORDWRAP;
+}
+
+DWORD memoStyles(const Control& c) {
+    DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
+    const std::string bars = c.text("ScrollBars");
+    if (bars == "ssVertical" || bars == "ssBoth") style |= WS_VSCROLL;
+    if (bars == "ssHorizontal" || bars == "ssBoth") style |= WS_HSCROLL;
+    if (!c.flag("WordWrap")) style |= ES_AUTOHSCROLL;
+    if (c.flag("ReadOnly")) style |= ES_READONLY;
+    else if (c.flag("WantReturns")) style |= ES_WANTRETURN;
+    const std::string align = c.text("Alignment");
+    if (align == "taCenter") style |= ES_CENTER;
+    if (align == "taRightJustify") style |= ES_RIGHT;
+    return style;
+}
+
+DWORD clientEdge(const Control& c) { return c.text("BorderStyle") == "bsNone" ? 0 : WS_EX_CLIENTEDGE; }
+
+std::string itemText(HWND list, UINT lengthMessage, UINT textMessage, std::size_t index) {
+    const LRESULT length = SendMessageA(list, lengthMessage, index, 0);
+    if (length < 0) return {};
+    std::string out(static_cast<std::size_t>(length) + 1, '\0');
+    SendMessageA(list, textMessage, index, reinterpret_cast<LPARAM>(out.data()));
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+bool sameItems(HWND list, const Control& c, bool combo) {
+    const UINT countMessage = combo ? CB_GETCOUNT : LB_GETCOUNT;
+    const LRESULT count = SendMessageA(list, countMessage, 0, 0);
+    if (count < 0 || static_cast<std::size_t>(count) != c.lines().size()) return false;
+    for (std::size_t i = 0; i < c.lines().size(); ++i) {
+        const std::string shown = combo ? itemText(list, CB_GETLBTEXTLEN, CB_GETLBTEXT, i)
+                                        : itemText(list, LB_GETTEXTLEN, LB_GETTEXT, i);
+        if (shown != c.lines()[i]) return false;
+    }
+    return true;
+}
+
+// Rich text handed to the rich edit from memory.
+struct StreamSource {
+    const std::string* bytes;
+    std::size_t offset = 0;
+};
+
+DWORD CALLBACK streamIn(DWORD_PTR cookie, LPBYTE buffer, LONG wanted, LONG* given) {
+    auto* source = reinterpret_cast<StreamSource*>(cookie);
+    const std::size_t left = source->bytes->size() - source->offset;
+    const std::size_t n = std::min<std::size_t>(left, static_cast<std::size_t>(wanted));
+    std::memcpy(buffer, source->bytes->data() + source->offset, n);
+    source->offset += n;
+    *given = static_cast<LONG>(n);
+    return 0;
+}
+
+void visitTree(HWND tree, HTREEITEM item, const std::function<bool(HTREEITEM)>& visit) {
+    for (; item; item = TreeView_GetNextSibling(tree, item)) {
+        if (!visit(item)) return;
+        visitTree(tree, TreeView_GetChild(tree, item), visit);
+    }
+}
+
+} // namespace
+
+const std::string& PrepareControlLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using InitFunction = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+        if (auto init = win::systemFunction<InitFunction>("comctl32.dll", "InitCommonControlsEx")) {
+            INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX),
+                                         ICC_PROGRESS_CLASS | ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES |
+                                             ICC_UPDOWN_CLASS | ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+            init(&classes);
+        }
+        if (win::systemLibrary("msftedit.dll")) richEditClass = "RICHEDIT50W";
+        else if (win::systemLibrary("riched20.dll")) richEditClass = "RichEdit20A";
+    });
+    return richEditClass;
+}
+
+NativeWindow NativeWindowFor(const Control& c) {
+    NativeWindow w;
+    w.style = WS_CHILD | WS_CLIPSIBLINGS;
+    if (c.flag("Visible")) w.style |= WS_VISIBLE;
+    if (!c.flag("Enabled")) w.style |= WS_DISABLED;
+    bool tabStop = HasTabOrder(c) && c.flag("TabStop");
+    if (c.is(C::RzRadioButton)) tabStop = c.flag("Checked");   // the group is reached at its checked button
+    if (tabStop) w.style |= WS_TABSTOP;
+
+    if (IsPaintedKind(c)) {
+        w.className = kPaintedClass;
+        return w;
+    }
+    switch (c.kind()) {
+    case C::Label:
+        w.className = "STATIC";
+        w.style |= SS_NOTIFY | textAlignment(c, c.flag("WordWrap"));
+        if (!c.flag("ShowAccelChar")) w.style |= SS_NOPREFIX;
+        if (c.text("Layout") == "tlCenter") w.style |= SS_CENTERIMAGE;
+        break;
+    case C::StaticText:
+        w.className = "STATIC";
+        w.style |= SS_NOTIFY | textAlignment(c, true);
+        if (!c.flag("ShowAccelChar")) w.style |= SS_NOPREFIX;
+        if (c.text("BorderStyle") == "sbsSunken") w.style |= SS_SUNKEN;
+        if (c.text("BorderStyle") == "sbsSingle") w.style |= WS_BORDER;
+        break;
+    case C::Button:
+    case C::BitBtn:
+    case C::SpeedButton:
+    case C::RzBmpButton:
+        w.className = "BUTTON";
+        w.style |= c.flag("Default") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if (c.flag("WordWrap")) w.style |= BS_MULTILINE;
+        break;
+    case C::RzCheckBox:
+    case C::RzRadioButton:
+        w.className = "BUTTON";
+        if (c.is(C::RzRadioButton)) w.style |= BS_RADIOBUTTON;
+        else w.style |= c.flag("AllowGrayed") ? BS_3STATE : BS_CHECKBOX;
+        if (c.text("Alignment") == "taLeftJustify") w.style |= BS_LEFTTEXT;
+        if (c.flag("WordWrap")) w.style |= BS_MULTILINE;
+        break;
+    case C::Edit:
+    case C::MaskEdit: {
+        w.className = "EDIT";
+        w.style |= ES_AUTOHSCROLL;
+        if (c.flag("ReadOnly")) w.style |= ES_READONLY;
+        const std::string password = c.text("PasswordChar");
+        if (!password.empty() && password != "#0" && password[0] != '\0') w.style |= ES_PASSWORD;
+        if (c.text("CharCase") == "ecUpperCase") w.style |= ES_UPPERCASE;
+        if (c.text("CharCase") == "ecLowerCase") w.style |= ES_LOWERCASE;
+        w.exStyle |= clientEdge(c);
+        break;
+    }
+    case C::Memo:
+        w.className = "EDIT";
+        w.style |= memoStyles(c);
+        w.exStyle |= clientEdge(c);
+        break;
+    case C::RichEdit:
+        w.className = PrepareControlLibraries().empty() ? "EDIT" : PrepareControlLibraries();
+        w.style |= memoStyles(c);
+        w.exStyle |= clientEdge(c);
+        break;
+    case C::ListBox:
+        w.className = "LISTBOX";
+        w.style |= LBS_NOTIFY | WS_VSCROLL;
+        if (!c.flag("IntegralHeight")) w.style |= LBS_NOINTEGRALHEIGHT;
+        if (c.integer("Columns") > 0) w.style |= LBS_MULTICOLUMN | WS_HSCROLL;
+        w.exStyle |= clientEdge(c);
+        break;
+    case C::CheckListBox:
+        w.className = "LISTBOX";
+        w.style |= LBS_NOTIFY | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
+        w.exStyle |= clientEdge(c);
+        break;
+    case C::ComboBox: {
+        w.className = "COMBOBOX";
+        const std::string style = c.text("Style");
+        if (style == "csSimple") w.style |= CBS_SIMPLE;
+        else if (style == "csDropDown") w.style |= CBS_DROPDOWN | CBS_AUTOHSCROLL;
+        else w.style |= CBS_DROPDOWNLIST;
+        w.style |= WS_VSCROLL;
+        break;
+    }
+    case C::GroupBox:
+    case C::Panel:
+    case C::TabSheet:
+        w.className = kContainerClass;
+        w.style |= WS_CLIPCHILDREN;
+        w.exStyle |= WS_EX_CONTROLPARENT;
+        break;
+    case C::PageControl:
+        w.className = WC_TABCONTROLA;
+        w.style |= WS_CLIPCHILDREN;
+        if (c.flag("MultiLine")) w.style |= TCS_MULTILINE;
+        if (c.text("Style") == "tsButtons") w.style |= TCS_BUTTONS;
+        w.exStyle |= WS_EX_CONTROLPARENT;
+        break;
+    case C::ProgressBar:
+        w.className = PROGRESS_CLASSA;
+        if (c.flag("Smooth")) w.style |= PBS_SMOOTH;
+        if (c.text("Orientation") == "pbVertical") w.style |= PBS_VERTICAL;
+        break;
+    case C::TrackBar: {
+        w.className = TRACKBAR_CLASSA;
+        if (c.text("Orientation") == "trVertical") w.style |= TBS_VERT;
+        const std::string ticks = c.text("TickMarks");
+        if (ticks == "tmBoth") w.style |= TBS_BOTH;
+        else if (ticks == "tmTopLeft") w.style |= TBS_TOP;
+        if (c.text("TickStyle") == "tsNone") w.style |= TBS_NOTICKS;
+        else if (c.text("TickStyle") == "tsAuto") w.style |= TBS_AUTOTICKS;
+        if (!c.flag("SliderVisible")) w.style |= TBS_NOTHUMB;
+        break;
+    }
+    case C::UpDown:
+        w.className = UPDOWN_CLASSA;
+        w.style |= UDS_SETBUDDYINT;
+        if (c.flag("ArrowKeys")) w.style |= UDS_ARROWKEYS;
+        if (c.flag("Wrap")) w.style |= UDS_WRAP;
+        if (c.text("Orientation") == "udHorizontal") w.style |= UDS_HORZ;
+        if (!c.flag("Thousands")) w.style |= UDS_NOTHOUSANDS;
+        break;
+    case C::TreeView:
+        w.className = WC_TREEVIEWA;
+        if (c.flag("ShowLines")) w.style |= TVS_HASLINES;
+        if (c.flag("ShowButtons")) w.style |= TVS_HASBUTTONS;
+        if (c.flag("ShowRoot")) w.style |= TVS_LINESATROOT;
+        if (!c.flag("HideSelection")) w.style |= TVS_SHOWSELALWAYS;
+        w.exStyle |= clientEdge(c);
+        break;
+    default:
+        w.className = kPaintedClass;
+        break;
+    }
+    return w;
+}
+
+bool ShowsText(const Control& c) {
+    switch (c.kind()) {
+    case C::Label: case C::StaticText: case C::Button: case C::BitBtn: case C::SpeedButton: case C::RzBmpButton:
+    case C::RzCheckBox: case C::RzRadioButton: case C::Edit: case C::MaskEdit: case C::Memo:
+    case C::Panel: case C::GroupBox: case C::TabSheet:   // painted from the model; the text names the window
+        return true;
+    case C::ComboBox: return c.text("Style") == "csDropDown" || c.text("Style") == "csSimple";
+    default: return false;
+    }
+}
+
+std::string ShownText(const Control& c) {
+    if (c.is(C::Memo)) return c.joinedLines();
+    if (c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::ComboBox)) return c.text("Text");
+    return c.text("Caption");
+}
+
+std::string WindowText(HWND window) {
+    const int length = GetWindowTextLengthA(window);
+    std::string out(static_cast<std::size_t>(length) + 1, '\0');
+    const int got = GetWindowTextA(window, out.data(), length + 1);
+    out.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return out;
+}
+
+void WriteText(HWND window, const Control& c) {
+    if (!ShowsText(c)) return;
+    const std::string wanted = ShownText(c);
+    if (WindowText(window) != wanted) SetWindowTextA(window, wanted.c_str());
+}
+
+void WriteItems(HWND window, const Control& c) {
+    if (c.is(C::Memo)) return WriteText(window, c);
+    if (c.is(C::RichEdit)) return WriteRichText(window, c);
+    const bool combo = c.is(C::ComboBox);
+    if (!combo && !c.is(C::ListBox) && !c.is(C::CheckListBox)) {
+        InvalidateRect(window, nullptr, TRUE);
+        return;
+    }
+    if (!sameItems(window, c, combo)) {
+        SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+        SendMessageA(window, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+        for (const std::string& item : c.lines())
+            SendMessageA(window, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
+        SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    WriteSelection(window, c);
+}
+
+void WriteSelection(HWND window, const Control& c) {
+    if (c.is(C::TreeView)) return WriteTreeSelection(window, c);
+    const WPARAM index = static_cast<WPARAM>(c.itemIndex());
+    if (c.is(C::ComboBox)) {
+        if (SendMessageA(window, CB_GETCURSEL, 0, 0) != c.itemIndex()) SendMessageA(window, CB_SETCURSEL, index, 0);
+        WriteText(window, c);
+    } else if (c.is(C::ListBox) || c.is(C::CheckListBox)) {
+        if (SendMessageA(window, LB_GETCURSEL, 0, 0) != c.itemIndex()) SendMessageA(window, LB_SETCURSEL, index, 0);
+    }
+}
+
+void WriteTree(HWND window, const Control& c) {
+    SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+    TreeView_DeleteAllItems(window);
+    std::vector<HTREEITEM> items;
+    for (std::size_t i = 0; i < c.nodes().size(); ++i) {
+        const TreeNode& node = c.nodes()[i];
+        TVINSERTSTRUCTA insert{};
+        insert.hParent = node.parent >= 0 && static_cast<std::size_t>(node.parent) < items.size()
+                             ? items[static_cast<std::size_t>(node.parent)] : TVI_ROOT;
+        insert.hInsertAfter = TVI_LAST;
+        insert.item.mask = TVIF_TEXT | TVIF_PARAM;
+        insert.item.pszText = const_cast<char*>(node.text.c_str());
+        insert.item.lParam = static_cast<LPARAM>(i);
+        if (TreeView_GetImageList(window, TVSIL_NORMAL) && node.imageIndex >= 0) {
+            insert.item.mask |= TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+            insert.item.iImage = node.imageIndex;
+            insert.item.iSelectedImage = node.selectedIndex >= 0 ? node.selectedIndex : node.imageIndex;
+        }
+        items.push_back(reinterpret_cast<HTREEITEM>(
+            SendMessageA(window, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert))));
+    }
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (c.nodes()[i].expanded) TreeView_Expand(window, items[i], TVE_EXPAND);
+    SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(window, nullptr, TRUE);
+    WriteTreeSelection(window, c);
+}
+
+std::ptrdiff_t TreeItemNode(HWND tree, HTREEITEM item) {
+    if (!item) return -1;
+    TVITEMA data{};
+    data.mask = TVIF_PARAM;
+    data.hItem = item;
+    if (!SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data))) return -1;
+    return static_cast<std::ptrdiff_t>(data.lParam);
+}
+
+void WriteTreeSelection(HWND window, const Control& c) {
+    const std::ptrdiff_t wanted = c.selectedNode();
+    if (TreeItemNode(window, TreeView_GetSelection(window)) == wanted) return;
+    if (wanted < 0) {
+        TreeView_SelectItem(window, nullptr);
+        return;
+    }
+    visitTree(window, TreeView_GetRoot(window), [&](HTREEITEM item) {
+        if (TreeItemNode(window, item) != wanted) return true;
+        TreeView_SelectItem(window, item);
+        return false;
+    });
+}
+
+void WriteRange(HWND window, const Control& c) {
+    const auto i32 = [&](const char* name) { return static_cast<int>(c.integer(name)); };
+    if (c.is(C::ProgressBar)) {
+        // An indeterminate bar animates on its own; a normal one shows the numbers.
+        const bool marquee = c.text("Style") == "pbstMarquee";
+        const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+        if (((style & PBS_MARQUEE) != 0) != marquee) {
+            SetWindowLongPtrA(window, GWL_STYLE, marquee ? style | PBS_MARQUEE : style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
+            SendMessageA(window, PBM_SETMARQUEE, marquee, marquee ? i32("MarqueeInterval") : 0);
+        }
+        if (marquee) return;
+        if (SendMessageA(window, PBM_GETRANGE, TRUE, 0) != i32("Min") || SendMessageA(window, PBM_GETRANGE, FALSE, 0) != i32("Max"))
+            SendMessageA(window, PBM_SETRANGE32, static_cast<WPARAM>(i32("Min")), i32("Max"));
+        if (SendMessageA(window, PBM_GETPOS, 0, 0) != i32("Position")) SendMessageA(window, PBM_SETPOS, static_cast<WPARAM>(i32("Position")), 0);
+    } else if (c.is(C::TrackBar)) {
+        SendMessageA(window, TBM_SETRANGEMIN, FALSE, i32("Min"));
+        SendMessageA(window, TBM_SETRANGEMAX, FALSE, i32("Max"));
+        SendMessageA(window, TBM_SETPAGESIZE, 0, i32("PageSize"));
+        SendMessageA(window, TBM_SETLINESIZE, 0, i32("LineSize"));
+        SendMessageA(window, TBM_SETTICFREQ, static_cast<WPARAM>(i32("Frequency")), 0);
+        if (SendMessageA(window, TBM_GETPOS, 0, 0) != i32("Position")) SendMessageA(window, TBM_SETPOS, TRUE, i32("Position"));
+    } else if (c.is(C::UpDown)) {
+        SendMessageA(window, UDM_SETRANGE32, static_cast<WPARAM>(i32("Min")), i32("Max"));
+        if (SendMessageA(window, UDM_GETPOS32, 0, 0) != i32("Position")) SendMessageA(window, UDM_SETPOS32, 0, i32("Position"));
+    } else if (c.is(C::Gauge)) {
+        InvalidateRect(window, nullptr, FALSE);
+    }
+}
+
+void WriteRichText(HWND window, const Control& c) {
+    const std::string content = c.joinedLines();
+    const std::string& document = c.document();
+    const bool rich = document.size() > 4 && text::equalsIgnoreCase(document.substr(document.size() - 4), ".rtf");
+    if (!rich) {
+        if (WindowText(window) != content) SetWindowTextA(window, content.c_str());
+        return;
+    }
+    StreamSource source{&content};
+    EDITSTREAM stream{reinterpret_cast<DWORD_PTR>(&source), 0, streamIn};
+    SendMessageA(window, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+}
+
+WPARAM CheckState(const Control& c) {
+    if (c.is(C::RzCheckBox) && c.flag("AllowGrayed") && c.text("State") == "cbGrayed") return BST_INDETERMINATE;
+    return c.flag("Checked") ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void WriteStates(HWND window, const Control& c) {
+    if (c.is(C::RzCheckBox) || c.is(C::RzRadioButton)) {
+        const WPARAM state = CheckState(c);
+        if (static_cast<WPARAM>(SendMessageA(window, BM_GETCHECK, 0, 0)) != state) SendMessageA(window, BM_SETCHECK, state, 0);
+        if (c.is(C::RzRadioButton)) {
+            const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
+            const LONG_PTR wanted = c.flag("Checked") ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+            if (wanted != style) SetWindowLongPtrA(window, GWL_STYLE, wanted);
+        }
+    }
+    if (c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::Memo) || c.is(C::RichEdit)) {
+        const bool readOnly = c.flag("ReadOnly");
+        if (((GetWindowLongPtrA(window, GWL_STYLE) & ES_READONLY) != 0) != readOnly)
+            SendMessageA(window, EM_SETREADONLY, readOnly, 0);
+        const std::int64_t limit = c.integer("MaxLength");
+        SendMessageA(window, EM_LIMITTEXT, limit > 0 && limit < 0x7FFFFFFE ? static_cast<WPARAM>(limit) : 0, 0);
+    }
+    if (c.is(C::Edit) || c.is(C::MaskEdit)) {
+        const std::string password = c.text("PasswordChar");
+        const char shown = password.empty() || password == "#0" ? '\0' : password[0];
+        if (shown && static_cast<char>(SendMessageA(window, EM_GETPASSWORDCHAR, 0, 0)) != shown)
+            SendMessageA(window, EM_SETPASSWORDCHAR, static_cast<unsigned char>(shown), 0);
+    }
+}
+
+} // namespace velmora::dialogs

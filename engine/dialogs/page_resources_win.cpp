@@ -1,0 +1,103 @@
+#include "dialogs/page_resources_win.h"
+
+#include <cstring>
+
+#include "platform/library_win.h"
+
+namespace velmora::dialogs {
+
+COLORREF ScreenColor(const PageColor& color, COLORREF fallback) {
+    switch (color.kind) {
+    case PageColor::Kind::System: return GetSysColor(static_cast<int>(color.value));
+    case PageColor::Kind::Rgb: return static_cast<COLORREF>(color.value);
+    case PageColor::Kind::None:
+    case PageColor::Kind::Default: break;
+    }
+    return fallback;
+}
+
+HFONT PageResources::Font(const FontSpec& spec) {
+    FontKey key{spec.name, spec.height, spec.bold, spec.italic, spec.underline, spec.strikeOut, spec.charset};
+    auto& font = fonts_[key];
+    if (!font) {
+        LOGFONTA request{};
+        request.lfHeight = spec.height;
+        request.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
+        request.lfItalic = spec.italic;
+        request.lfUnderline = spec.underline;
+        request.lfStrikeOut = spec.strikeOut;
+        request.lfCharSet = static_cast<BYTE>(spec.charset);
+        request.lfQuality = DEFAULT_QUALITY;
+        std::strncpy(request.lfFaceName, spec.name.c_str(), LF_FACESIZE - 1);
+        font.reset(CreateFontIndirectA(&request));
+    }
+    return font.get();
+}
+
+HBRUSH PageResources::Brush(COLORREF color) {
+    auto& brush = brushes_[color];
+    if (!brush) brush.reset(CreateSolidBrush(color));
+    return brush.get();
+}
+
+void ImageListDestroyer::operator()(HIMAGELIST list) const {
+    using Destroy = BOOL(WINAPI*)(HIMAGELIST);
+    if (auto destroy = platform::win::systemFunction<Destroy>("comctl32.dll", "ImageList_Destroy")) destroy(list);
+}
+
+namespace {
+
+// Draws the two node images side by side on a magenta background (the transparent colour).
+platform::win::UniqueBitmap drawComponentImages(HDC screen) {
+    using platform::win::SelectionScope;
+    constexpr int kSide = 16;
+    platform::win::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, 2 * kSide, kSide));
+    HDC dc = CreateCompatibleDC(screen);
+    {
+        SelectionScope selected(dc, bitmap.get());
+        RECT all{0, 0, 2 * kSide, kSide};
+        SetBkColor(dc, RGB(255, 0, 255));
+        ExtTextOutA(dc, 0, 0, ETO_OPAQUE, &all, nullptr, 0, nullptr);
+        auto box = [&](int left, COLORREF fill, COLORREF edge) {
+            platform::win::UniqueBrush brush(CreateSolidBrush(fill));
+            platform::win::UniquePen pen(CreatePen(PS_SOLID, 1, edge));
+            SelectionScope brushScope(dc, brush.get());
+            SelectionScope penScope(dc, pen.get());
+            RoundRect(dc, left + 1, 2, left + 15, 15, 4, 4);
+        };
+        auto stroke = [&](COLORREF color, std::initializer_list<POINT> points) {
+            platform::win::UniquePen pen(CreatePen(PS_SOLID, 2, color));
+            SelectionScope penScope(dc, pen.get());
+            const POINT* p = points.begin();
+            MoveToEx(dc, p->x, p->y, nullptr);
+            for (++p; p != points.end(); ++p) LineTo(dc, p->x, p->y);
+        };
+        box(0, RGB(250, 250, 250), RGB(128, 128, 128));           // left out: a grey box with a red cross
+        stroke(RGB(200, 40, 40), {{5, 6}, {11, 12}});
+        stroke(RGB(200, 40, 40), {{11, 6}, {5, 12}});
+        box(kSide, RGB(230, 245, 230), RGB(40, 130, 40));         // installed: a green tick
+        stroke(RGB(30, 140, 30), {{kSide + 4, 8}, {kSide + 7, 11}, {kSide + 12, 5}});
+    }
+    DeleteDC(dc);
+    return bitmap;
+}
+
+} // namespace
+
+HIMAGELIST PageResources::ComponentImages() {
+    if (componentImages_) return componentImages_.get();
+    using Create = HIMAGELIST(WINAPI*)(int, int, UINT, int, int);
+    using AddMasked = int(WINAPI*)(HIMAGELIST, HBITMAP, COLORREF);
+    auto create = platform::win::systemFunction<Create>("comctl32.dll", "ImageList_Create");
+    auto add = platform::win::systemFunction<AddMasked>("comctl32.dll", "ImageList_AddMasked");
+    if (!create || !add) return nullptr;
+    componentImages_.reset(create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0));
+    if (!componentImages_) return nullptr;
+    HDC screen = GetDC(nullptr);
+    const platform::win::UniqueBitmap images = drawComponentImages(screen);
+    ReleaseDC(nullptr, screen);
+    add(componentImages_.get(), images.get(), RGB(255, 0, 255));
+    return componentImages_.get();
+}
+
+} // namespace velmora::dialogs

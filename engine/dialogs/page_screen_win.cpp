@@ -1,0 +1,102 @@
+#include "dialogs/page_screen_win.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include "dialogs/page_window_win.h"
+#include "dialogs/wizard_engine.h"
+#include "platform/win_handles_win.h"
+#include "platform/window_messages_win.h"
+
+namespace velmora::dialogs {
+namespace {
+
+HWND handleOf(std::intptr_t window) { return reinterpret_cast<HWND>(window); }
+HWND handleOf(PageSurface& surface) { return handleOf(surface.Handle()); }
+
+class WindowsPageScreen final : public PageScreen {
+public:
+    explicit WindowsPageScreen(DialogPages& pages) : pages_(pages) {}
+
+    std::unique_ptr<PageSurface> CreateSurface(Form& form, PageEvents& events) override {
+        return std::make_unique<PageWindow>(form, pages_, events);
+    }
+
+    ScreenRect WorkArea() const override {
+        RECT r{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &r, 0);
+        return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+
+    void HandleOneEvent() override {
+        MSG message;
+        if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            WaitMessage();
+            if (!PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) return;
+        }
+        platform::win::dispatchWindowMessage(message);
+    }
+
+    void ProcessPendingEvents() override {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) platform::win::dispatchWindowMessage(message);
+    }
+
+    bool AskYesNo(PageSurface& owner, const std::string& text, const std::string& caption) override {
+        return MessageBoxA(handleOf(owner), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+               IDYES;
+    }
+
+    std::optional<std::string> BrowseForFolder(PageSurface& owner) override {
+        // The new dialog style needs OLE on the calling thread.
+        platform::win::OleScope ole;
+        BROWSEINFOA request{};
+        request.hwndOwner = handleOf(owner);
+        request.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+        platform::win::CoTaskPtr<ITEMIDLIST> chosen(SHBrowseForFolderA(&request));
+        if (!chosen) return std::nullopt;
+        char path[MAX_PATH] = {};
+        if (!SHGetPathFromIDListA(chosen.get(), path)) return std::string();
+        return std::string(path);
+    }
+
+    void HideWindow(std::intptr_t window) override {
+        if (window) ShowWindow(handleOf(window), SW_HIDE);
+    }
+
+    void BringBack(std::intptr_t window) override {
+        if (!window) return;
+        HWND w = handleOf(window);
+        ShowWindow(w, SW_SHOW);
+        BringWindowToTop(w);
+        SendMessageA(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+        SetForegroundWindow(w);
+    }
+
+    void LockWindowUpdates(std::intptr_t window, bool locked) override {
+        if (!window || !IsWindow(handleOf(window))) return;
+        SendMessageA(handleOf(window), WM_SETREDRAW, locked ? FALSE : TRUE, 0);
+        if (!locked) RedrawWindow(handleOf(window), nullptr, nullptr, RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    }
+
+    std::string WorkingFolder() const override {
+        char folder[MAX_PATH] = {};
+        const DWORD n = GetCurrentDirectoryA(MAX_PATH, folder);
+        return n > 0 && n < MAX_PATH ? std::string(folder, n) : std::string();
+    }
+
+    void SetWorkingFolder(const std::string& folder) override {
+        if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
+    }
+
+private:
+    DialogPages& pages_;
+};
+
+} // namespace
+
+std::unique_ptr<DialogEngine> CreateWindowsWizard(DialogPages& pages, TVariableManager& vars, RunContext& run) {
+    return std::make_unique<WizardDialogEngine>(pages, vars, run, std::make_unique<WindowsPageScreen>(pages));
+}
+
+} // namespace velmora::dialogs

@@ -1,0 +1,794 @@
+#include "dialogs/page_window_win.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#include "core/text.h"
+#include "dialogs/control_windows_win.h"
+#include "dialogs/page_layout.h"
+#include "dialogs/painted_controls_win.h"
+#include "platform/window_messages_win.h"
+
+namespace velmora::dialogs {
+namespace {
+
+using C = ControlClass;
+using platform::win::PaintScope;
+
+constexpr const char* kSelfProperty = "VelmoraPageWindow";
+constexpr int kFirstControlId = 100;
+constexpr UINT_PTR kTimerId = 1;
+constexpr std::int64_t kReadToEnd = 2147483647;
+
+HINSTANCE instance() { return GetModuleHandleA(nullptr); }
+
+bool isClickAction(Handler handler) {
+    switch (handler) {
+    case Handler::Label1Click: case Handler::Button1Click: case Handler::BitBtn1Click: case Handler::SpeedButton1Click:
+    case Handler::RzBmpButton1Click: case Handler::Image1Click: case Handler::Shape1MouseUp:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPushButton(const Control& c) {
+    return c.is(C::Button) || c.is(C::SpeedButton) || c.is(C::RzBmpButton);
+}
+
+bool isHooked(const Control& c) {
+    return c.is(C::Memo) || c.is(C::RichEdit) || c.is(C::MaskEdit) || c.is(C::CheckListBox);
+}
+
+bool editable(const Control& c) {
+    return c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::Memo) || c.is(C::RichEdit) || c.is(C::ListBox) ||
+           c.is(C::CheckListBox) || c.is(C::ComboBox) || c.is(C::TreeView);
+}
+
+struct FrameStyle {
+    DWORD style;
+    DWORD exStyle;
+};
+
+FrameStyle frameStyle(const Control& form) {
+    const std::string border = form.text("BorderStyle");
+    const std::string icons = form.text("BorderIcons");
+    // Every page has its own taskbar button; its controls are reached with the dialog keys.
+    FrameStyle f{WS_POPUP | WS_CLIPCHILDREN, WS_EX_APPWINDOW | WS_EX_CONTROLPARENT};
+    if (border == "bsNone") return f;
+    f.style |= WS_CAPTION;
+    if (icons.find("biSystemMenu") != std::string::npos) f.style |= WS_SYSMENU;
+    if (border == "bsDialog") {
+        f.exStyle |= WS_EX_DLGMODALFRAME;
+        return f;
+    }
+    if (border == "bsToolWindow" || border == "bsSizeToolWin") f.exStyle |= WS_EX_TOOLWINDOW;
+    if (border == "bsSizeable" || border == "bsSizeToolWin") f.style |= WS_THICKFRAME;
+    if (icons.find("biMinimize") != std::string::npos) f.style |= WS_MINIMIZEBOX;
+    if (icons.find("biMaximize") != std::string::npos) f.style |= WS_MAXIMIZEBOX;
+    return f;
+}
+
+// Exceptions must not cross the system's window procedure frames; a handler's failure is shown
+// to the user as the framework would show it, and the page goes on.
+template <class Body>
+LRESULT guarded(HWND window, Body&& body) {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        MessageBoxA(GetAncestor(window, GA_ROOT), e.what(), nullptr, MB_OK | MB_ICONERROR);
+    }
+    return 0;
+}
+
+} // namespace
+
+void PageWindow::registerClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WNDCLASSEXA page{};
+        page.cbSize = sizeof page;
+        page.lpfnWndProc = pageProcedure;
+        page.hInstance = instance();
+        page.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        page.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
+        page.lpszClassName = kPageClass;
+        RegisterClassExA(&page);
+        WNDCLASSEXA container = page;
+        container.lpfnWndProc = containerProcedure;
+        container.hIcon = nullptr;
+        container.lpszClassName = kContainerClass;
+        RegisterClassExA(&container);
+        WNDCLASSEXA painted = container;
+        painted.style = CS_HREDRAW | CS_VREDRAW;
+        painted.lpfnWndProc = paintedProcedure;
+        painted.lpszClassName = kPaintedClass;
+        RegisterClassExA(&painted);
+    });
+}
+
+PageWindow::PageWindow(Form& form, DialogPages& pages, PageEvents& events)
+    : form_(form), pages_(pages), events_(events) {
+    registerClasses();
+    PrepareControlLibraries();
+    ++syncing_;
+    const Control& self = form_.self();
+    const FrameStyle frame = frameStyle(self);
+    RECT bounds{0, 0, static_cast<LONG>(self.integer("ClientWidth")), static_cast<LONG>(self.integer("ClientHeight"))};
+    if (bounds.right > 0 && bounds.bottom > 0) {
+        AdjustWindowRectEx(&bounds, frame.style, FALSE, frame.exStyle);
+    } else {
+        bounds = {0, 0, static_cast<LONG>(self.integer("Width")), static_cast<LONG>(self.integer("Height"))};
+    }
+    const std::string caption = self.text("Caption");
+    window_.reset(CreateWindowExA(frame.exStyle, kPageClass, caption.c_str(), frame.style, 0, 0,
+                                  bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr, instance(),
+                                  this));
+    if (!window_) throw std::runtime_error("Cannot create the window of page " + form_.fileName());
+    platform::win::enableDialogKeys(window_.get());
+    SetTimer(window_.get(), kTimerId, 1000, nullptr);
+    SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(resources_.Font(ResolveFont(self))), FALSE);
+    createChildren(form_.self(), window_.get());
+    for (const auto& control : form_.components()) refreshAll(*control);
+    --syncing_;
+    form_.onChange = [this](Control& control, ControlChange change) { modelChanged(control, change); };
+    form_.onAdvanceFocus = [this](Control& edit) { advanceFocus(edit); };
+    for (const auto& control : form_.components()) checkReadToEnd(*control);
+}
+
+PageWindow::~PageWindow() {
+    destroying_ = true;
+    form_.onChange = nullptr;
+    form_.onAdvanceFocus = nullptr;
+    for (auto& [window, hook] : hooks_) RemovePropA(window, kSelfProperty);
+    hooks_.clear();
+    if (window_) {
+        KillTimer(window_.get(), kTimerId);
+        platform::win::disableDialogKeys(window_.get());
+    }
+}
+
+// --- creating the windows ---
+
+RECT PageWindow::boundsOf(const Control& c) const {
+    const auto i = [&](const char* name) { return static_cast<LONG>(c.integer(name)); };
+    RECT r{i("Left"), i("Top"), i("Left") + i("Width"), i("Top") + i("Height")};
+    if (c.is(C::TabSheet) && c.parent() && c.parent()->is(C::PageControl)) {
+        if (HWND tab = windowOf(*c.parent())) {
+            GetClientRect(tab, &r);
+            TabCtrl_AdjustRect(tab, FALSE, &r);
+        }
+    } else if (c.is(C::ComboBox) && c.text("Style") != "csSimple") {
+        // The window of a drop-down combo box includes its list.
+        r.bottom += static_cast<LONG>(std::clamp<std::int64_t>(c.integer("DropDownCount"), 1, 50) *
+                                      std::max<std::int64_t>(c.integer("ItemHeight"), 13)) + 2;
+    }
+    return r;
+}
+
+void PageWindow::createChildren(Control& parent, HWND parentWindow) {
+    bool previousRadio = false;
+    for (Control* c : CreationOrder(parent)) {
+        if (c->is(C::VistaGlass)) continue;   // a setting of the page, not a control
+        const bool radio = c->is(C::RzRadioButton);
+        // A run of radio buttons is one group for the arrow keys.
+        createControl(*c, parentWindow, !(radio && previousRadio));
+        previousRadio = radio;
+    }
+}
+
+void PageWindow::createControl(Control& c, HWND parentWindow, bool groupStart) {
+    NativeWindow native = NativeWindowFor(c);
+    if (groupStart) native.style |= WS_GROUP;
+    const RECT r = boundsOf(c);
+    const auto& owned = form_.components();
+    const auto at = std::find_if(owned.begin(), owned.end(), [&](const auto& p) { return p.get() == &c; });
+    const int id = kFirstControlId + static_cast<int>(at - owned.begin());
+    const std::string initial = ShowsText(c) && !c.is(C::Memo) ? ShownText(c) : std::string();
+    HWND window = CreateWindowExA(native.exStyle, native.className.c_str(), initial.c_str(), native.style, r.left, r.top,
+                                  r.right - r.left, r.bottom - r.top, parentWindow,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance(), this);
+    if (!window) return;   // a window class this system lacks: the control is left out
+    controls_[window] = &c;
+    windows_[&c] = window;
+    SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(resources_.Font(ResolveFont(c))), FALSE);
+    if (isHooked(c)) {
+        SetPropA(window, kSelfProperty, this);
+        hooks_.emplace(window, platform::win::WindowProcedureHook(window, hookedProcedure));
+    }
+    if (c.is(C::PageControl)) createSheets(c, window);
+    else if (IsContainerKind(c)) createChildren(c, window);
+}
+
+void PageWindow::createSheets(Control& pageControl, HWND tabWindow) {
+    int index = 0;
+    for (Control* sheet : pageControl.children()) {
+        if (!sheet->is(C::TabSheet)) continue;
+        std::string caption = sheet->text("Caption");
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = caption.data();
+        SendMessageA(tabWindow, TCM_INSERTITEMA, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&item));
+    }
+    for (Control* sheet : pageControl.children())
+        if (sheet->is(C::TabSheet)) createControl(*sheet, tabWindow, true);
+    showActiveSheet(pageControl);
+}
+
+void PageWindow::showActiveSheet(Control& pageControl) {
+    HWND tab = windowOf(pageControl);
+    if (!tab) return;
+    std::vector<Control*> sheets;
+    for (Control* sheet : pageControl.children())
+        if (sheet->is(C::TabSheet)) sheets.push_back(sheet);
+    if (sheets.empty()) return;
+    const std::string active = pageControl.text("ActivePage");
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (text::equalsIgnoreCase(sheets[i]->name(), active)) shown = i;
+    if (SendMessageA(tab, TCM_GETCURSEL, 0, 0) != static_cast<LRESULT>(shown))
+        SendMessageA(tab, TCM_SETCURSEL, shown, 0);
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+        if (HWND w = windowOf(*sheets[i])) ShowWindow(w, i == shown && sheets[i]->flag("Visible") ? SW_SHOWNA : SW_HIDE);
+}
+
+void PageWindow::refreshAll(Control& c) {
+    HWND w = windowOf(c);
+    if (!w) return;
+    if (c.is(C::TreeView) && c.tag() == 1)
+        if (HIMAGELIST images = resources_.ComponentImages()) TreeView_SetImageList(w, images, TVSIL_NORMAL);
+    if (c.is(C::TreeView)) WriteTree(w, c);
+    else if (c.is(C::RichEdit)) WriteRichText(w, c);
+    else WriteItems(w, c);
+    WriteText(w, c);
+    WriteStates(w, c);
+    WriteRange(w, c);
+    if (c.is(C::RichEdit)) {
+        SendMessageA(w, EM_SETEVENTMASK, 0, ENM_CHANGE);
+        const auto color = ParseColor(c.text("Color"));
+        SendMessageA(w, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(ScreenColor(color.value_or(PageColor{}), GetSysColor(COLOR_WINDOW))));
+    }
+    if (c.is(C::UpDown))
+        if (Control* buddy = form_.find(c.text("Associate")))
+            if (HWND buddyWindow = windowOf(*buddy)) SendMessageA(w, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddyWindow), 0);
+}
+
+// --- the model's changes ---
+
+void PageWindow::modelChanged(Control& c, ControlChange change) {
+    if (destroying_) return;
+    ++syncing_;
+    struct Done {
+        int& n;
+        ~Done() { --n; }
+    } done{syncing_};
+    if (&c == &form_.self()) {
+        const std::string caption = c.text("Caption");
+        if (WindowText(window_.get()) != caption) SetWindowTextA(window_.get(), caption.c_str());
+        EnableWindow(window_.get(), c.flag("Enabled"));
+        InvalidateRect(window_.get(), nullptr, TRUE);
+        return;
+    }
+    HWND w = windowOf(c);
+    if (!w) return;
+    switch (change) {
+    case ControlChange::Property: syncProperties(c, w); break;
+    case ControlChange::Items:
+        if (&c != fromWindow_) WriteItems(w, c);
+        checkReadToEnd(c);
+        break;
+    case ControlChange::Checks:
+    case ControlChange::Folder: InvalidateRect(w, nullptr, TRUE); break;
+    case ControlChange::Selection: WriteSelection(w, c); break;
+    case ControlChange::Nodes: WriteTree(w, c); break;
+    case ControlChange::Document:
+        if (c.is(C::RichEdit)) WriteRichText(w, c);
+        else InvalidateRect(w, nullptr, TRUE);
+        break;
+    }
+}
+
+void PageWindow::syncProperties(Control& c, HWND w) {
+    // A memo's text is its content, written when its lines change.
+    if (&c != fromWindow_ && !c.is(C::Memo)) WriteText(w, c);
+    WriteStates(w, c);
+    WriteRange(w, c);
+    if (isPushButton(c)) {
+        const LONG_PTR type = GetWindowLongPtrA(w, GWL_STYLE) & BS_TYPEMASK;
+        const LONG_PTR wanted = c.flag("Default") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if (type != wanted) SendMessageA(w, BM_SETSTYLE, static_cast<WPARAM>(wanted), TRUE);
+    }
+    const bool enabled = c.flag("Enabled");
+    if ((IsWindowEnabled(w) != FALSE) != enabled) EnableWindow(w, enabled);
+    const bool visible = c.flag("Visible");
+    const bool shown = (GetWindowLongPtrA(w, GWL_STYLE) & WS_VISIBLE) != 0;
+    if (!c.is(C::TabSheet) && shown != visible) ShowWindow(w, visible ? SW_SHOWNA : SW_HIDE);
+    const RECT wanted = boundsOf(c);
+    RECT current;
+    GetWindowRect(w, &current);
+    MapWindowPoints(nullptr, GetParent(w), reinterpret_cast<POINT*>(&current), 2);
+    if (!EqualRect(&current, &wanted))
+        SetWindowPos(w, nullptr, wanted.left, wanted.top, wanted.right - wanted.left, wanted.bottom - wanted.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.is(C::PageControl)) showActiveSheet(c);
+    if (IsPaintedKind(c) || IsContainerKind(c)) InvalidateRect(w, nullptr, TRUE);
+    else if (!c.is(C::Memo) && !c.is(C::RichEdit)) InvalidateRect(w, nullptr, FALSE);   // colours
+}
+
+// --- the user's input ---
+
+void PageWindow::userInput(Control& c, ControlEvent event) { pages_.RaiseEvent(c, event); }
+
+void PageWindow::click(Control& c) {
+    const Handler handler = c.handler(c.is(C::Shape) ? ControlEvent::MouseUp : ControlEvent::Click);
+    if (isClickAction(handler)) events_.ClickAction(c);
+}
+
+void PageWindow::command(HWND from, WORD code) {
+    Control* found = controlOf(from);
+    if (!found || syncing_) return;
+    Control& c = *found;
+    struct Input {
+        const Control*& slot;
+        ~Input() { slot = nullptr; }
+    };
+    switch (c.kind()) {
+    case C::Button: case C::BitBtn: case C::SpeedButton: case C::RzBmpButton:
+        if (code == BN_CLICKED) click(c);
+        break;
+    case C::Label: case C::StaticText:
+        if (code == STN_CLICKED) click(c);
+        break;
+    case C::RzCheckBox:
+        if (code != BN_CLICKED) break;
+        if (c.flag("AllowGrayed")) {
+            // unchecked, checked, grayed, and round again
+            const bool grayed = c.text("State") == "cbGrayed";
+            const bool checked = !grayed && c.flag("Checked");
+            c.setText("State", grayed ? "cbUnchecked" : checked ? "cbGrayed" : "cbChecked");
+            c.setFlag("Checked", !grayed && !checked);
+        } else {
+            c.setFlag("Checked", !c.flag("Checked"));
+            c.setText("State", c.flag("Checked") ? "cbChecked" : "cbUnchecked");
+        }
+        userInput(c, ControlEvent::Click);
+        break;
+    case C::RzRadioButton:
+        if (code != BN_CLICKED || c.flag("Checked")) break;
+        c.setFlag("Checked", true);
+        userInput(c, ControlEvent::Click);
+        break;
+    case C::Edit: case C::MaskEdit:
+        if (code != EN_CHANGE) break;
+        {
+            fromWindow_ = &c;
+            Input input{fromWindow_};
+            c.setText("Text", WindowText(from));
+        }
+        userInput(c, ControlEvent::Change);
+        break;
+    case C::Memo: case C::RichEdit:
+        if (code != EN_CHANGE) break;
+        {
+            fromWindow_ = &c;
+            Input input{fromWindow_};
+            c.setJoinedLines(WindowText(from));
+        }
+        userInput(c, ControlEvent::Change);
+        break;
+    case C::ListBox: case C::CheckListBox:
+        if (code != LBN_SELCHANGE) break;
+        c.setItemIndex(SendMessageA(from, LB_GETCURSEL, 0, 0));
+        userInput(c, ControlEvent::Click);
+        break;
+    case C::ComboBox:
+        if (code == CBN_SELCHANGE) {
+            const LRESULT index = SendMessageA(from, CB_GETCURSEL, 0, 0);
+            {
+                fromWindow_ = &c;
+                Input input{fromWindow_};
+                c.setItemIndex(index);
+                c.setText("Text", index >= 0 && static_cast<std::size_t>(index) < c.lines().size()
+                                      ? c.lines()[static_cast<std::size_t>(index)] : std::string());
+            }
+            userInput(c, ControlEvent::Click);
+            userInput(c, ControlEvent::Change);
+        } else if (code == CBN_EDITCHANGE) {
+            {
+                fromWindow_ = &c;
+                Input input{fromWindow_};
+                c.setText("Text", WindowText(from));
+            }
+            userInput(c, ControlEvent::Change);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void PageWindow::notified(const NMHDR& header) {
+    Control* found = controlOf(header.hwndFrom);
+    if (!found || syncing_) return;
+    Control& c = *found;
+    if (c.is(C::TreeView)) {
+        if (header.code == TVN_SELCHANGEDA || header.code == TVN_SELCHANGEDW) {
+            const auto& change = reinterpret_cast<const NMTREEVIEWA&>(header);
+            c.setSelectedNode(TreeItemNode(header.hwndFrom, change.itemNew.hItem));
+            userInput(c, ControlEvent::Change);
+        } else if (header.code == NM_CLICK) {
+            userInput(c, ControlEvent::MouseUp);
+        } else if (header.code == TVN_KEYDOWN) {
+            userInput(c, ControlEvent::KeyUp);
+        }
+    } else if (c.is(C::PageControl) && header.code == static_cast<UINT>(TCN_SELCHANGE)) {
+        const LRESULT index = SendMessageA(header.hwndFrom, TCM_GETCURSEL, 0, 0);
+        LRESULT i = 0;
+        for (Control* sheet : c.children()) {
+            if (!sheet->is(C::TabSheet)) continue;
+            if (i++ == index) c.setText("ActivePage", sheet->name());
+        }
+        showActiveSheet(c);
+    }
+}
+
+void PageWindow::scrolled(HWND from) {
+    Control* found = controlOf(from);
+    if (!found || syncing_) return;
+    Control& c = *found;
+    if (c.is(C::TrackBar)) {
+        const LRESULT position = SendMessageA(from, TBM_GETPOS, 0, 0);
+        if (position == c.integer("Position")) return;
+        c.setInteger("Position", position);
+        userInput(c, ControlEvent::Change);
+    } else if (c.is(C::UpDown)) {
+        c.setInteger("Position", SendMessageA(from, UDM_GETPOS32, 0, 0));
+    }
+}
+
+void PageWindow::toggleCheck(Control& list, std::ptrdiff_t item) {
+    if (item < 0 || static_cast<std::size_t>(item) >= list.checks().size() || !list.flag("Enabled")) return;
+    list.setChecked(static_cast<std::size_t>(item), !list.checks()[static_cast<std::size_t>(item)]);
+    userInput(list, ControlEvent::ClickCheck);
+}
+
+// The watched memo counts as read once its end is on screen: after the user scrolls (bar,
+// wheel or keys), and also at once when the whole text fits, so that a short text never
+// leaves its acceptance choice disabled.
+void PageWindow::checkReadToEnd(Control& c) {
+    if (!c.is(C::Memo) && !c.is(C::RichEdit)) return;
+    if (c.integer("MaxLength") == kReadToEnd) return;
+    if (c.name() != form_.readToEndMemo && c.name() != form_.readToEndRichEdit) return;
+    HWND w = windowOf(c);
+    if (!w) return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    if (!GetScrollInfo(w, SB_VERT, &info) || ShowsEnd(info.nMax, info.nPos, info.nPage)) pages_.ScrolledToEnd(c);
+}
+
+void PageWindow::advanceFocus(Control& edit) {
+    for (Control* target : FocusAdvanceTargets(edit)) {
+        HWND w = windowOf(*target);
+        if (w && IsWindowVisible(w) && IsWindowEnabled(w)) SetFocus(w);
+    }
+}
+
+// --- painting and colours ---
+
+// Read-only edits ask with WM_CTLCOLORSTATIC too, so the colours follow the control's kind,
+// not the message.
+LRESULT PageWindow::colors(HWND controlWindow, HDC dc) {
+    Control* c = controlOf(controlWindow);
+    if (!c) return 0;
+    const FontSpec font = ResolveFont(*c);
+    SetTextColor(dc, ScreenColor(font.color, GetSysColor(COLOR_WINDOWTEXT)));
+    COLORREF back;
+    if (editable(*c)) back = ScreenColor(ParseColor(c->text("Color")).value_or(PageColor{PageColor::Kind::System, COLOR_WINDOW}),
+                                         GetSysColor(COLOR_WINDOW));
+    else back = ScreenColor(BackgroundColor(*c), GetSysColor(COLOR_BTNFACE));
+    SetBkColor(dc, back);
+    return reinterpret_cast<LRESULT>(resources_.Brush(back));
+}
+
+void PageWindow::drawCheckItem(const DRAWITEMSTRUCT& item) {
+    Control* c = controlOf(item.hwndItem);
+    if (!c) return;
+    RECT r = item.rcItem;
+    const bool selected = (item.itemState & ODS_SELECTED) != 0;
+    const COLORREF back = selected ? GetSysColor(COLOR_HIGHLIGHT)
+                                   : ScreenColor(ParseColor(c->text("Color")).value_or(PageColor{}), GetSysColor(COLOR_WINDOW));
+    SetBkColor(item.hDC, back);
+    ExtTextOutA(item.hDC, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr);
+    if (item.itemID != static_cast<UINT>(-1) && item.itemID < c->lines().size()) {
+        const int side = std::min<int>(r.bottom - r.top - 2, 13);
+        RECT box{r.left + 2, r.top + (r.bottom - r.top - side) / 2, 0, 0};
+        box.right = box.left + side;
+        box.bottom = box.top + side;
+        UINT state = DFCS_BUTTONCHECK | DFCS_FLAT;
+        if (c->checks()[item.itemID]) state |= DFCS_CHECKED;
+        if (!c->flag("Enabled")) state |= DFCS_INACTIVE;
+        DrawFrameControl(item.hDC, &box, DFC_BUTTON, state);
+        RECT textRect = r;
+        textRect.left = box.right + 4;
+        SetBkMode(item.hDC, TRANSPARENT);
+        SetTextColor(item.hDC, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(COLOR_WINDOWTEXT));
+        const std::string& line = c->lines()[item.itemID];
+        DrawTextA(item.hDC, line.c_str(), static_cast<int>(line.size()), &textRect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+    if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &r);
+}
+
+// --- the focus and the dialog keys ---
+
+HWND PageWindow::defaultButton(bool cancel) const {
+    for (const auto& control : form_.components()) {
+        const Control& c = *control;
+        if (!isPushButton(c) || !c.flag(cancel ? "Cancel" : "Default")) continue;
+        HWND w = windowOf(c);
+        if (w && IsWindowVisible(w) && IsWindowEnabled(w)) return w;
+    }
+    return nullptr;
+}
+
+void PageWindow::focusFirst() {
+    if (HWND first = GetNextDlgTabItem(window_.get(), nullptr, FALSE)) SetFocus(first);
+    else SetFocus(window_.get());
+}
+
+// --- PageSurface ---
+
+ScreenRect PageWindow::Bounds() const {
+    RECT r;
+    GetWindowRect(window_.get(), &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void PageWindow::MoveTo(int left, int top) {
+    SetWindowPos(window_.get(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool PageWindow::Visible() const { return IsWindowVisible(window_.get()) != FALSE; }
+
+void PageWindow::Present() {
+    HWND w = window_.get();
+    if (!IsWindowVisible(w)) {
+        // Pages are closed by the wizard only: the system menu's Close is greyed.
+        GetSystemMenu(w, TRUE);
+        if (HMENU menu = GetSystemMenu(w, FALSE)) EnableMenuItem(menu, SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+        ShowWindow(w, SW_SHOW);
+    }
+    SetForegroundWindow(w);
+    if (!GetFocus() || !IsChild(w, GetFocus())) {
+        if (lastFocus_ && IsChild(w, lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_))
+            SetFocus(lastFocus_);
+        else
+            focusFirst();
+    }
+    UpdateWindow(w);
+    for (const auto& control : form_.components()) checkReadToEnd(*control);
+}
+
+void PageWindow::Hide() { ShowWindow(window_.get(), SW_HIDE); }
+
+// --- window procedures ---
+
+Control* PageWindow::controlOf(HWND window) const {
+    const auto found = controls_.find(window);
+    return found == controls_.end() ? nullptr : found->second;
+}
+
+HWND PageWindow::windowOf(const Control& control) const {
+    const auto found = windows_.find(&control);
+    return found == windows_.end() ? nullptr : found->second;
+}
+
+bool PageWindow::parentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    result = 0;
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam) {
+            command(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        } else if (LOWORD(wParam) == IDCANCEL) {
+            // Esc: the page's Cancel button, as if clicked.
+            if (HWND cancel = defaultButton(true)) command(cancel, BN_CLICKED);
+        }
+        return true;
+    case WM_NOTIFY:
+        notified(*reinterpret_cast<const NMHDR*>(lParam));
+        return true;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (!lParam) return false;
+        scrolled(reinterpret_cast<HWND>(lParam));
+        return true;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+        result = colors(reinterpret_cast<HWND>(lParam), reinterpret_cast<HDC>(wParam));
+        return result != 0;
+    case WM_MEASUREITEM: {
+        // Check-list items (the only owner-drawn lists) are as tall as their check boxes need.
+        auto& measure = *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (measure.CtlType != ODT_LISTBOX) return false;
+        measure.itemHeight = 16;
+        result = TRUE;
+        return true;
+    }
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item.CtlType != ODT_LISTBOX) return false;
+        drawCheckItem(item);
+        result = TRUE;
+        return true;
+    }
+    case WM_ERASEBKGND:
+        result = 1;
+        return true;
+    case WM_PAINT: {
+        PaintScope paint(window);
+        RECT client;
+        GetClientRect(window, &client);
+        const Control* owner = window == window_.get() ? &form_.self() : controlOf(window);
+        if (owner) PaintContainer(paint.dc(), client, *owner, resources_);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool PageWindow::pageMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+    result = 0;
+    switch (message) {
+    case WM_CLOSE:
+        // Pages are hidden by the wizard, never closed by the user: Alt+F4 brings the page back.
+        if (events_.CloseQuery(form_)) ShowWindow(window_.get(), SW_HIDE);
+        return true;
+    case WM_TIMER:
+        if (wParam != kTimerId) return false;
+        events_.TimerTick();
+        return true;
+    case DM_GETDEFID: {
+        // Enter clicks the focused push button, else the page's default button.
+        HWND focus = GetFocus();
+        const Control* focused = controlOf(focus);
+        HWND button = focused && isPushButton(*focused) ? focus : defaultButton(false);
+        result = button ? MAKELRESULT(GetDlgCtrlID(button), DC_HASDEFID) : 0;
+        return true;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus && IsChild(window_.get(), focus)) lastFocus_ = focus;
+            return false;
+        }
+        if (HIWORD(wParam)) return false;   // minimized
+        if (lastFocus_ && IsChild(window_.get(), lastFocus_) && IsWindowVisible(lastFocus_) && IsWindowEnabled(lastFocus_))
+            SetFocus(lastFocus_);
+        else
+            focusFirst();
+        return true;
+    default:
+        return false;
+    }
+}
+
+LRESULT CALLBACK PageWindow::pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || self->destroying_ || message == WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+    return guarded(window, [&]() -> LRESULT {
+        LRESULT result;
+        if (self->window_ && self->pageMessage(message, wParam, lParam, result)) return result;
+        if (self->parentMessage(window, message, wParam, lParam, result)) return result;
+        return DefWindowProcA(window, message, wParam, lParam);
+    });
+}
+
+LRESULT CALLBACK PageWindow::containerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || self->destroying_ || message == WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+    return guarded(window, [&]() -> LRESULT {
+        LRESULT result;
+        if (self->parentMessage(window, message, wParam, lParam, result)) return result;
+        return DefWindowProcA(window, message, wParam, lParam);
+    });
+}
+
+LRESULT CALLBACK PageWindow::paintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE)
+        SetWindowLongPtrA(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+    auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (!self || self->destroying_ || message == WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+    return guarded(window, [&]() -> LRESULT {
+        Control* c = self->controlOf(window);
+        switch (message) {
+        case WM_ERASEBKGND: return 1;
+        case WM_PAINT: {
+            PaintScope paint(window);
+            RECT client;
+            GetClientRect(window, &client);
+            if (c) PaintControl(paint.dc(), client, *c, self->resources_);
+            return 0;
+        }
+        case WM_LBUTTONUP:
+            if (c && !self->syncing_) self->click(*c);
+            return 0;
+        default:
+            return DefWindowProcA(window, message, wParam, lParam);
+        }
+    });
+}
+
+LRESULT CALLBACK PageWindow::hookedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<PageWindow*>(GetPropA(window, kSelfProperty));
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    return guarded(window, [&] { return self->hookedMessage(window, message, wParam, lParam); });
+}
+
+LRESULT PageWindow::hookedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto hook = hooks_.find(window);
+    if (hook == hooks_.end()) return DefWindowProcA(window, message, wParam, lParam);
+    const WNDPROC previous = hook->second.previous();
+    Control* c = controlOf(window);
+    if (c && c->is(C::CheckListBox) && message == WM_CHAR && wParam == ' ' && !destroying_) {
+        toggleCheck(*c, SendMessageA(window, LB_GETCURSEL, 0, 0));
+        return 0;
+    }
+    LRESULT result = CallWindowProcA(previous, window, message, wParam, lParam);
+    if (message == WM_GETDLGCODE && c && lParam && (c->is(C::Memo) || c->is(C::RichEdit))) {
+        // A multi-line edit asks for every key; as on the framework's forms, Tab still moves
+        // on unless the memo wants tabs, and Enter and Esc reach the default and cancel buttons
+        // unless it takes returns.
+        const MSG& key = *reinterpret_cast<const MSG*>(lParam);
+        if (key.message == WM_KEYDOWN || key.message == WM_CHAR) {
+            const bool takesReturns = c->flag("WantReturns") && !c->flag("ReadOnly");
+            if ((key.wParam == VK_TAB && !c->flag("WantTabs")) || (key.wParam == VK_RETURN && !takesReturns) ||
+                key.wParam == VK_ESCAPE)
+                result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
+        }
+        return result;
+    }
+    if (!c || destroying_ || syncing_) return result;
+    switch (message) {
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case WM_KEYDOWN:
+        checkReadToEnd(*c);
+        break;
+    case WM_KEYUP:
+        if (c->is(C::MaskEdit) && c->handler(ControlEvent::KeyUp) == Handler::MaskEdit1KeyUp) {
+            userInput(*c, ControlEvent::KeyUp);
+            DWORD start = 0, end = 0;
+            SendMessageA(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+            // Without an input mask the box is full when it holds MaxLength characters.
+            const std::int64_t limit = c->integer("MaxLength");
+            if (start == end && limit > 0 && static_cast<std::int64_t>(c->text("Text").size()) >= limit) advanceFocus(*c);
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        if (c->is(C::CheckListBox)) {
+            const LRESULT hit = SendMessageA(window, LB_ITEMFROMPOINT, 0, lParam);
+            const int x = static_cast<short>(LOWORD(lParam));
+            if (HIWORD(hit) == 0 && x < 18) toggleCheck(*c, LOWORD(hit));
+        }
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+} // namespace velmora::dialogs

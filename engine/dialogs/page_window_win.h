@@ -1,0 +1,87 @@
+// A page on screen: a top-level window with a child window per control of the page model. The
+// model stays the state: user input is written into it and reported to the page's handlers
+// (DialogPages::RaiseEvent), and every change of the model, whoever made it (binding, rules,
+// handlers), is written back into the windows through Form::onChange. Windows builds only.
+#pragma once
+
+#include <windows.h>
+
+#include <unordered_map>
+
+#include "dialogs/dialog_pages.h"
+#include "dialogs/page_resources_win.h"
+#include "dialogs/wizard_engine.h"
+#include "platform/window_handles_win.h"
+
+namespace velmora::dialogs {
+
+class PageWindow final : public PageSurface {
+public:
+    PageWindow(Form& form, DialogPages& pages, PageEvents& events);
+    ~PageWindow() override;
+    PageWindow(const PageWindow&) = delete;
+    PageWindow& operator=(const PageWindow&) = delete;
+
+    std::intptr_t Handle() const override { return reinterpret_cast<std::intptr_t>(window_.get()); }
+    ScreenRect Bounds() const override;
+    void MoveTo(int left, int top) override;
+    bool Visible() const override;
+    void Present() override;
+    void Hide() override;
+
+private:
+    static LRESULT CALLBACK pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK containerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK hookedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static void registerClasses();
+
+    // Messages a parent window (the page, a panel, a group box, a tab sheet) gets from its
+    // controls; true when handled, with the result in result.
+    bool parentMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool pageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    LRESULT hookedMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createChildren(Control& parent, HWND parentWindow);
+    void createControl(Control& control, HWND parentWindow, bool groupStart);
+    void createSheets(Control& pageControl, HWND tabWindow);
+    void showActiveSheet(Control& pageControl);
+    void refreshAll(Control& control);
+    void modelChanged(Control& control, ControlChange change);
+    void syncProperties(Control& control, HWND window);
+    RECT boundsOf(const Control& control) const;
+
+    void command(HWND from, WORD code);
+    void notified(const NMHDR& header);
+    void scrolled(HWND from);
+    void click(Control& control);
+    void userInput(Control& control, ControlEvent event);
+    void toggleCheck(Control& list, std::ptrdiff_t item);
+    void checkReadToEnd(Control& control);
+    void advanceFocus(Control& edit);
+    void drawCheckItem(const DRAWITEMSTRUCT& item);
+    LRESULT colors(HWND control, HDC dc);
+    HWND defaultButton(bool cancel) const;
+    void focusFirst();
+
+    Control* controlOf(HWND window) const;
+    HWND windowOf(const Control& control) const;
+
+    Form& form_;
+    DialogPages& pages_;
+    PageEvents& events_;
+    PageResources resources_;
+    platform::win::UniqueWindow window_;
+    std::unordered_map<HWND, Control*> controls_;
+    std::unordered_map<const Control*, HWND> windows_;
+    std::unordered_map<HWND, platform::win::WindowProcedureHook> hooks_;
+    // The control whose user input is being written into the model: its own text is not
+    // written back while it changes.
+    const Control* fromWindow_ = nullptr;
+    // Model-to-window writes in progress: the notifications they cause are not user input.
+    int syncing_ = 0;
+    bool destroying_ = false;
+    HWND lastFocus_ = nullptr;
+};
+
+} // namespace velmora::dialogs

@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""Writes a page in text form holding every control kind the standard pages do not use (check
+boxes, lists, combo boxes, memo and rich edit, tab control, track bar, up-down, progress bar,
+gauge, shape, image, bit and speed buttons), for scripts/screenshots.sh to show for review."""
+import struct
+import sys
+
+
+def bitmap_hex():
+    """A 32 x 32 bitmap (24 bits, a colour gradient) as the framework stores a picture."""
+    width = height = 32
+    rows = b""
+    for y in range(height):
+        for x in range(width):
+            rows += bytes((x * 8, 255 - y * 8, 160))  # blue, green, red
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    header = b"BM" + struct.pack("<IHHI", 14 + len(info) + len(rows), 0, 0, 14 + len(info))
+    data = header + info + rows
+    stored = bytes([7]) + b"TBitmap" + struct.pack("<I", len(data)) + data
+    text = stored.hex().upper()
+    return "\n".join("      " + text[i:i + 64] for i in range(0, len(text), 64))
+
+
+PAGE = """object Controls: TPoolTemplate
+  BorderStyle = bsDialog
+  Caption = '$TITLE$ Setup'
+  ClientHeight = 360
+  ClientWidth = 497
+  Color = clBtnFace
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  Position = poScreenCenter
+  object Options: TGroupBox
+    Left = 8
+    Top = 8
+    Width = 232
+    Height = 106
+    Caption = 'Options'
+    TabOrder = 0
+    object Desktop: TRzCheckBox
+      Left = 10
+      Top = 20
+      Width = 210
+      Height = 17
+      Caption = 'Create a &desktop icon'
+      Checked = True
+      TabOrder = 0
+    end
+    object StartAfter: TRzCheckBox
+      Left = 10
+      Top = 40
+      Width = 210
+      Height = 17
+      Caption = '&Start after Setup'
+      TabOrder = 1
+    end
+    object ForMe: TRzRadioButton
+      Left = 10
+      Top = 62
+      Width = 100
+      Height = 17
+      Caption = 'For &me'
+      Checked = True
+      TabOrder = 2
+    end
+    object ForAll: TRzRadioButton
+      Left = 114
+      Top = 62
+      Width = 100
+      Height = 17
+      Caption = 'For &everyone'
+      TabOrder = 3
+    end
+    object Note: TLabel
+      Left = 10
+      Top = 84
+      Width = 210
+      Height = 13
+      AutoSize = False
+      Caption = 'A label in a group box.'
+    end
+  end
+  object Choices: TListBox
+    Left = 8
+    Top = 122
+    Width = 112
+    Height = 70
+    Items.Strings = (
+      'Alpha'
+      'Beta'
+      'Gamma')
+    TabOrder = 1
+  end
+  object Parts: TCheckListBox
+    Left = 128
+    Top = 122
+    Width = 112
+    Height = 70
+    Items.Strings = (
+      'Program'
+      'Help'
+      'Samples')
+    TabOrder = 2
+  end
+  object Pick: TComboBox
+    Left = 8
+    Top = 200
+    Width = 112
+    Height = 21
+    Style = csDropDownList
+    ItemIndex = 1
+    Items.Strings = (
+      'Small'
+      'Medium'
+      'Large')
+    TabOrder = 3
+  end
+  object Free: TComboBox
+    Left = 128
+    Top = 200
+    Width = 112
+    Height = 21
+    Text = 'Typed text'
+    Items.Strings = (
+      'One'
+      'Two')
+    TabOrder = 4
+  end
+  object Name1: TEdit
+    Left = 8
+    Top = 228
+    Width = 112
+    Height = 21
+    Text = 'An edit box'
+    TabOrder = 5
+  end
+  object Serial: TMaskEdit
+    Left = 128
+    Top = 228
+    Width = 90
+    Height = 21
+    Text = '12345'
+    TabOrder = 6
+  end
+  object Count: TUpDown
+    Left = 218
+    Top = 228
+    Width = 17
+    Height = 21
+    Position = 3
+    TabOrder = 7
+  end
+  object Level: TTrackBar
+    Left = 8
+    Top = 256
+    Width = 232
+    Height = 30
+    Position = 4
+    TabOrder = 8
+  end
+  object Sunken: TStaticText
+    Left = 8
+    Top = 290
+    Width = 232
+    Height = 17
+    AutoSize = False
+    BorderStyle = sbsSunken
+    Caption = 'A static text with a sunken border'
+    TabOrder = 9
+  end
+  object Notes: TMemo
+    Left = 250
+    Top = 8
+    Width = 238
+    Height = 56
+    Lines.Strings = (
+      'A memo with'
+      'two lines and a scroll bar.')
+    ScrollBars = ssVertical
+    TabOrder = 10
+  end
+  object Rich: TRichEdit
+    Left = 250
+    Top = 70
+    Width = 238
+    Height = 44
+    Lines.Strings = (
+      'A rich edit box.')
+    TabOrder = 11
+  end
+  object Tabs: TPageControl
+    Left = 250
+    Top = 122
+    Width = 238
+    Height = 100
+    ActivePage = General
+    TabOrder = 12
+    object General: TTabSheet
+      Caption = 'General'
+      object OnSheet: TLabel
+        Left = 8
+        Top = 8
+        Width = 200
+        Height = 13
+        Caption = 'A label on the first tab.'
+      end
+    end
+    object Advanced: TTabSheet
+      Caption = 'Advanced'
+    end
+  end
+  object Bar: TProgressBar
+    Left = 250
+    Top = 230
+    Width = 238
+    Height = 17
+    Position = 60
+    TabOrder = 13
+  end
+  object Meter: TGauge
+    Left = 250
+    Top = 254
+    Width = 120
+    Height = 20
+    ForeColor = clNavy
+    Progress = 35
+  end
+  object Dot: TShape
+    Left = 378
+    Top = 254
+    Width = 30
+    Height = 20
+    Brush.Color = clYellow
+    Shape = stEllipse
+  end
+  object Picture: TImage
+    Left = 416
+    Top = 254
+    Width = 32
+    Height = 32
+    Picture.Data = {
+%s}
+  end
+  object HelpButton: TBitBtn
+    Left = 250
+    Top = 288
+    Width = 75
+    Height = 25
+    Caption = '&Help'
+    TabOrder = 14
+  end
+  object Dots: TSpeedButton
+    Left = 332
+    Top = 290
+    Width = 23
+    Height = 22
+    Caption = '...'
+  end
+  object FooterLine: TBevel
+    Left = 0
+    Top = 320
+    Width = 497
+    Height = 2
+    Shape = bsTopLine
+  end
+  object NextButton: TButton
+    Left = 402
+    Top = 330
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+    Default = True
+    TabOrder = 15
+  end
+end
+"""
+
+sys.stdout.write(PAGE % bitmap_hex())

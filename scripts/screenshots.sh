@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Shows every standard page (pages/standard) in a setup under wine64 on an Xvfb display and
+# saves a PNG of each under build/screenshots/ for review: welcome, license, destination,
+# components, ready, progress (and its cancel question), maintenance and finish, and a page of
+# every other control kind (scripts/controls_page.py). The pages are clicked through with the
+# GUI driver, as a user would.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VELMORA_BUILD:-$root/build}
+if [ ! -x "$build/host/tools/velmora-build" ] || [ ! -f "$build/win64/engine/velmora-stub.exe" ] ||
+   [ ! -f "$build/win64/tests/velmora-gui-driver.exe" ]; then
+  bash "$root/scripts/build.sh"
+fi
+source "$root/scripts/display.sh"
+export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
+wine() { bash "$root/scripts/wine-run.sh" "$@"; }
+# One wine server for the whole run: a driver call that started it would leave the server and
+# its services holding the output pipe the script reads.
+/usr/lib/wine/wineserver -p 60 >/dev/null 2>&1 </dev/null || true
+# There is no window manager on the display: Wine draws the frames itself, so captions show.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+
+out="$build/screenshots"
+work="$out/setup"
+rm -rf "$out"
+mkdir -p "$work/resources"
+cp "$root"/pages/standard/* "$work/resources/"
+echo "not inspected" > "$work/package.msi"
+python3 "$root/scripts/controls_page.py" > "$work/resources/controls.dfm.txt"
+: > "$work/resources/controls.dfm.kelf"
+{
+  echo "SCREENS SAMPLE LICENCE AGREEMENT"
+  echo
+  for i in $(seq 1 30); do
+    echo "$i. This is clause $i of the sample licence. It is long enough to wrap in the memo and to need scrolling."
+  done
+} | sed 's/$/\r/' > "$work/resources/license.txt"
+
+dialog() { # name, modal
+  printf 'Display Dialog\n  dialog: %s\n  result-variable: PAGE\n  modal: %s\n  condition-variable:\n  reserved:\n  invert-condition: FALSE\n' "$1" "$2"
+}
+{
+  cat <<'EOF'
+[product]
+title: Screens Sample
+product-code: {6A5B4C3D-2E1F-4A0B-9C8D-7E6F5A4B3C2D}
+revision-code: {7B6C5D4E-3F2A-4B1C-8D9E-0F1A2B3C4D5E}
+version: 2.1
+
+[build]
+package: package.msi
+resources: resources
+
+[script]
+Set Variable
+  | TARGETDIR
+  | C:\Program Files\Screens Sample
+Define Component
+  | Program
+  | TRUE
+  | The program, its settings and the uninstaller.
+Define Component
+  | Program\Help
+  | TRUE
+  | The manual.
+Define Component
+  | Samples
+  | FALSE
+  | Example projects to start from.
+Set Variable
+  | PROGRESSTEXT
+  | Copying files...
+Set Variable
+  | PROGRESS
+  | 40
+EOF
+  for page in welcome license destination components ready progress maintenance finish controls; do
+    dialog "$page" TRUE
+  done
+} > "$work/project.vmp"
+
+"$build/host/tools/velmora-build" build "$work/project.vmp" --stub "$build/win64/engine/velmora-stub.exe" \
+  --out "$work/out" --kel "$build/win64/kel/kel.lib" >/dev/null
+
+title="Screens Sample Setup"
+driver() { wine "$build/win64/tests/velmora-gui-driver.exe" "$@"; }
+shot() { # name: the page's window, cropped from the screen
+  local x y w h
+  read -r x y w h < <(driver rect "$title" | tr -d '\r')
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$out/$1.png"
+  echo "screenshot: $out/$1.png"
+}
+page() { # control the page shows, name of the screenshot
+  driver wait "$title" "$1" 30
+  shot "$2"
+}
+
+timeout -k 5 300 bash "$root/scripts/wine-run.sh" "$work/out/setup.exe" >/dev/null 2>&1 &
+setup=$!
+# A step that fails leaves no setup behind on the display.
+trap 'kill "$setup" 2>/dev/null || true' EXIT
+
+page "Welcome to the Screens Sample Setup Wizard" 1-welcome
+driver click "$title" "Next >"
+page "I accept the terms of the license agreement" 2-license
+driver scroll "$title" "Edit#1"
+driver click "$title" "I accept the terms of the license agreement"
+shot 2-license-accepted
+driver click "$title" "Next >"
+page "Browse..." 3-destination
+driver click "$title" "Next >"
+page "Description" 4-components
+driver click "$title" "Next >"
+page "Install" 5-ready
+driver click "$title" "Install"
+page "Copying files..." 6-progress
+driver click "$title" "Cancel"
+driver wait "Screens Sample" "Yes" 10
+shot 6-progress-cancel
+driver click "Screens Sample" "Yes"
+page "Modify: choose which features are installed" 7-maintenance
+driver click "$title" "Next >"
+page "Finish" 8-finish
+driver click "$title" "Finish"
+page "Create a desktop icon" 9-controls
+driver click "$title" "Next >"
+driver gone "$title" 30
+wait "$setup"

@@ -1,0 +1,46 @@
+// The integration tests' hands on a setup's windows: runs velmora-gui-driver.exe under wine64
+// on the test display and reads what it prints. Each call acts on the visible top-level
+// window with the driver's title; controls are named by their text without "&" or as CLASS#N.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora::testing {
+
+struct ControlState {
+    bool found = false;
+    bool enabled = false, visible = false, checked = false, focused = false;
+    std::string text;
+};
+
+class GuiDriver {
+public:
+    explicit GuiDriver(std::string title) : title_(std::move(title)) {}
+
+    // Makes sure the Windows programs of the test have an X display (Xvfb, scripts/display.sh).
+    static void ensureDisplay();
+
+    // Until the window shows the control (any window of the title when control is empty).
+    bool wait(const std::string& control, int seconds = 30) const;
+    // Until no visible window has the title.
+    bool gone(int seconds = 30) const;
+    ControlState get(const std::string& control) const;
+    // The focused control as "class|text".
+    std::string focus() const;
+    bool click(const std::string& control) const;
+    bool type(const std::string& control, const std::string& text) const;
+    bool scroll(const std::string& control) const;
+    bool key(const std::string& name) const;
+    // The Close command, as Alt+F4 gives it.
+    bool close() const;
+
+    // The driver's output and exit code for any command on this title.
+    std::pair<int, std::string> run(const std::vector<std::string>& arguments) const;
+
+private:
+    std::string title_;
+};
+
+} // namespace velmora::testing

@@ -1,0 +1,179 @@
+// The wizard on screen under wine64 and Xvfb: a setup built with the standard pages is driven
+// from outside as a user would (clicks, keys, typing, scrolling), and what the script wrote
+// afterwards shows what the pages answered and set.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "gui_driver.h"
+#include "wine_setup.h"
+
+using namespace velmora::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPage = "Pages Sample Setup";   // the pages' caption: "$TITLE$ Setup"
+constexpr const char* kMessageCaption = "Pages Sample";
+
+std::string displayDialog(const std::string& dialog, const std::string& result) {
+    return "Display Dialog\n  dialog: " + dialog + "\n  result-variable: " + result +
+           "\n  modal: TRUE\n  condition-variable:\n  reserved:\n  invert-condition: FALSE\n";
+}
+
+std::string project(const std::string& script) {
+    return std::string(R"([product]
+title: Pages Sample
+product-code: {1D2C3B4A-5F6E-4D7C-8B9A-0F1E2D3C4B5A}
+revision-code: {2E3D4C5B-6A7F-4E8D-9CAB-1F2E3D4C5B6A}
+version: 1.0
+
+[build]
+package: package.msi
+resources: resources
+
+[script]
+Set Variable
+  | TARGETDIR
+  | C:\Program Files\Pages Sample
+Set Variable
+  | LICENSE
+  | FALSE
+)") + script;
+}
+
+WineSetup wizardSetup(const std::string& name, const std::string& script) {
+    WineSetup setup(name);
+    writeText(setup.path("package.msi"), "not inspected here");
+    fs::create_directories(setup.path("resources"));
+    for (const auto& entry : fs::directory_iterator(std::string(VELMORA_SOURCE_DIR) + "/pages/standard"))
+        fs::copy_file(entry.path(), setup.path("resources/" + entry.path().filename().string()));
+    // A licence long enough to need scrolling before it counts as read.
+    std::string licence;
+    for (int i = 1; i <= 80; ++i) licence += "Clause " + std::to_string(i) + ". The sample's licence terms.\r\n";
+    writeText(setup.path("resources/license.txt"), licence);
+    setup.build(project(script));
+    return setup;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string out = text.str();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// Keys are posted to the page; the focus follows once the page has handled them.
+bool focusBecomes(const GuiDriver& page, const std::string& wanted) {
+    for (int attempt = 0; attempt < 20; ++attempt)
+        if (page.focus() == wanted) return true;
+    return false;
+}
+
+class Wizard : public ::testing::Test {
+protected:
+    void SetUp() override { GuiDriver::ensureDisplay(); }
+
+    // Runs the setup in the background while the test drives its pages; the exit code.
+    std::future<int> start(const WineSetup& setup) {
+        return std::async(std::launch::async, [&setup] { return setup.run({}, {}, 120); });
+    }
+};
+
+TEST_F(Wizard, ClickThroughWithALicenceToReadAndAStepBack) {
+    const WineSetup setup = wizardSetup("wizard_click_through",
+                                        "Wizard Loop\n" + displayDialog("welcome", "ANSWER") +
+                                            displayDialog("license", "ANSWER") + displayDialog("destination", "ANSWER") +
+                                            displayDialog("ready", "ANSWER") + "End\n" +
+                                            displayDialog("finish", "FINISH") + R"(Write to Text File
+  | $EXEDIR$result.txt
+  | $ANSWER$|$FINISH$|$TARGETDIR$|$LICENSE$
+  | FALSE
+)");
+    auto exit = start(setup);
+    const GuiDriver page(kPage);
+
+    // Welcome: the keyboard starts on Next, and Enter presses the default button.
+    ASSERT_TRUE(page.wait("Welcome to the Pages Sample Setup Wizard"));
+    EXPECT_TRUE(page.get("Next >").focused);
+    ASSERT_TRUE(page.key("enter"));
+
+    // Licence: nothing to accept until the text was read to its end, and no Next before accepting.
+    ASSERT_TRUE(page.wait("I accept the terms of the license agreement"));
+    EXPECT_EQ(page.get("Edit#1").text.substr(0, 9), "Clause 1.");
+    // The memo has the focus; Tab leaves it for the licence choice (its checked radio button).
+    EXPECT_TRUE(page.get("Edit#1").focused);
+    ASSERT_TRUE(page.key("tab"));
+    EXPECT_TRUE(focusBecomes(page, "Button|I &do not accept the terms of the license agreement"));
+    EXPECT_FALSE(page.get("I accept the terms of the license agreement").enabled);
+    EXPECT_FALSE(page.get("Next >").enabled);
+    EXPECT_TRUE(page.get("I do not accept the terms of the license agreement").checked);
+    ASSERT_TRUE(page.scroll("Edit#1"));
+    EXPECT_TRUE(page.get("I accept the terms of the license agreement").enabled);
+    EXPECT_FALSE(page.get("Next >").enabled);
+    ASSERT_TRUE(page.click("I accept the terms of the license agreement"));
+    EXPECT_FALSE(page.get("I do not accept the terms of the license agreement").checked);
+    EXPECT_TRUE(page.get("Next >").enabled);
+    ASSERT_TRUE(page.click("Next >"));
+
+    // Destination: a typed folder becomes TARGETDIR; Alt+F4 does not close the page.
+    ASSERT_TRUE(page.wait("Browse..."));
+    EXPECT_EQ(page.get("Edit#1").text, R"(C:\Program Files\Pages Sample)");
+    ASSERT_TRUE(page.type("Edit#1", R"(D:\Apps\Sample)"));
+    ASSERT_TRUE(page.close());
+    EXPECT_TRUE(page.wait("Browse...", 5));
+    EXPECT_TRUE(page.get("Edit#1").visible);
+
+    // Back to the licence, which kept its choice, and forward again.
+    ASSERT_TRUE(page.click("< Back"));
+    ASSERT_TRUE(page.wait("I accept the terms of the license agreement"));
+    EXPECT_TRUE(page.get("I accept the terms of the license agreement").checked);
+    ASSERT_TRUE(page.click("Next >"));
+    ASSERT_TRUE(page.wait("Browse..."));
+    EXPECT_EQ(page.get("Edit#1").text, R"(D:\Apps\Sample)");
+    ASSERT_TRUE(page.click("Next >"));
+
+    // Ready shows the folder chosen; Install and Finish end the wizard.
+    ASSERT_TRUE(page.wait("Install"));
+    EXPECT_NE(page.run({"list"}).second.find(R"(in D:\Apps\Sample.)"), std::string::npos);
+    ASSERT_TRUE(page.click("Install"));
+    ASSERT_TRUE(page.wait("Finish"));
+    ASSERT_TRUE(page.click("Finish"));
+
+    EXPECT_EQ(exit.get(), 0);
+    EXPECT_EQ(readFile(setup.path("result.txt")), R"(NEXT|NEXT|D:\Apps\Sample|TRUE)");
+}
+
+TEST_F(Wizard, CancelIsConfirmedAndTheScriptSeesIt) {
+    const WineSetup setup = wizardSetup("wizard_cancel", "Wizard Loop\n" + displayDialog("welcome", "ANSWER") +
+                                                             displayDialog("license", "ANSWER") + R"(End
+Write to Text File
+  | $EXEDIR$result.txt
+  | $ANSWER$|$ABORT$
+  | FALSE
+)");
+    auto exit = start(setup);
+    const GuiDriver page(kPage);
+    const GuiDriver question(kMessageCaption);
+
+    ASSERT_TRUE(page.wait("Welcome to the Pages Sample Setup Wizard"));
+    // Esc presses the Cancel button, which asks first; No leaves the page waiting.
+    ASSERT_TRUE(page.key("escape"));
+    ASSERT_TRUE(question.wait("Are you sure you want to cancel?"));
+    ASSERT_TRUE(question.click("No"));
+    ASSERT_TRUE(question.gone(10));
+    EXPECT_TRUE(page.get("Cancel").enabled);
+    ASSERT_TRUE(page.click("Cancel"));
+    ASSERT_TRUE(question.wait("Are you sure you want to cancel?"));
+    ASSERT_TRUE(question.click("Yes"));
+
+    EXPECT_EQ(exit.get(), 0);
+    EXPECT_EQ(readFile(setup.path("result.txt")), "CANCEL|TRUE");
+}
+
+} // namespace
