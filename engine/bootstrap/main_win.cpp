@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "bootstrap/startup_sequence.h"
+#include "bootstrap/startup_windows_win.h"
 #include "dialogs/page_screen_win.h"
 #include "platform/file_utils.h"
 #include "platform/library_win.h"
@@ -21,8 +22,11 @@ public:
     std::string ExePath() override { return platform::exeFilePath(); }
     std::string TempFolder() override { return platform::tempFolder(); }
     std::string RawCommandLine() override { return platform::rawCommandLine(); }
-    void ShowErrorMessage(const std::string& text, const std::string& caption) override {
-        platform::showErrorMessage(text, caption, nullptr);
+    void ShowErrorMessage(const std::string& text, const std::string& caption, std::intptr_t owner) override {
+        platform::showErrorMessage(text, caption, reinterpret_cast<void*>(owner));
+    }
+    std::unique_ptr<StartupWindows> ShowStartupWindows(const std::string& splashPicture) override {
+        return showWindowsStartupWindows(splashPicture);
     }
     FileSystem& Files() override { return localFileSystem(); }
     std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string& folder) override {

@@ -42,9 +42,9 @@ private:
     void removeSupportFolder();
 
     void loadArchiveLibrary();
-    // The start-up windows and the language file join the start-up with their subsystems.
-    void showStartupWindows() {}
-    void closeStartupWindows() {}
+    void showStartupWindows();
+    void closeStartupWindows() { windows_.reset(); }
+    // The language file joins the start-up with its subsystem.
     void loadLanguageFile(const std::string&) {}
 
     std::string readWholeFile(const std::string& path) const;
@@ -62,6 +62,7 @@ private:
     std::string archiveLibraryError_;
     dialogs::PageTranslations translations_;
     dialogs::DialogPages pages_;
+    std::unique_ptr<StartupWindows> windows_;
 };
 
 std::string StartupSequence::readWholeFile(const std::string& path) const {
@@ -79,14 +80,22 @@ void StartupSequence::marker(const char* text) {
     if (hooks_.atMarker) hooks_.atMarker(text);
 }
 
+// The start-up's message boxes belong to the initialization window while it is there.
 EarlyExit StartupSequence::fail(int code, const std::string& message) {
-    if (!ctx_.silent()) system_.ShowErrorMessage(message, ctx_.windowCaption);
+    if (!ctx_.silent()) system_.ShowErrorMessage(message, ctx_.WindowCaption(), windows_ ? windows_->Owner() : 0);
     return code;
 }
 
 void StartupSequence::reportRuntimeFailure(const std::string& message) {
-    if (!ctx_.silent()) system_.ShowErrorMessage(MessageText(Message::RuntimeErrorInInstall) + message, ctx_.windowCaption);
+    if (!ctx_.silent())
+        system_.ShowErrorMessage(MessageText(Message::RuntimeErrorInInstall) + message, ctx_.WindowCaption(),
+                                 windows_ ? windows_->Owner() : 0);
     ctx_.exitCode = kExitRuntimeFailure;
+}
+
+void StartupSequence::showStartupWindows() {
+    const std::string splash = ctx_.exeDir + "setup.bmp";
+    windows_ = system_.ShowStartupWindows(files_.FileExists(splash) ? splash : std::string());
 }
 
 // kel.lib beside the engine: its exports unpack every archive, and the bytes appended to its
@@ -190,14 +199,23 @@ EarlyExit StartupSequence::preloadDialogs() {
     marker("    <Dialogs>");
     // Every page is read once, keyed by its statement's index; a page that cannot be read ends
     // the run here, before anything was changed.
-    pages_.InitDialogEngine(ctx_.supportDir);
     const SetupPayload& payload = ctx_.payload;
+    const auto active = [&payload](std::size_t i) {
+        return payload.statementNames[i] == "Display Dialog" &&
+               !(i < payload.statementFlags.size() && payload.statementFlags[i] == "C");
+    };
+    if (windows_) {
+        int count = 0;
+        for (std::size_t i = 0; i < payload.statementNames.size(); ++i) count += active(i) ? 1 : 0;
+        windows_->SetPreloadRange(count);
+    }
+    pages_.InitDialogEngine(ctx_.supportDir);
     for (std::size_t i = 0; i < payload.statementNames.size(); ++i) {
-        if (payload.statementNames[i] != "Display Dialog") continue;
-        if (i < payload.statementFlags.size() && payload.statementFlags[i] == "C") continue;
+        if (!active(i)) continue;
         const std::string guid = i < payload.statementIds.size() ? payload.statementIds[i] : std::string();
         const std::string name = statementParameter(payload.parameterLists(), guid, 1);
         pages_.LoadDialog(std::to_string(i), ctx_.supportDir + name + ".dfm");
+        if (windows_) windows_->AdvancePreload();
     }
     marker("    </Dialogs>");
     closeStartupWindows();
@@ -277,6 +295,7 @@ int StartupSequence::run() {
     } catch (const std::exception& e) {
         reportRuntimeFailure(e.what());
     }
+    closeStartupWindows();
     removeSupportFolder();
     return ctx_.exitCode;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "bootstrap/startup_windows.h"
 #include "components/cache.h"
 #include "media/archive_library.h"
 #include "msi/installer_api.h"
@@ -67,8 +68,11 @@ public:
     // The user's temporary folder, with a trailing backslash.
     virtual std::string TempFolder() = 0;
     virtual std::string RawCommandLine() = 0;
-    // An error message box without an owner window.
-    virtual void ShowErrorMessage(const std::string& text, const std::string& caption) = 0;
+    // An error message box, owned by owner (a window handle, 0 for none).
+    virtual void ShowErrorMessage(const std::string& text, const std::string& caption, std::intptr_t owner) = 0;
+    // The splash (when splashPicture names a bitmap file) and the initialization window, shown
+    // and painted; none where windows cannot be shown.
+    virtual std::unique_ptr<StartupWindows> ShowStartupWindows(const std::string& splashPicture) = 0;
     virtual FileSystem& Files() = 0;
     // kel.lib in folder; raises std::runtime_error with the reason when it cannot be loaded.
     virtual std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string& folder) = 0;

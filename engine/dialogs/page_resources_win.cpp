@@ -52,7 +52,8 @@ platform::win::UniqueBitmap drawComponentImages(HDC screen) {
     using platform::win::SelectionScope;
     constexpr int kSide = 16;
     platform::win::UniqueBitmap bitmap(CreateCompatibleBitmap(screen, 2 * kSide, kSide));
-    HDC dc = CreateCompatibleDC(screen);
+    const platform::win::UniqueMemoryDc memory(CreateCompatibleDC(screen));
+    HDC dc = memory.get();
     {
         SelectionScope selected(dc, bitmap.get());
         RECT all{0, 0, 2 * kSide, kSide};
@@ -78,7 +79,6 @@ platform::win::UniqueBitmap drawComponentImages(HDC screen) {
         box(kSide, RGB(230, 245, 230), RGB(40, 130, 40));         // installed: a green tick
         stroke(RGB(30, 140, 30), {{kSide + 4, 8}, {kSide + 7, 11}, {kSide + 12, 5}});
     }
-    DeleteDC(dc);
     return bitmap;
 }
 

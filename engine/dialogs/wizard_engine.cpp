@@ -160,7 +160,7 @@ void WizardDialogEngine::ClickAction(Control& control) {
     case ClickTag::Next: page->result = kDialogNext; break;
     case ClickTag::Back: page->result = kDialogBack; break;
     case ClickTag::Cancel:
-        if (screen_->AskYesNo(*page->surface, MessageText(Message::ConfirmCancel), run_.windowCaption)) {
+        if (screen_->AskYesNo(*page->surface, MessageText(Message::ConfirmCancel), run_.WindowCaption())) {
             run_.userCancelled = true;
             control.setFlag("Enabled", false);
             page->result = kDialogCancel;

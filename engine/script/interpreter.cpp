@@ -243,7 +243,7 @@ void Interpreter::refreshFromVariables() {
     if (logged != s.trace.path()) s.trace.setPath(logged);
     silent_ = ParseBool(v.FetchValue("SILENT"));
     v.SetSilentMode(silent_);
-    s.windowCaption = v.FetchValue("TITLE");
+    s.title = v.FetchValue("TITLE");
     s.captionFlag = v.FetchValue("QORVLOGO") == "TRUE";
     applyCacheOverride();
     constexpr AssignmentOrigin origin = AssignmentOrigin::Initialization;
@@ -485,14 +485,14 @@ void Interpreter::reportRuntimeError(const std::exception& e) {
     if (!silent_) {
         const std::string message = MessageText(Message::RuntimeErrorInScript) + "\r\r" + "Line " +
                                     std::to_string(index_) + ": " + e.what();
-        Platform().ShowErrorMessage(message, Setup().windowCaption, 0);
+        Platform().ShowErrorMessage(message, Setup().WindowCaption(), 0);
     }
     cleanUp();
 }
 
 void Interpreter::reportMediaFailure(const std::exception& e) {
     // Shown in silent runs too: the media problem is the one thing the user must learn about.
-    Platform().ShowErrorMessage(e.what(), Setup().windowCaption, nonModalWindow_);
+    Platform().ShowErrorMessage(e.what(), Setup().WindowCaption(), nonModalWindow_);
     TraceLog& trace = Setup().trace;
     trace.WriteTraceMarker("    </qorv>");
     trace.WriteTraceMarker("    <ExitScript>");

@@ -25,6 +25,7 @@ enum class Message : std::size_t {
     GeneralSetupFailure = 19,
     RuntimeErrorInScript = 20,          // "Runtime error in setup script:" + line and error
     WizardCaption = 23,
+    PreparingWizard = 24,
     ConfirmCancel = 40,
     FatalErrorCaption = 43,
     ErrorCaption = 44,
@@ -47,6 +48,9 @@ void ResetMessageTable();
 // Texts of the engine that a language file cannot replace (they are not in the file format).
 namespace fixed_text {
 inline constexpr const char* kNoPayload = "For internal use only";
+// The caption of the engine's windows is made of these.
+inline constexpr const char* kEngineName = "Velmora";
+inline constexpr const char* kWizardSuffix = " Wizard";
 // What a page shows where a support file the project did not ship would be.
 inline constexpr const char* kAddFile = "Add a ";
 inline constexpr const char* kAddFileTail = " file to your project as a support file/creative to display it here.";

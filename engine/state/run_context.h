@@ -24,11 +24,18 @@ struct RunContext {
     CommandLine commandLine;
     SetupPayload payload;
     TraceLog trace;
-    // The caption of the engine's message boxes until the script sets its own title.
-    std::string windowCaption = MessageText(Message::WizardCaption);
-    bool captionFlag = false;     // QORVLOGO: the caption carries the engine's logo text
+    std::string title;            // TITLE at the last statement (none before the script runs)
+    bool captionFlag = false;     // QORVLOGO "TRUE" at the last statement: the title stands alone
     bool userCancelled = false;   // the user confirmed Cancel on a page
     int exitCode = 0;
+
+    // The caption of the engine's windows and message boxes: the title alone when the script
+    // asked for it, else the title followed by the engine's name, or the engine's name alone.
+    std::string WindowCaption() const {
+        if (captionFlag) return title;
+        const std::string engine = std::string(fixed_text::kEngineName) + fixed_text::kWizardSuffix;
+        return title.empty() ? engine : title + " - " + engine;
+    }
 
     bool silent() const { return commandLine.silent; }
     // No splash, start-up window or start-up progress.

@@ -125,7 +125,7 @@ TEST(Installer, InstallRepairAndRemoveTheSample) {
     // The log holds the engine's block and the installer's own lines.
     const auto lines = readTraceLog(setup.path("install.log"));
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                           [](const std::string& l) { return l.rfind("=== Velmora Installer Sample: Applying Changes @", 0) == 0; }),
+                           [](const std::string& l) { return l.rfind("=== Velmora Installer Sample - Velmora Wizard: Applying Changes @", 0) == 0; }),
               lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), "*** GUID ***"), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), kProductCode), lines.end());

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kPage = "Pages Sample Setup";   // the pages' caption: "$TITLE$ Setup"
-constexpr const char* kMessageCaption = "Pages Sample";
+constexpr const char* kMessageCaption = "Pages Sample - Velmora Wizard";
 
 std::string displayDialog(const std::string& dialog, const std::string& result) {
     return "Display Dialog\n  dialog: " + dialog + "\n  result-variable: " + result +

@@ -119,7 +119,7 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     args.dataFolder = setup.dataDir;
     args.platformMode = in.Switches().platformMode;
     args.logFile = setup.trace.path();
-    msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.tempDir, setup.windowCaption};
+    msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.tempDir, setup.WindowCaption()};
     return msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
 }
 

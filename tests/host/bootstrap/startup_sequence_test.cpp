@@ -9,6 +9,8 @@
 #include "bootstrap/startup_sequence.h"
 #include "builder/project.h"
 #include "cache_fakes.h"
+#include "dialogs/forms/form_stream.h"
+#include "form_fixtures.h"
 #include "msi_fakes.h"
 #include "pe_image.h"
 
@@ -49,6 +51,19 @@ private:
     static FileSystem& real() { return localFileSystem(); }
 };
 
+// What happened to the start-up windows, in order.
+class FakeStartupWindows final : public StartupWindows {
+public:
+    explicit FakeStartupWindows(std::vector<std::string>& events) : events_(events) {}
+    ~FakeStartupWindows() override { events_.push_back("closed"); }
+    void SetPreloadRange(int count) override { events_.push_back("range " + std::to_string(count)); }
+    void AdvancePreload() override { events_.push_back("advance"); }
+    std::intptr_t Owner() const override { return 42; }
+
+private:
+    std::vector<std::string>& events_;
+};
+
 struct KelBehaviour {
     bool loads = true;
     bool extracts = true;
@@ -60,7 +75,10 @@ public:
     explicit FakeUnpacker(KelBehaviour behaviour) : behaviour_(behaviour) {}
     ArchiveExtractResult extract(const ArchiveExtractRequest& request) const override {
         if (!behaviour_.extracts) return {false, "#3"};
-        std::ofstream(SlashFileSystem::native(request.outputFolder + "welcome.dfm")) << "page";
+        const std::vector<std::uint8_t> page = forms::WriteComponentResource(test::object("TPoolTemplate", "Welcome"));
+        std::ofstream(SlashFileSystem::native(request.outputFolder + "welcome.dfm"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+        std::ofstream(SlashFileSystem::native(request.outputFolder + "welcome.dfm.kelf"));
         return {true, ""};
     }
     std::string appendedData() const override {
@@ -80,13 +98,21 @@ public:
     std::string ExePath() override { return root_ + "setup.exe"; }
     std::string TempFolder() override { return root_ + "temp\\"; }
     std::string RawCommandLine() override { return "\"" + ExePath() + "\" " + arguments; }
-    void ShowErrorMessage(const std::string& text, const std::string&) override { messages.push_back(text); }
+    void ShowErrorMessage(const std::string& text, const std::string&, std::intptr_t owner) override {
+        messages.push_back(text);
+        windowEvents.push_back("message owned by " + std::to_string(owner));
+    }
+    std::unique_ptr<StartupWindows> ShowStartupWindows(const std::string& splashPicture) override {
+        windowEvents.push_back("shown, splash \"" + splashPicture + "\"");
+        return std::make_unique<FakeStartupWindows>(windowEvents);
+    }
     FileSystem& Files() override { return files_; }
     std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string&) override {
         if (!kel.loads) throw std::runtime_error("kel.lib not found");
         return std::make_unique<FakeUnpacker>(kel);
     }
     ScriptServices CreateScriptServices(const ScriptServiceSources&) override {
+        windowEvents.push_back("script services");
         ScriptServices s;
         s.system = std::make_unique<NtSystem>();
         s.platform = std::make_unique<FakePlatform>();
@@ -101,6 +127,7 @@ public:
     std::string arguments = "/s";
     KelBehaviour kel;
     std::vector<std::string> messages;
+    std::vector<std::string> windowEvents;
 
 private:
     std::string root_;
@@ -225,4 +252,37 @@ TEST_F(StartupSequenceTest, AnUnreadableArchiveLibraryFileDoesNotStopTheSetup) {
     EXPECT_EQ(run(system), 0);
     EXPECT_EQ(markers.back(), "</Velmora>");
     EXPECT_TRUE(supportFolders().empty());
+}
+
+TEST_F(StartupSequenceTest, StartupWindowsFollowThePreloadAndCloseBeforeTheScript) {
+    // Two active pages and one commented out: the bar counts the two and advances once per page.
+    const std::string page = "Display Dialog\n  dialog: welcome\n  result-variable: R\n  modal: TRUE\n";
+    writeSetup(page + "Display Dialog\n  commented\n  dialog: welcome\n  result-variable: R\n  modal: TRUE\n" + page);
+    for (const bool splash : {false, true}) {
+        if (splash) write("setup.bmp", "BM");
+        FakeStartupSystem system(root());
+        system.arguments = "";
+        EXPECT_EQ(run(system), 0);
+        const std::string shown = splash ? "shown, splash \"" + root() + "setup.bmp\"" : "shown, splash \"\"";
+        const std::vector<std::string> want = {shown, "range 2", "advance", "advance", "closed", "script services"};
+        EXPECT_EQ(system.windowEvents, want) << "splash " << splash;
+    }
+}
+
+TEST_F(StartupSequenceTest, SilentAndUpdateRunsShowNoStartupWindows) {
+    for (const char* arguments : {"/s", "/update"}) {
+        FakeStartupSystem system(root());
+        system.arguments = arguments;
+        EXPECT_EQ(run(system), 0) << arguments;
+        EXPECT_EQ(system.windowEvents, std::vector<std::string>{"script services"}) << arguments;
+    }
+}
+
+TEST_F(StartupSequenceTest, AStartupFailureIsOwnedByTheInitializationWindowThatStillStands) {
+    fs::remove(dir_ / "setup.msi");
+    FakeStartupSystem system(root());
+    system.arguments = "";
+    EXPECT_EQ(run(system), kExitNoPackage);
+    const std::vector<std::string> want = {"shown, splash \"\"", "message owned by 42", "closed"};
+    EXPECT_EQ(system.windowEvents, want);
 }

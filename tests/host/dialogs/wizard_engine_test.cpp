@@ -126,7 +126,7 @@ protected:
         files.addFolder(R"(C:\Temp\kel1)");
         files.addFolder(R"(C:\Program Files)");
         pages.InitDialogEngine(R"(C:\Temp\kel1)");
-        run.windowCaption = "Sample";
+        run.title = "Sample";
         auto fake = std::make_unique<FakeScreen>();
         screen = fake.get();
         wizard = std::make_unique<WizardDialogEngine>(pages, vars, run, std::move(fake));
@@ -198,7 +198,7 @@ TEST_F(Wizard, CancelAsksFirstAndIsReportedUntilTheNextPage) {
     EXPECT_TRUE(run.userCancelled);
     EXPECT_FALSE(form.find("CancelButton")->flag("Enabled"));
     ASSERT_EQ(screen->questions.size(), 2u);
-    EXPECT_EQ(screen->questions[0], "Sample: Are you sure you want to cancel?");
+    EXPECT_EQ(screen->questions[0], "Sample - Velmora Wizard: Are you sure you want to cancel?");
 
     screen->steps.push_back([&] { screen->click(form, "NextButton"); });
     EXPECT_EQ(show("1"), kDialogNext);
