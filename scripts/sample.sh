@@ -32,11 +32,31 @@ accept="I accept the terms of the license agreement"
 # Answers the sample's pages as a user taking every default would: reads and accepts a licence,
 # then presses the first of Next, Install and Finish that is there; a page without one of them
 # (a progress page) is left to finish on its own.
+screens="$out/screens"
+shots=0
+last_shot=""
+shot() { # the page on screen, cropped from the display, saved as the next numbered PNG unless unchanged
+  local x y w h file sum
+  [ "$shots" -lt 20 ] || return 0
+  read -r x y w h < <(driver rect "$title" 2>/dev/null | tr -d '\r') || return 0
+  file="$screens/$(printf %02d $((shots + 1)))-page.png"
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$file" 2>/dev/null || return 0
+  sum=$(md5sum < "$file")
+  if [ "$sum" = "$last_shot" ]; then rm -f "$file"; return 0; fi
+  last_shot=$sum
+  shots=$((shots + 1))
+  echo "   screenshot: $file"
+}
+
 click_through() { # pid of the running setup
+  mkdir -p "$screens"
   while kill -0 "$1" 2>/dev/null; do
     if driver wait "$title" "" 1 >/dev/null 2>&1; then
+      sleep 0.3   # painted
+      shot
       if driver get "$title" "$accept" 2>/dev/null | grep -q "checked=0"; then
         driver scroll "$title" "Edit#1" && driver click "$title" "$accept" && echo "   page: accepted the licence"
+        shot
       fi
       for button in "Next >" "Install" "Finish"; do
         if driver click "$title" "$button" 2>/dev/null; then echo "   page: $button"; sleep 0.5; break; fi

@@ -115,9 +115,9 @@ page "Install" 5-ready
 driver click "$title" "Install"
 page "Copying files..." 6-progress
 driver click "$title" "Cancel"
-driver wait "Screens Sample" "Yes" 10
+driver wait "Screens Sample - Velmora Wizard" "Yes" 10
 shot 6-progress-cancel
-driver click "Screens Sample" "Yes"
+driver click "Screens Sample - Velmora Wizard" "Yes"
 page "Modify: choose which features are installed" 7-maintenance
 driver click "$title" "Next >"
 page "Finish" 8-finish

@@ -306,7 +306,45 @@ void WriteSelection(HWND window, const Control& c) {
     }
 }
 
+// Whether the window's items are the model's nodes (same count, each item's parent the node's
+// parent): then texts and images are written in place, keeping what the user expanded and
+// scrolled to.
+namespace {
+bool sameTreeShape(HWND window, const Control& c) {
+    if (static_cast<std::size_t>(TreeView_GetCount(window)) != c.nodes().size()) return false;
+    bool same = true;
+    visitTree(window, TreeView_GetRoot(window), [&](HTREEITEM item) {
+        if (!same) return false;
+        const std::ptrdiff_t node = TreeItemNode(window, item);
+        const std::ptrdiff_t parent = TreeItemNode(window, TreeView_GetParent(window, item));
+        same = node >= 0 && static_cast<std::size_t>(node) < c.nodes().size() &&
+               c.nodes()[static_cast<std::size_t>(node)].parent == parent;
+        return same;
+    });
+    return same;
+}
+} // namespace
+
 void WriteTree(HWND window, const Control& c) {
+    if (!c.nodes().empty() && sameTreeShape(window, c)) {
+        const bool images = TreeView_GetImageList(window, TVSIL_NORMAL) != nullptr;
+        visitTree(window, TreeView_GetRoot(window), [&](HTREEITEM item) {
+            const TreeNode& node = c.nodes()[static_cast<std::size_t>(TreeItemNode(window, item))];
+            TVITEMA update{};
+            update.hItem = item;
+            update.mask = TVIF_TEXT;
+            update.pszText = const_cast<char*>(node.text.c_str());
+            if (images && node.imageIndex >= 0) {
+                update.mask |= TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+                update.iImage = node.imageIndex;
+                update.iSelectedImage = node.selectedIndex >= 0 ? node.selectedIndex : node.imageIndex;
+            }
+            SendMessageA(window, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&update));
+            return true;
+        });
+        WriteTreeSelection(window, c);
+        return;
+    }
     SendMessageA(window, WM_SETREDRAW, FALSE, 0);
     TreeView_DeleteAllItems(window);
     std::vector<HTREEITEM> items;

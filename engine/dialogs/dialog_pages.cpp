@@ -588,6 +588,18 @@ void DialogPages::UnbindDialog(std::string_view key) {
 
 // --- information texts and live controls ---
 
+bool DialogPages::ComponentMenuOpens(const Control& tree, std::ptrdiff_t node) const {
+    return tree.is(C::TreeView) && tree.tag() == 1 && tree.handler(ControlEvent::MouseUp) == Handler::TreeView1MouseUp &&
+           ComponentMenuApplies(tree, node, s_.components);
+}
+
+void DialogPages::ComponentMenuChosen(Control& tree, std::size_t node, ComponentMenuItem item) {
+    ApplyComponentMenuItem(tree, node, item, s_.components);
+    Form& form = tree.form();
+    RefreshInfoTexts(form);
+    EvaluateRules(form);
+}
+
 void DialogPages::RefreshInfoTexts(Form& form) {
     const std::string& selected = form.selectedComponent;
     // The unit words of the setup language.

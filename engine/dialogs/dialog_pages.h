@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "components/component_model.h"
+#include "dialogs/component_menu.h"
 #include "core/text.h"
 #include "dialogs/control_model.h"
 #include "platform/file_system.h"
@@ -76,6 +77,10 @@ public:
     void FormShown(Form& form);
     void SetTargetDirectoryEditText(Form& form, std::string_view folder);
     void SetCustomDirectoryEditText(Form& form, std::string_view folder, std::string_view name);
+    // The selection menu of a component tree (Tag 1): whether it opens for the node, and the
+    // user's choice applied (states, node images, the page's texts and rules).
+    bool ComponentMenuOpens(const Control& tree, std::ptrdiff_t node) const;
+    void ComponentMenuChosen(Control& tree, std::size_t node, ComponentMenuItem item);
 
     bool Binding() const { return binding_; }
     TVariableManager& Variables() const { return s_.vars; }

@@ -421,9 +421,34 @@ void PageWindow::notified(const NMHDR& header) {
             c.setSelectedNode(TreeItemNode(header.hwndFrom, change.itemNew.hItem));
             userInput(c, ControlEvent::Change);
         } else if (header.code == NM_CLICK) {
-            userInput(c, ControlEvent::MouseUp);
+            // A click on a node's icon opens the selection menu at the cursor.
+            const DWORD at = GetMessagePos();
+            TVHITTESTINFO hit{};
+            hit.pt = {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+            const POINT screen = hit.pt;
+            ScreenToClient(header.hwndFrom, &hit.pt);
+            TreeView_HitTest(header.hwndFrom, &hit);
+            const std::ptrdiff_t node = (hit.flags & TVHT_ONITEMICON) ? TreeItemNode(header.hwndFrom, hit.hItem) : -1;
+            if (node >= 0 && pages_.ComponentMenuOpens(c, node)) {
+                c.setSelectedNode(node);
+                showComponentMenu(c, static_cast<std::size_t>(node), screen);
+            } else {
+                userInput(c, ControlEvent::MouseUp);
+            }
         } else if (header.code == TVN_KEYDOWN) {
-            userInput(c, ControlEvent::KeyUp);
+            // The context-menu key opens it below the selected node's text.
+            const auto& key = reinterpret_cast<const NMTVKEYDOWN&>(header);
+            const std::ptrdiff_t node = c.selectedNode();
+            RECT text{};
+            HTREEITEM item = TreeView_GetSelection(header.hwndFrom);
+            if (key.wVKey == VK_APPS && node >= 0 && pages_.ComponentMenuOpens(c, node) &&
+                TreeView_GetItemRect(header.hwndFrom, item, &text, TRUE)) {
+                POINT corner{text.right, text.bottom};
+                ClientToScreen(header.hwndFrom, &corner);
+                showComponentMenu(c, static_cast<std::size_t>(node), corner);
+            } else {
+                userInput(c, ControlEvent::KeyUp);
+            }
         }
     } else if (c.is(C::PageControl) && header.code == static_cast<UINT>(TCN_SELCHANGE)) {
         const LRESULT index = SendMessageA(header.hwndFrom, TCM_GETCURSEL, 0, 0);
@@ -434,6 +459,19 @@ void PageWindow::notified(const NMHDR& header) {
         }
         showActiveSheet(c);
     }
+}
+
+void PageWindow::showComponentMenu(Control& tree, std::size_t node, POINT at) {
+    const platform::win::UniqueMenu menu(CreatePopupMenu());
+    if (!menu) return;
+    const auto entries = ComponentMenuEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].separatorBefore) AppendMenuA(menu.get(), MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(menu.get(), MF_STRING, i + 1, MessageText(entries[i].caption).c_str());
+    }
+    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN,
+                                                         at.x, at.y, 0, window_.get(), nullptr));
+    if (chosen >= 1 && chosen <= entries.size()) pages_.ComponentMenuChosen(tree, node, entries[chosen - 1].item);
 }
 
 void PageWindow::scrolled(HWND from) {

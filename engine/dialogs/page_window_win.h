@@ -54,6 +54,7 @@ private:
     void command(HWND from, WORD code);
     void notified(const NMHDR& header);
     void scrolled(HWND from);
+    void showComponentMenu(Control& tree, std::size_t node, POINT at);
     void click(Control& control);
     void userInput(Control& control, ControlEvent event);
     void toggleCheck(Control& list, std::ptrdiff_t item);

@@ -33,6 +33,9 @@ enum class Message : std::size_t {
     MessageCaption = 46,
     FilesInUseCaption = 47,
     OutOfDiskSpaceCaption = 48,
+    ContextInstallNode = 113,           // the component tree's selection menu
+    ContextInstallFeature = 114,
+    ContextFeatureUnavailable = 115,
 };
 
 inline constexpr std::size_t kMessageSlots = 115;
