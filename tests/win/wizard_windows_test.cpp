@@ -27,18 +27,22 @@ std::unique_ptr<Form> standardPage(const std::string& name) {
     return Form::FromDefinition(forms::ParseFormText(text.str()), name + ".dfm");
 }
 
-// Windows of this thread, top-level and child.
+// Windows of this thread, top-level and child (callbacks with the system's calling convention,
+// so that the 32-bit build compiles).
+BOOL CALLBACK countChild(HWND, LPARAM counter) {
+    ++*reinterpret_cast<int*>(counter);
+    return TRUE;
+}
+
+BOOL CALLBACK countTopLevel(HWND window, LPARAM counter) {
+    ++*reinterpret_cast<int*>(counter);
+    EnumChildWindows(window, countChild, counter);
+    return TRUE;
+}
+
 int windowCount() {
     int count = 0;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM counter) -> BOOL {
-            auto& n = *reinterpret_cast<int*>(counter);
-            ++n;
-            EnumChildWindows(window, [](HWND, LPARAM c) -> BOOL { return ++*reinterpret_cast<int*>(c), TRUE; }, counter);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&count));
+    EnumThreadWindows(GetCurrentThreadId(), countTopLevel, reinterpret_cast<LPARAM>(&count));
     return count;
 }
 

@@ -122,13 +122,20 @@ TEST(InterpreterDialogs, ConditionsResultsAndNonModalPages) {
     EXPECT_EQ(run.var("WINDOWHANDLE"), "0");
 }
 
+TEST(InterpreterErrors, TheLogoFlagLeavesTheTitleAlone) {
+    ScriptRun run(setV("QORVLOGO", "TRUE") + setV("P", "C:\\f.txt") + S("Extract Path", {"P", "two"}));
+    EXPECT_EQ(run.run(), ScriptOutcome::Failed);
+    ASSERT_EQ(run.platform.captions.size(), 1u);
+    EXPECT_EQ(run.platform.captions[0], "Test");
+}
+
 TEST(InterpreterErrors, RuntimeErrorNamesTheLine) {
     ScriptRun run(setV("A", "x") + setV("B", "y") + setV("C", "z") + setV("P", "C:\\f.txt") +
                   S("Extract Path", {"P", "two"}) + mark("never"));
     EXPECT_EQ(run.run(), ScriptOutcome::Failed);
     ASSERT_EQ(run.platform.messages.size(), 1u);
     EXPECT_EQ(run.platform.messages[0], "Runtime error in setup script:\r\rLine 5: 'two' is not a valid integer value");
-    EXPECT_EQ(run.platform.captions[0], "Test");
+    EXPECT_EQ(run.platform.captions[0], "Test - Velmora Wizard");   // the title with the engine's name
     EXPECT_EQ(run.var("T"), "");
 
     // Silent: no message, same outcome. PROGRESS that is not a number fails after assigning.
