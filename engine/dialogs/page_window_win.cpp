@@ -717,12 +717,21 @@ bool PageWindow::pageMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& resul
     }
 }
 
-LRESULT CALLBACK PageWindow::pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE)
+// The page a window of it belongs to (handed in at creation and kept in the window's user
+// data); none while the window is being made or the page is going away.
+PageWindow* PageWindow::owningPage(HWND window, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
         SetWindowLongPtrA(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
+        return nullptr;
+    }
     auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self || self->destroying_ || message == WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+    return self && !self->destroying_ ? self : nullptr;
+}
+
+LRESULT CALLBACK PageWindow::pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PageWindow* self = owningPage(window, message, lParam);
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
     return guarded(window, [&]() -> LRESULT {
         LRESULT result;
         if (self->window_ && self->pageMessage(message, wParam, lParam, result)) return result;
@@ -732,11 +741,8 @@ LRESULT CALLBACK PageWindow::pageProcedure(HWND window, UINT message, WPARAM wPa
 }
 
 LRESULT CALLBACK PageWindow::containerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE)
-        SetWindowLongPtrA(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
-    auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self || self->destroying_ || message == WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+    PageWindow* self = owningPage(window, message, lParam);
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
     return guarded(window, [&]() -> LRESULT {
         LRESULT result;
         if (self->parentMessage(window, message, wParam, lParam, result)) return result;
@@ -745,11 +751,8 @@ LRESULT CALLBACK PageWindow::containerProcedure(HWND window, UINT message, WPARA
 }
 
 LRESULT CALLBACK PageWindow::paintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE)
-        SetWindowLongPtrA(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams));
-    auto* self = reinterpret_cast<PageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (!self || self->destroying_ || message == WM_NCCREATE) return DefWindowProcA(window, message, wParam, lParam);
+    PageWindow* self = owningPage(window, message, lParam);
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
     return guarded(window, [&]() -> LRESULT {
         Control* c = self->controlOf(window);
         switch (message) {

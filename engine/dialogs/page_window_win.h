@@ -35,6 +35,7 @@ private:
     static LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK hookedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static void registerClasses();
+    static PageWindow* owningPage(HWND window, UINT message, LPARAM lParam);
 
     // Messages a parent window (the page, a panel, a group box, a tab sheet) gets from its
     // controls; true when handled, with the result in result.
