@@ -92,6 +92,10 @@ bool GuiDriver::type(const std::string& control, const std::string& text) const 
     return run({"type", control, text}).first == 0;
 }
 bool GuiDriver::scroll(const std::string& control) const { return run({"scroll", control}).first == 0; }
+bool GuiDriver::menu(const std::string& tree, int node, int item) const {
+    return run({"menu", tree, std::to_string(node), std::to_string(item)}).first == 0;
+}
+
 bool GuiDriver::key(const std::string& name) const { return run({"key", name}).first == 0; }
 bool GuiDriver::close() const { return run({"close"}).first == 0; }
 

@@ -176,4 +176,43 @@ Write to Text File
     EXPECT_EQ(readFile(setup.path("result.txt")), "CANCEL|TRUE");
 }
 
+TEST_F(Wizard, TheFeatureTreesMenuChangesAFeatureAndItsParts) {
+    const WineSetup setup = wizardSetup("wizard_feature_menu", R"(Define Component
+  | Program
+  | TRUE
+  | The program.
+Define Component
+  | Program\Help
+  | TRUE
+  | The manual.
+Define Component
+  | Samples
+  | FALSE
+  | Examples.
+)" + displayDialog("components", "ANSWER") + R"(Get Component State
+  | Program
+  | P
+Get Component State
+  | Program\Help
+  | H
+Get Component State
+  | Samples
+  | S
+Write to Text File
+  | $EXEDIR$result.txt
+  | $P$|$H$|$S$
+  | FALSE
+)");
+    auto exit = start(setup);
+    const GuiDriver page(kPage);
+    ASSERT_TRUE(page.wait("Next >"));
+    // The first node is Program: the whole feature made unavailable, then Program alone
+    // installed again; its part stays left out and the other feature is not touched.
+    ASSERT_TRUE(page.menu("SysTreeView32#1", 1, 3));
+    ASSERT_TRUE(page.menu("SysTreeView32#1", 1, 1));
+    ASSERT_TRUE(page.click("Next >"));
+    EXPECT_EQ(exit.get(), 0);
+    EXPECT_EQ(readFile(setup.path("result.txt")), "TRUE|FALSE|FALSE");
+}
+
 } // namespace

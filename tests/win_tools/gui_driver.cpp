@@ -15,9 +15,13 @@
 //   key TITLE enter|escape|tab       a key pressed on the focused control
 //   close TITLE                      the Close command (what Alt+F4 sends)
 //   rect TITLE                       left top width height of the window
+//   menu TITLE TREE NODE ITEM        selects the NODE-th visible node (1-based) of a tree view,
+//                                    opens its context menu with the menu key and chooses the
+//                                    ITEM-th entry (1-based) with the arrow keys and Enter
 //
 // Exit code 0 on success, 1 when the window or control is not as asked, 2 for bad usage.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +227,27 @@ int run(const std::vector<std::string>& a) {
         pressKey(target ? target : top, key);
     } else if (command == "close") {
         PostMessageA(window(title), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (command == "menu") {
+        HWND tree = control(window(title, arg(2)), arg(2));
+        const int node = std::atoi(arg(3).c_str());
+        const int item = std::atoi(arg(4).c_str());
+        if (node < 1 || item < 1) return 2;
+        auto item_at = [tree](int n) {
+            auto at = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+            while (at && --n > 0) at = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE,
+                                                                                reinterpret_cast<LPARAM>(at)));
+            return at;
+        };
+        HTREEITEM chosen = item_at(node);
+        if (!chosen) throw Failure{"no node " + arg(3)};
+        SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(chosen));
+        pressKey(tree, VK_APPS);
+        auto menuShown = [] { return FindWindowA("#32768", nullptr) && IsWindowVisible(FindWindowA("#32768", nullptr)); };
+        waitFor(10, menuShown, "the context menu");
+        // The menu's loop takes every key of its thread, whichever window it is posted to.
+        for (int i = 0; i < item; ++i) pressKey(tree, VK_DOWN);
+        pressKey(tree, VK_RETURN);
+        waitFor(10, [&] { return !menuShown(); }, "the context menu to close");
     } else if (command == "rect") {
         RECT r;
         GetWindowRect(window(title), &r);
