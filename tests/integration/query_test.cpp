@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <sstream>
 
 #include "builder/setup_writer.h"
 #include "core/text.h"
@@ -47,9 +47,22 @@ int wine(const std::vector<std::string>& args) {
 std::string scState(const std::string& service, const WineSetup& setup) {
     const std::string file = setup.path("sc-" + service + ".txt");
     builder::runProgram({"sh", "-c", "timeout 60 " + std::string(VELMORA_WINE_RUN) + " sc query " + service + " > " + file});
-    std::smatch m;
-    const std::string text = builder::readFile(file);
-    return std::regex_search(text, m, std::regex(R"(STATE\s*:\s*\d+\s+(\w+))")) ? m[1].str() : "";
+    // "        STATE              : 4  RUNNING"
+    std::istringstream words(builder::readFile(file));
+    for (std::string word; words >> word;) {
+        if (word != "STATE") continue;
+        std::string colon, number, state;
+        words >> colon >> number >> state;
+        return state;
+    }
+    return {};
+}
+
+// "kel" and one to four hexadecimal digits (Wine writes them in lower case), ".tmp".
+bool isTemporaryName(const std::string& name) {
+    const std::size_t digits = name.size() - std::min<std::size_t>(name.size(), 7);
+    if (name.size() < 8 || digits > 4 || name.rfind("kel", 0) != 0 || name.substr(name.size() - 4) != ".tmp") return false;
+    return name.find_first_not_of("0123456789ABCDEFabcdef", 3) == name.size() - 4;
 }
 
 constexpr const char* kKey = "Software\\VelmoraQueryTest";
@@ -74,6 +87,11 @@ TEST(Queries, AnswerFromTheStateTheTestMade) {
     writeText(setup.path("clean.reg"), std::string("REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\") + kKey +
                                            "]\r\n[-HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\VelmoraQueryTest]\r\n");
     ASSERT_EQ(wine({"regedit", "/s", setup.windowsPath("values.reg")}), 0);
+    // A prefix without 32-bit programs has no 32-bit program folder: given one for the test.
+    const std::string windowsKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion";
+    const bool addProgramFolder32 = wine({"reg", "query", windowsKey, "/v", "ProgramFilesDir", "/reg:32"}) != 0;
+    if (addProgramFolder32)
+        wine({"reg", "add", windowsKey, "/v", "ProgramFilesDir", "/d", "C:\\Velmora Programs (x86)", "/f", "/reg:32"});
 
     const std::string dir = setup.windowsPath(""), ini = dir + "data.ini", dll = dir + "versioned.dll";
     const std::string out = dir + "answers.txt";
@@ -120,6 +138,7 @@ TEST(Queries, AnswerFromTheStateTheTestMade) {
     ask("Check Registry", {"NOVALUE", "2", kKey, "None"}, "NOVALUE");
     ask("Check Registry", {"NOKEY", "2", "Software\\VelmoraNoSuchKey", "View"}, "NOKEY");
     ask("Get OS or SP Level", {"SP", "FALSE"}, "SP");
+    ask("Get OS or SP Level", {"OSNAME", "TRUE"}, "OSNAME");
     ask("Get System Settings", {"NT", "18"}, "NT");
     ask("Get System Settings", {"WIN64", "65"}, "WIN64");
     ask("Get System Settings", {"ARCH", "75"}, "ARCH");
@@ -130,6 +149,10 @@ TEST(Queries, AnswerFromTheStateTheTestMade) {
     script += S("Set 64 Bit Mode", {"FALSE", "FALSE", "TRUE"});
     ask("Check Registry", {"VIEW64", "2", kKey, "View"}, "VIEW64");
     ask("Get Folder Location", {"SYSTEM64", "23", "FALSE"}, "SYSTEM64");
+    // What the system reports of itself in the registry, for the OS level answers.
+    ask("Read Registry", {"CSDVERSION", "2", "Software\\Microsoft\\Windows NT\\CurrentVersion", "CSDVersion"}, "CSDVERSION");
+    ask("Read Registry", {"CURRENTVERSION", "2", "Software\\Microsoft\\Windows NT\\CurrentVersion", "CurrentVersion"},
+        "CURRENTVERSION");
     ask("Get Folder Location", {"PROGRAMS64", "20", "FALSE"}, "PROGRAMS64");
     for (const std::string& name : names) script += S("Write to Text File", {out, name + "=$" + name + "$", "FALSE"});
 
@@ -137,6 +160,7 @@ TEST(Queries, AnswerFromTheStateTheTestMade) {
                 "[build]\npackage: package.msi\n[script]\n" + script);
     const int code = setup.run({"/s"}, {{"VELMORA_QUERY_COLOUR", "green"}});
     wine({"regedit", "/s", setup.windowsPath("clean.reg")});
+    if (addProgramFolder32) wine({"reg", "delete", windowsKey, "/v", "ProgramFilesDir", "/f", "/reg:32"});
     ASSERT_EQ(code, 0);
     const auto got = answers(setup.path("answers.txt"));
 
@@ -152,23 +176,32 @@ TEST(Queries, AnswerFromTheStateTheTestMade) {
         {"LINE4", "first"}, {"END4", "FALSE"},
         {"VIEW32", "view32"}, {"VIEW64", "view64"}, {"NUMBER", "-5"}, {"BINARY", "BINARY$VALUE"}, {"BINARYREAD", ""},
         {"MULTI", "UNKNOWN$TYPE"}, {"NOVALUE", "NO$VALUE"}, {"NOKEY", "NO$KEY"},
-        {"SP", "0"}, {"NT", "TRUE"}, {"WIN64", "TRUE"}, {"ARCH", "AMD64"}, {"NAME", got.count("COMPUTER") ? got.at("COMPUTER") : "?"},
-        {"PROGRAMS32", "C:\\Program Files (x86)\\"}, {"PROGRAMS64", "C:\\Program Files\\"},
+        {"NT", "TRUE"}, {"WIN64", "TRUE"}, {"ARCH", "AMD64"}, {"NAME", got.count("COMPUTER") ? got.at("COMPUTER") : "?"},
+        {"PROGRAMS32", addProgramFolder32 ? "C:\\Velmora Programs (x86)\\" : "C:\\Program Files (x86)\\"},
+        {"PROGRAMS64", "C:\\Program Files\\"},
     };
     for (const auto& [name, value] : want) {
         ASSERT_TRUE(got.count(name)) << name;
         EXPECT_EQ(got.at(name), value) << name;
     }
     EXPECT_NE(got.at("COMPUTER"), "%COMPUTERNAME%");
+    // The service-pack number is the largest of 10 down to 1 in the service-pack text; every
+    // version from 6.1 on is UNKNOWN.
+    std::string servicePack = "0";
+    for (int n = 10; n >= 1 && servicePack == "0"; --n)
+        if (got.at("CSDVERSION").find(std::to_string(n)) != std::string::npos) servicePack = std::to_string(n);
+    EXPECT_EQ(got.at("SP"), servicePack) << got.at("CSDVERSION");
+    ASSERT_EQ(got.at("CURRENTVERSION"), "6.1");   // the prefix's Windows version
+    EXPECT_EQ(got.at("OSNAME"), "UNKNOWN");
     EXPECT_NE(got.at("PLUGPLAY"), "");
     EXPECT_TRUE(text::equalsIgnoreCase(got.at("WINDOWS"), "C:\\windows\\")) << got.at("WINDOWS");
     EXPECT_TRUE(text::equalsIgnoreCase(got.at("SYSTEM32"), "C:\\windows\\syswow64\\")) << got.at("SYSTEM32");
     EXPECT_TRUE(text::equalsIgnoreCase(got.at("SYSTEM64"), "C:\\windows\\system32\\")) << got.at("SYSTEM64");
 
     // A new empty file in the user's temporary folder, named kel<hex>.tmp.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(got.at("TEMPFILE"), m, std::regex(R"(\\(kel[0-9A-F]{1,4}\.tmp)$)"))) << got.at("TEMPFILE");
-    const std::string temp = WineSetup::wineTempDir() + "/" + m[1].str();
+    const std::string tempName = got.at("TEMPFILE").substr(got.at("TEMPFILE").rfind('\\') + 1);
+    ASSERT_TRUE(isTemporaryName(tempName)) << got.at("TEMPFILE");
+    const std::string temp = WineSetup::wineTempDir() + "/" + tempName;
     EXPECT_TRUE(std::filesystem::exists(temp));
     EXPECT_EQ(std::filesystem::file_size(temp), 0u);
     std::filesystem::remove(temp);
