@@ -1,12 +1,13 @@
 // RAII owners for the Windows handles the engine holds: kernel objects and files, directory
-// searches, device contexts, SIDs, local and COM memory, interfaces and strings, and the OLE
-// initialisation of a thread. Registry keys are in registry_win.h, libraries in library_win.h.
-// Windows builds only.
+// searches, service handles, device contexts, SIDs, local and COM memory, interfaces and
+// strings, and the OLE initialisation of a thread. Registry keys are in registry_win.h,
+// libraries in library_win.h. Windows builds only.
 #pragma once
 
 #include <windows.h>
 #include <ole2.h>
 #include <oleauto.h>
+#include <winsvc.h>
 
 #include <memory>
 #include <string>
@@ -54,6 +55,12 @@ private:
     WIN32_FIND_DATAA entry_{};
     HANDLE handle_;
 };
+
+struct ServiceHandleCloser {
+    void operator()(SC_HANDLE h) const { CloseServiceHandle(h); }
+};
+// A service manager or service handle (OpenSCManager, OpenService), closed once.
+using UniqueServiceHandle = std::unique_ptr<std::remove_pointer_t<SC_HANDLE>, ServiceHandleCloser>;
 
 struct DcDeleter {
     void operator()(HDC dc) const { DeleteDC(dc); }

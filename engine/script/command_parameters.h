@@ -303,4 +303,97 @@ struct RegisterLibrary {
                                  kResultVariable = number(kNames, "Result Variable");
 };
 
+// --- system queries ---
+
+struct CheckProcess {
+    static constexpr std::string_view kCommand = "Check Process";
+    static constexpr std::string_view kNames[] = {"Program", "Result Variable"};
+    static constexpr std::size_t kProgram = number(kNames, "Program"), kResultVariable = number(kNames, "Result Variable");
+};
+struct CheckService {
+    static constexpr std::string_view kCommand = "Check Service";
+    static constexpr std::string_view kNames[] = {"Service", "Machine", "Result Variable"};
+    static constexpr std::size_t kService = number(kNames, "Service"), kMachine = number(kNames, "Machine"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+struct GetEnvironment {
+    static constexpr std::string_view kCommand = "Get Environment";
+    static constexpr std::string_view kNames[] = {"Name", "Result Variable"};
+    static constexpr std::size_t kName = number(kNames, "Name"), kResultVariable = number(kNames, "Result Variable");
+};
+struct GetFileVersion {
+    static constexpr std::string_view kCommand = "Get File Version";
+    static constexpr std::string_view kNames[] = {"File", "Result Variable"};
+    static constexpr std::size_t kFile = number(kNames, "File"), kResultVariable = number(kNames, "Result Variable");
+};
+struct GetTemporaryFile {
+    static constexpr std::string_view kCommand = "Get Temporary File";
+    static constexpr std::string_view kNames[] = {"Result Variable"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable");
+};
+struct DoesFileFolderExist {
+    static constexpr std::string_view kCommand = "Does File/Folder Exist";
+    static constexpr std::string_view kNames[] = {"Result Variable", "Path", "Is File"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable"), kPath = number(kNames, "Path"),
+                                 kIsFile = number(kNames, "Is File");
+};
+struct CheckDiskSpace {
+    static constexpr std::string_view kCommand = "Check Disk Space";
+    static constexpr std::string_view kNames[] = {"Result Variable", "Path", "Free Space"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable"), kPath = number(kNames, "Path"),
+                                 kFreeSpace = number(kNames, "Free Space");
+};
+struct FindAllFiles {
+    static constexpr std::string_view kCommand = "Find All Files";
+    static constexpr std::string_view kNames[] = {"Mask", "Recurse", "Include Folders", "Result Variable"};
+    static constexpr std::size_t kMask = number(kNames, "Mask"), kRecurse = number(kNames, "Recurse"),
+                                 kIncludeFolders = number(kNames, "Include Folders"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+struct GetIniFileSettings {
+    static constexpr std::string_view kCommand = "Get INI File Settings";
+    static constexpr std::string_view kNames[] = {"Result Variable", "File", "Section", "Key"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable"), kFile = number(kNames, "File"),
+                                 kSection = number(kNames, "Section"), kKey = number(kNames, "Key");
+};
+struct ReadRegistry {
+    static constexpr std::string_view kCommand = "Read Registry";
+    static constexpr std::string_view kNames[] = {"Result Variable", "Root", "Key", "Value Name"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable"), kRoot = number(kNames, "Root"),
+                                 kKey = number(kNames, "Key"), kValueName = number(kNames, "Value Name");
+};
+// Check Registry reads as Read Registry does and keeps the markers.
+struct CheckRegistry : ReadRegistry {
+    static constexpr std::string_view kCommand = "Check Registry";
+};
+struct GetOsOrSpLevel {
+    static constexpr std::string_view kCommand = "Get OS or SP Level";
+    static constexpr std::string_view kNames[] = {"Result Variable", "OS Name"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable"), kOsName = number(kNames, "OS Name");
+};
+struct GetSystemSettings {
+    static constexpr std::string_view kCommand = "Get System Settings";
+    static constexpr std::string_view kNames[] = {"Result Variable", "Setting"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable"), kSetting = number(kNames, "Setting");
+};
+struct CheckFileVersion {
+    static constexpr std::string_view kCommand = "Check File Version";
+    static constexpr std::string_view kNames[] = {"Result Variable", "File", "Compare File", "Second File", "Version"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable"), kFile = number(kNames, "File"),
+                                 kCompareFile = number(kNames, "Compare File"), kSecondFile = number(kNames, "Second File"),
+                                 kVersion = number(kNames, "Version");
+};
+struct ReadFromTextFile {
+    static constexpr std::string_view kCommand = "Read from Text File";
+    static constexpr std::string_view kNames[] = {"File", "Line Variable", "End Variable"};
+    static constexpr std::size_t kFile = number(kNames, "File"), kLineVariable = number(kNames, "Line Variable"),
+                                 kEndVariable = number(kNames, "End Variable");
+};
+struct GetFolderLocation {
+    static constexpr std::string_view kCommand = "Get Folder Location";
+    static constexpr std::string_view kNames[] = {"Result Variable", "Folder", "All Users"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable"), kFolder = number(kNames, "Folder"),
+                                 kAllUsers = number(kNames, "All Users");
+};
+
 } // namespace velmora::params

@@ -45,14 +45,6 @@ struct DeleteShare {
     static constexpr std::string_view kCommand = "Delete Share";
     static constexpr std::string_view kNames[] = {"Share"};
 };
-struct CheckProcess {
-    static constexpr std::string_view kCommand = "Check Process";
-    static constexpr std::string_view kNames[] = {"Program", "Result Variable"};
-};
-struct CheckService {
-    static constexpr std::string_view kCommand = "Check Service";
-    static constexpr std::string_view kNames[] = {"Service", "Machine", "Result Variable"};
-};
 struct TerminateProgram {
     static constexpr std::string_view kCommand = "Terminate Program";
     static constexpr std::string_view kNames[] = {"Window Title", "Window Class"};
@@ -103,10 +95,6 @@ struct TransformInstance : NoParameters {
 struct Ignore {
     static constexpr std::string_view kCommand = "Ignore";
 };
-struct GetEnvironment {
-    static constexpr std::string_view kCommand = "Get Environment";
-    static constexpr std::string_view kNames[] = {"Name", "Result Variable"};
-};
 struct GetIisSiteList {
     static constexpr std::string_view kCommand = "Get IIS Site List";
     static constexpr std::string_view kNames[] = {"Result Variable"};
@@ -114,10 +102,6 @@ struct GetIisSiteList {
 struct GetIisSiteIndex {
     static constexpr std::string_view kCommand = "Get IIS Site Index";
     static constexpr std::string_view kNames[] = {"Site Description", "Result Variable"};
-};
-struct GetFileVersion {
-    static constexpr std::string_view kCommand = "Get File Version";
-    static constexpr std::string_view kNames[] = {"File", "Result Variable"};
 };
 struct GetIisProperty {
     static constexpr std::string_view kCommand = "Get IIS Property";
@@ -128,14 +112,6 @@ struct SetIisProperty {
     static constexpr std::string_view kCommand = "Set IIS Property";
     static constexpr std::string_view kNames[] = {"Site Level", "Reserved", "Site Number", "Virtual Folder", "Property",
                                                   "Value"};
-};
-struct GetTemporaryFile {
-    static constexpr std::string_view kCommand = "Get Temporary File";
-    static constexpr std::string_view kNames[] = {"Result Variable"};
-};
-struct DoesFileFolderExist {
-    static constexpr std::string_view kCommand = "Does File/Folder Exist";
-    static constexpr std::string_view kNames[] = {"Result Variable", "Path", "Is File"};
 };
 struct RunProgramAs {
     static constexpr std::string_view kCommand = "Run Program As";
@@ -154,18 +130,6 @@ struct RunLightModeSetup {
 struct RunProgram {
     static constexpr std::string_view kCommand = "Run Program";
     static constexpr std::string_view kNames[] = {"Program", "Hidden", "Parameters", "Wait", "Result Variable"};
-};
-struct CheckDiskSpace {
-    static constexpr std::string_view kCommand = "Check Disk Space";
-    static constexpr std::string_view kNames[] = {"Result Variable", "Path", "Free Space"};
-};
-struct FindAllFiles {
-    static constexpr std::string_view kCommand = "Find All Files";
-    static constexpr std::string_view kNames[] = {"Mask", "Recurse", "Include Folders", "Result Variable"};
-};
-struct GetIniFileSettings {
-    static constexpr std::string_view kCommand = "Get INI File Settings";
-    static constexpr std::string_view kNames[] = {"Result Variable", "File", "Section", "Key"};
 };
 struct CreateIisSite {
     static constexpr std::string_view kCommand = "Create IIS Site";
@@ -193,33 +157,6 @@ struct DeleteVirtualFolder {
 struct ControlIisSite {
     static constexpr std::string_view kCommand = "Control IIS Site";
     static constexpr std::string_view kNames[] = {"Site Number", "Action"};
-};
-struct ReadRegistry {
-    static constexpr std::string_view kCommand = "Read Registry";
-    static constexpr std::string_view kNames[] = {"Result Variable", "Root", "Key", "Value Name"};
-};
-struct CheckRegistry : ReadRegistry {
-    static constexpr std::string_view kCommand = "Check Registry";
-};
-struct GetOsOrSpLevel {
-    static constexpr std::string_view kCommand = "Get OS or SP Level";
-    static constexpr std::string_view kNames[] = {"Result Variable", "OS Name"};
-};
-struct GetSystemSettings {
-    static constexpr std::string_view kCommand = "Get System Settings";
-    static constexpr std::string_view kNames[] = {"Result Variable", "Setting"};
-};
-struct CheckFileVersion {
-    static constexpr std::string_view kCommand = "Check File Version";
-    static constexpr std::string_view kNames[] = {"Result Variable", "File", "Compare File", "Second File", "Version"};
-};
-struct ReadFromTextFile {
-    static constexpr std::string_view kCommand = "Read from Text File";
-    static constexpr std::string_view kNames[] = {"File", "Line Variable", "End Variable"};
-};
-struct GetFolderLocation {
-    static constexpr std::string_view kCommand = "Get Folder Location";
-    static constexpr std::string_view kNames[] = {"Result Variable", "Folder", "All Users"};
 };
 struct End : NoParameters {
     static constexpr std::string_view kCommand = "End";
@@ -308,8 +245,8 @@ constexpr CommandRow kRows[] = {
     row<CreateShare, doNothing>(C::CreateShare),
     row<SetAccessControl, doNothing>(C::SetAccessControl),
     row<DeleteShare, doNothing>(C::DeleteShare),
-    row<CheckProcess, doNothing>(C::CheckProcess, {R::Declare, result<CheckProcess>}),
-    row<CheckService, doNothing>(C::CheckService, {R::Declare, result<CheckService>}),
+    row<P::CheckProcess, commands::CheckProcess>(C::CheckProcess, {R::Declare, P::CheckProcess::kResultVariable}),
+    row<P::CheckService, commands::CheckService>(C::CheckService, {R::Declare, P::CheckService::kResultVariable}),
     row<P::DeleteRegistry, commands::DeleteRegistry>(C::DeleteRegistry),
     row<P::IsMsiSetupInstalled, commands::IsMsiSetupInstalled>(
         C::IsMsiSetupInstalled, {R::DeclareRequired, P::IsMsiSetupInstalled::kResultVariable}),
@@ -345,19 +282,21 @@ constexpr CommandRow kRows[] = {
     row<P::ApplyPatch, commands::ApplyPatch>(C::ApplyPatch, {R::Declare, P::ApplyPatch::kResultVariable}),
     row<P::Comment, doNothing>(C::Comment),
     row<Ignore, doNothing>(C::Ignore),
-    row<GetEnvironment, doNothing>(C::GetEnvironment, {R::Declare, result<GetEnvironment>}),
+    row<P::GetEnvironment, commands::GetEnvironment>(C::GetEnvironment, {R::Declare, P::GetEnvironment::kResultVariable}),
     row<GetIisSiteList, doNothing>(C::GetIisSiteList, {R::Declare, result<GetIisSiteList>}),
     row<GetIisSiteIndex, doNothing>(C::GetIisSiteIndex, {R::Declare, result<GetIisSiteIndex>}),
-    row<GetFileVersion, doNothing>(C::GetFileVersion, {R::Declare, result<GetFileVersion>}),
+    row<P::GetFileVersion, commands::GetFileVersion>(C::GetFileVersion, {R::Declare, P::GetFileVersion::kResultVariable}),
     // The compile pass declares parameter 1 (the site-level flag) here, not the result
     // variable, and scripts rely on what it accepts: kept as it is.
     row<GetIisProperty, doNothing>(C::GetIisProperty, {R::Declare, number(GetIisProperty::kNames, "Site Level")}),
     row<SetIisProperty, doNothing>(C::SetIisProperty),
-    row<GetTemporaryFile, doNothing>(C::GetTemporaryFile, {R::Declare, result<GetTemporaryFile>}),
+    row<P::GetTemporaryFile, commands::GetTemporaryFile>(
+        C::GetTemporaryFile, {R::Declare, P::GetTemporaryFile::kResultVariable}),
     row<P::SetVariable, commands::SetVariable>(C::SetVariable, {R::SetVariable, P::SetVariable::kVariable}),
     row<P::LocalizationVariable, commands::LocalizationVariable>(
         C::LocalizationVariable, {R::Declare, P::LocalizationVariable::kVariable}),
-    row<DoesFileFolderExist, doNothing>(C::DoesFileFolderExist, {R::Declare, result<DoesFileFolderExist>}),
+    row<P::DoesFileFolderExist, commands::DoesFileFolderExist>(
+        C::DoesFileFolderExist, {R::Declare, P::DoesFileFolderExist::kResultVariable}),
     row<RunProgramAs, doNothing>(C::RunProgramAs, {R::Declare, result<RunProgramAs>}),
     row<Extract7ZipArchive, doNothing>(C::Extract7ZipArchive, {R::Declare, result<Extract7ZipArchive>}),
     row<RunLightModeSetup, doNothing>(C::RunLightModeSetup, {R::Declare, result<RunLightModeSetup>}),
@@ -367,29 +306,33 @@ constexpr CommandRow kRows[] = {
     row<P::ConvertPath, commands::ConvertPath>(C::ConvertPath, {R::MustExist, P::ConvertPath::kVariable}),
     row<P::ConvertCase, commands::ConvertCase>(C::ConvertCase, {R::MustExist, P::ConvertCase::kVariable}),
     row<P::ReplaceString, commands::ReplaceString>(C::ReplaceString, {R::MustExist, P::ReplaceString::kVariable}),
-    row<CheckDiskSpace, doNothing>(C::CheckDiskSpace, {R::DeclareRequired, result<CheckDiskSpace>}),
+    row<P::CheckDiskSpace, commands::CheckDiskSpace>(
+        C::CheckDiskSpace, {R::DeclareRequired, P::CheckDiskSpace::kResultVariable}),
     row<P::DeleteFilesRecursive, commands::DeleteFilesRecursive>(C::DeleteFilesRecursive),
-    row<FindAllFiles, doNothing>(C::FindAllFiles, {R::DeclareRequired, result<FindAllFiles>}),
+    row<P::FindAllFiles, commands::FindAllFiles>(C::FindAllFiles, {R::DeclareRequired, P::FindAllFiles::kResultVariable}),
     row<P::ExtractPath, commands::ExtractPath>(C::ExtractPath, {R::MustExist, P::ExtractPath::kVariable}),
-    row<GetIniFileSettings, doNothing>(C::GetIniFileSettings, {R::Declare, result<GetIniFileSettings>}),
+    row<P::GetIniFileSettings, commands::GetIniFileSettings>(
+        C::GetIniFileSettings, {R::Declare, P::GetIniFileSettings::kResultVariable}),
     row<CreateIisSite, doNothing>(C::CreateIisSite),
     row<CreateVirtualFolder, doNothing>(C::CreateVirtualFolder),
     row<DeleteIisSite, doNothing>(C::DeleteIisSite),
     row<DeleteVirtualFolder, doNothing>(C::DeleteVirtualFolder),
     row<ControlIisSite, doNothing>(C::ControlIisSite),
-    row<ReadRegistry, doNothing>(C::ReadRegistry, {R::Declare, result<ReadRegistry>}),
-    row<CheckRegistry, doNothing>(C::CheckRegistry, {R::Declare, result<CheckRegistry>}),
-    row<GetOsOrSpLevel, doNothing>(C::GetOsOrSpLevel, {R::Declare, result<GetOsOrSpLevel>}),
-    row<GetSystemSettings, doNothing>(C::GetSystemSettings, {R::Declare, result<GetSystemSettings>}),
-    row<CheckFileVersion, doNothing>(C::CheckFileVersion, {R::Declare, result<CheckFileVersion>}),
+    row<P::ReadRegistry, commands::ReadRegistry>(C::ReadRegistry, {R::Declare, P::ReadRegistry::kResultVariable}),
+    row<P::CheckRegistry, commands::CheckRegistry>(C::CheckRegistry, {R::Declare, P::CheckRegistry::kResultVariable}),
+    row<P::GetOsOrSpLevel, commands::GetOsOrSpLevel>(C::GetOsOrSpLevel, {R::Declare, P::GetOsOrSpLevel::kResultVariable}),
+    row<P::GetSystemSettings, commands::GetSystemSettings>(
+        C::GetSystemSettings, {R::Declare, P::GetSystemSettings::kResultVariable}),
+    row<P::CheckFileVersion, commands::CheckFileVersion>(
+        C::CheckFileVersion, {R::Declare, P::CheckFileVersion::kResultVariable}),
     row<P::ParseString, commands::ParseString>(
         C::ParseString, {R::Declare, P::ParseString::kFirstPart, P::ParseString::kSecondPart}),
-    row<ReadFromTextFile, doNothing>(
-        C::ReadFromTextFile,
-        {R::Declare, number(ReadFromTextFile::kNames, "Line Variable"), number(ReadFromTextFile::kNames, "End Variable")}),
+    row<P::ReadFromTextFile, commands::ReadFromTextFile>(
+        C::ReadFromTextFile, {R::Declare, P::ReadFromTextFile::kLineVariable, P::ReadFromTextFile::kEndVariable}),
     row<P::WriteToTextFile, commands::WriteToTextFile>(C::WriteToTextFile),
     row<P::Mathematics, commands::Mathematics>(C::Mathematics, {R::Declare, P::Mathematics::kResultVariable}),
-    row<GetFolderLocation, doNothing>(C::GetFolderLocation, {R::Declare, result<GetFolderLocation>}),
+    row<P::GetFolderLocation, commands::GetFolderLocation>(
+        C::GetFolderLocation, {R::Declare, P::GetFolderLocation::kResultVariable}),
     row<End, runBlock>(C::End),
     row<Else, runBlock>(C::Else),
     row<P::ElseIf, runBlock>(C::ElseIf, {R::Condition, P::ElseIf::kVariable, P::ElseIf::kValue}),

@@ -19,6 +19,7 @@
 #include "platform/system_info.h"
 #include "script/command_registry.h"
 #include "script/commands/commands.h"
+#include "script/commands/queries.h"
 #include "script/predefined_variables.h"
 #include "script/script_host.h"
 #include "state/variables.h"
@@ -95,6 +96,11 @@ public:
     TextList& StatementStates() { return statementStates_; }
     std::intptr_t NonModalWindow() const { return nonModalWindow_; }
     commands::MathematicsSequence& Sequence() { return sequence_; }
+    // The text file "Read from Text File" keeps open for the run.
+    commands::queries::TextReader& Reader() { return textReader_; }
+    // What the query commands ask the system; the process's own system unless a test gave another.
+    const commands::queries::QueryPlatform& Queries() const { return queries_ ? *queries_ : commands::queries::systemQueries(); }
+    void SetQueries(const commands::queries::QueryPlatform* queries) { queries_ = queries; }
     // The component model of the run.
     ComponentModel& Components() { return env_.setup.components; }
     // The installation cache, bound to this run's store, system, platform mode and recorded
@@ -174,6 +180,8 @@ private:
     msi::InstallerSession* installer_ = nullptr;
     platform::PlatformSwitches switches_;
     commands::MathematicsSequence sequence_;
+    commands::queries::TextReader textReader_;
+    const commands::queries::QueryPlatform* queries_ = nullptr;
     mutable std::optional<platform::RegisteredOwner> registeredOwner_;
 };
 

@@ -97,5 +97,23 @@ std::string AddLineToText(const std::string& text, const std::string& line, bool
 // A shortcut's file name from its long name: the first six characters trimmed, "~1|", the name.
 std::string ShortcutFileName(const std::string& name);
 
+// System queries: each stores a text answer about the machine in a result variable.
+void GetSystemSettings(Interpreter& in, std::size_t statement);
+void GetOsOrSpLevel(Interpreter& in, std::size_t statement);
+void GetFolderLocation(Interpreter& in, std::size_t statement);
+void GetEnvironment(Interpreter& in, std::size_t statement);
+void GetFileVersion(Interpreter& in, std::size_t statement);
+void CheckFileVersion(Interpreter& in, std::size_t statement);
+void CheckDiskSpace(Interpreter& in, std::size_t statement);
+void DoesFileFolderExist(Interpreter& in, std::size_t statement);
+void GetTemporaryFile(Interpreter& in, std::size_t statement);
+void GetIniFileSettings(Interpreter& in, std::size_t statement);
+void ReadRegistry(Interpreter& in, std::size_t statement);
+void CheckRegistry(Interpreter& in, std::size_t statement);
+void CheckProcess(Interpreter& in, std::size_t statement);
+void CheckService(Interpreter& in, std::size_t statement);
+void ReadFromTextFile(Interpreter& in, std::size_t statement);
+void FindAllFiles(Interpreter& in, std::size_t statement);
+
 } // namespace commands
 } // namespace velmora

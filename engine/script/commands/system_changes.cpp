@@ -212,8 +212,8 @@ void WriteToTextFile(Interpreter& in, std::size_t statement) {
     const std::string file = redirection.path(textPath(in, in.Param(statement, P::kFile)));
     const std::string line = vars.ExpandText(in.Param(statement, P::kLine));
     const bool first = ParseBool(vars.ExpandText(in.Param(statement, P::kFirst)));
-    // A text reader on this file is handed back here once Read from Text File keeps one, so that
-    // the next read starts again at the first line.
+    // Read from Text File gives up the file, so that its next read starts at the first line.
+    in.Reader().release(file);
     std::string text;
     {
         std::ifstream input(file, std::ios::binary);

@@ -68,6 +68,7 @@ struct ScriptRun {
     }
     ScriptOutcome run(const std::string& package = "C:\\Temp\\kel1\\setup.msi") {
         Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system}, package);
+        interpreter.SetQueries(queries);
         outcome = interpreter.RunScript();
         return outcome;
     }
@@ -78,6 +79,8 @@ struct ScriptRun {
     FakeDialogs dialogs;
     FakePlatform platform;
     FakeSystem system;
+    // What the query commands see; null: the native build's system, which has nothing.
+    const commands::queries::QueryPlatform* queries = nullptr;
     ScriptOutcome outcome = ScriptOutcome::NotStarted;
 };
 
