@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "builder/setup_writer.h"
+#include "gui_driver.h"
 #include "wine_setup.h"
 
 using namespace velmora::testing;
@@ -264,4 +266,50 @@ Write to Text File
     EXPECT_NE(values.find("\"Keep\""), std::string::npos) << values;
     EXPECT_EQ(registryKey(setup, tree), "");   // the key with all its sub-keys
     wine({"reg", "delete", key, "/f"});
+}
+
+// The sample as a user runs it: its pages clicked through to a real installation in a folder
+// typed on the destination page, then run again, where the maintenance page removes it.
+TEST(Installer, TheSampleWizardInstallsAndItsMaintenancePageRemoves) {
+    GuiDriver::ensureDisplay();
+    const WineSetup setup = sampleSetup("sample_wizard", "{3C2B1A09-8D7E-4F6A-9B5C-4D3E2F1A0BAA}");
+    // A run of this test that stopped half-way may have left the product installed.
+    runSample(setup, {"REMOVE=TRUE", "MODIFY=FALSE"});
+    const GuiDriver page("Velmora Installer Sample Setup");
+    auto start = [&setup] {
+        fs::remove(setup.path("result.txt"));
+        return std::async(std::launch::async, [&setup] {
+            return setup.run({}, {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}}, 120);
+        });
+    };
+
+    auto install = start();
+    ASSERT_TRUE(page.wait("Welcome to the Velmora Installer Sample Setup Wizard"));
+    ASSERT_TRUE(page.click("Next >"));
+    ASSERT_TRUE(page.wait("I accept the terms of the license agreement"));
+    ASSERT_TRUE(page.scroll("Edit#1"));
+    ASSERT_TRUE(page.click("I accept the terms of the license agreement"));
+    ASSERT_TRUE(page.click("Next >"));
+    ASSERT_TRUE(page.wait("Browse..."));
+    ASSERT_TRUE(page.type("Edit#1", setup.windowsPath("Chosen Folder")));
+    ASSERT_TRUE(page.click("Next >"));
+    ASSERT_TRUE(page.wait("Install"));
+    ASSERT_TRUE(page.click("Install"));
+    ASSERT_TRUE(page.wait("Finish", 120));
+    ASSERT_TRUE(page.click("Finish"));
+    EXPECT_EQ(install.get(), 0);
+    EXPECT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+    EXPECT_TRUE(fs::exists(setup.path("Chosen Folder/readme.txt")));
+
+    auto remove = start();
+    ASSERT_TRUE(page.wait("Remove: take Velmora Installer Sample off this computer"));
+    ASSERT_TRUE(page.click("Remove: take Velmora Installer Sample off this computer"));
+    ASSERT_TRUE(page.click("Next >"));
+    ASSERT_TRUE(page.wait("Install"));
+    ASSERT_TRUE(page.click("Install"));
+    ASSERT_TRUE(page.wait("Finish", 120));
+    ASSERT_TRUE(page.click("Finish"));
+    EXPECT_EQ(remove.get(), 0);
+    EXPECT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+    EXPECT_FALSE(fs::exists(setup.path("Chosen Folder/readme.txt")));
 }
