@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes a page in text form holding every control kind the standard pages do not use (check
 boxes, lists, combo boxes, memo and rich edit, tab control, track bar, up-down, progress bar,
-gauge, shape, image, bit and speed buttons), for scripts/screenshots.sh to show for review."""
+gauge, shape, image, bit and speed buttons), for scripts/screenshots.sh to show for review; with the
+argument "folders", a page of the folder controls (drive box, directory list, file list)."""
 import struct
 import sys
 
@@ -276,4 +277,70 @@ PAGE = """object Controls: TPoolTemplate
 end
 """
 
-sys.stdout.write(PAGE % bitmap_hex())
+FOLDERS = """object Folders: TPoolTemplate
+  BorderStyle = bsDialog
+  Caption = '$TITLE$ Setup'
+  ClientHeight = 300
+  ClientWidth = 497
+  Color = clBtnFace
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  Position = poScreenCenter
+  object Hint: TLabel
+    Left = 8
+    Top = 8
+    Width = 480
+    Height = 13
+    Caption = 'Choose a drive, open a folder with a double click and pick a file:'
+  end
+  object Drives: TDriveComboBox
+    Left = 8
+    Top = 28
+    Width = 232
+    Height = 19
+    DirList = Folders1
+    TabOrder = 0
+  end
+  object Folders1: TDirectoryListBox
+    Left = 8
+    Top = 54
+    Width = 232
+    Height = 190
+    Hint = 'CHOSENFOLDER'
+    Tag = 1
+    FileList = Files
+    TabOrder = 1
+  end
+  object Files: TFileListBox
+    Left = 256
+    Top = 28
+    Width = 232
+    Height = 216
+    Hint = 'CHOSENFILE'
+    Mask = '*.*'
+    TabOrder = 2
+  end
+  object FooterLine: TBevel
+    Left = 0
+    Top = 258
+    Width = 497
+    Height = 2
+    Shape = bsTopLine
+  end
+  object NextButton: TButton
+    Left = 402
+    Top = 268
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+    Default = True
+    TabOrder = 3
+  end
+end
+"""
+
+if len(sys.argv) > 1 and sys.argv[1] == "folders":
+    sys.stdout.write(FOLDERS)
+else:
+    sys.stdout.write(PAGE % bitmap_hex())

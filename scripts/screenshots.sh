@@ -2,7 +2,7 @@
 # Shows every standard page (pages/standard) in a setup under wine64 on an Xvfb display and
 # saves a PNG of each under build/screenshots/ for review: welcome, license, destination,
 # components, ready, progress (and its cancel question), maintenance and finish, and a page of
-# every other control kind (scripts/controls_page.py). The pages are clicked through with the
+# every other control kind and of the folder controls (scripts/controls_page.py). The pages are clicked through with the
 # GUI driver, as a user would.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,6 +28,8 @@ cp "$root"/pages/standard/* "$work/resources/"
 echo "not inspected" > "$work/package.msi"
 python3 "$root/scripts/controls_page.py" > "$work/resources/controls.dfm.txt"
 : > "$work/resources/controls.dfm.kelf"
+python3 "$root/scripts/controls_page.py" folders > "$work/resources/folders.dfm.txt"
+: > "$work/resources/folders.dfm.kelf"
 {
   echo "SCREENS SAMPLE LICENCE AGREEMENT"
   echo
@@ -74,7 +76,7 @@ Set Variable
   | PROGRESS
   | 40
 EOF
-  for page in welcome license destination components ready progress maintenance finish controls; do
+  for page in welcome license destination components ready progress maintenance finish controls folders; do
     dialog "$page" TRUE
   done
 } > "$work/project.vmp"
@@ -123,6 +125,8 @@ driver click "$title" "Next >"
 page "Finish" 8-finish
 driver click "$title" "Finish"
 page "Create a desktop icon" 9-controls
+driver click "$title" "Next >"
+page "Choose a drive, open a folder with a double click and pick a file:" 10-folders
 driver click "$title" "Next >"
 driver gone "$title" 30
 wait "$setup"

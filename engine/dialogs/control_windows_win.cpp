@@ -106,6 +106,12 @@ const std::string& PrepareControlLibraries() {
     return richEditClass;
 }
 
+bool IsListKind(const Control& c) {
+    return c.is(C::ListBox) || c.is(C::CheckListBox) || c.is(C::FileListBox) || c.is(C::DirectoryListBox);
+}
+
+bool IsComboKind(const Control& c) { return c.is(C::ComboBox) || c.is(C::DriveComboBox); }
+
 NativeWindow NativeWindowFor(const Control& c) {
     NativeWindow w;
     w.style = WS_CHILD | WS_CLIPSIBLINGS;
@@ -182,6 +188,16 @@ NativeWindow NativeWindowFor(const Control& c) {
         w.className = "LISTBOX";
         w.style |= LBS_NOTIFY | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
         w.exStyle |= clientEdge(c);
+        break;
+    case C::FileListBox:
+    case C::DirectoryListBox:
+        w.className = "LISTBOX";
+        w.style |= LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
+        w.exStyle |= clientEdge(c);
+        break;
+    case C::DriveComboBox:
+        w.className = "COMBOBOX";
+        w.style |= CBS_DROPDOWNLIST | WS_VSCROLL;
         break;
     case C::ComboBox: {
         w.className = "COMBOBOX";
@@ -279,8 +295,8 @@ void WriteText(HWND window, const Control& c) {
 void WriteItems(HWND window, const Control& c) {
     if (c.is(C::Memo)) return WriteText(window, c);
     if (c.is(C::RichEdit)) return WriteRichText(window, c);
-    const bool combo = c.is(C::ComboBox);
-    if (!combo && !c.is(C::ListBox) && !c.is(C::CheckListBox)) {
+    const bool combo = IsComboKind(c);
+    if (!combo && !IsListKind(c)) {
         InvalidateRect(window, nullptr, TRUE);
         return;
     }
@@ -298,10 +314,10 @@ void WriteItems(HWND window, const Control& c) {
 void WriteSelection(HWND window, const Control& c) {
     if (c.is(C::TreeView)) return WriteTreeSelection(window, c);
     const WPARAM index = static_cast<WPARAM>(c.itemIndex());
-    if (c.is(C::ComboBox)) {
+    if (IsComboKind(c)) {
         if (SendMessageA(window, CB_GETCURSEL, 0, 0) != c.itemIndex()) SendMessageA(window, CB_SETCURSEL, index, 0);
         WriteText(window, c);
-    } else if (c.is(C::ListBox) || c.is(C::CheckListBox)) {
+    } else if (IsListKind(c)) {
         if (SendMessageA(window, LB_GETCURSEL, 0, 0) != c.itemIndex()) SendMessageA(window, LB_SETCURSEL, index, 0);
     }
 }

@@ -27,6 +27,10 @@ struct NativeWindow {
 // rich-edit library once per process; the rich-edit window class to use ("" when none loads).
 const std::string& PrepareControlLibraries();
 
+// Kinds shown as a list box / a combo box whose items are the control's lines.
+bool IsListKind(const Control& control);
+bool IsComboKind(const Control& control);
+
 // The window class and styles of a control's window (child, clipping and visibility included).
 NativeWindow NativeWindowFor(const Control& control);
 

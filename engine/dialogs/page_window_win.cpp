@@ -4,6 +4,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <mutex>
 
@@ -11,6 +12,9 @@
 #include "dialogs/control_windows_win.h"
 #include "dialogs/page_layout.h"
 #include "dialogs/painted_controls_win.h"
+#include "platform/file_system.h"
+#include "platform/file_utils.h"
+#include "platform/win_handles_win.h"
 #include "platform/window_messages_win.h"
 
 namespace velmora::dialogs {
@@ -45,8 +49,8 @@ bool isHooked(const Control& c) {
 }
 
 bool editable(const Control& c) {
-    return c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::Memo) || c.is(C::RichEdit) || c.is(C::ListBox) ||
-           c.is(C::CheckListBox) || c.is(C::ComboBox) || c.is(C::TreeView);
+    return c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::Memo) || c.is(C::RichEdit) || IsListKind(c) ||
+           IsComboKind(c) || c.is(C::TreeView);
 }
 
 struct FrameStyle {
@@ -162,6 +166,8 @@ RECT PageWindow::boundsOf(const Control& c) const {
             GetClientRect(tab, &r);
             TabCtrl_AdjustRect(tab, FALSE, &r);
         }
+    } else if (c.is(C::DriveComboBox)) {
+        r.bottom += 8 * 16 + 2;   // with its drop-down list
     } else if (c.is(C::ComboBox) && c.text("Style") != "csSimple") {
         // The window of a drop-down combo box includes its list.
         r.bottom += static_cast<LONG>(std::clamp<std::int64_t>(c.integer("DropDownCount"), 1, 50) *
@@ -243,7 +249,7 @@ void PageWindow::refreshAll(Control& c) {
         if (HIMAGELIST images = resources_.ComponentImages()) TreeView_SetImageList(w, images, TVSIL_NORMAL);
     if (c.is(C::TreeView)) WriteTree(w, c);
     else if (c.is(C::RichEdit)) WriteRichText(w, c);
-    else WriteItems(w, c);
+    else if (!fillFolderControl(c)) WriteItems(w, c);
     WriteText(w, c);
     WriteStates(w, c);
     WriteRange(w, c);
@@ -281,8 +287,10 @@ void PageWindow::modelChanged(Control& c, ControlChange change) {
         if (&c != fromWindow_) WriteItems(w, c);
         checkReadToEnd(c);
         break;
-    case ControlChange::Checks:
-    case ControlChange::Folder: InvalidateRect(w, nullptr, TRUE); break;
+    case ControlChange::Checks: InvalidateRect(w, nullptr, TRUE); break;
+    case ControlChange::Folder:
+        if (!fillFolderControl(c)) InvalidateRect(w, nullptr, TRUE);
+        break;
     case ControlChange::Selection: WriteSelection(w, c); break;
     case ControlChange::Nodes: WriteTree(w, c); break;
     case ControlChange::Document:
@@ -385,6 +393,31 @@ void PageWindow::command(HWND from, WORD code) {
         c.setItemIndex(SendMessageA(from, LB_GETCURSEL, 0, 0));
         userInput(c, ControlEvent::Click);
         break;
+    case C::DirectoryListBox:
+        // A double click opens the folder of the row.
+        if (code == LBN_DBLCLK) {
+            const LRESULT row = SendMessageA(from, LB_GETCURSEL, 0, 0);
+            const auto rows = folderRows_.find(&c);
+            if (row >= 0 && rows != folderRows_.end() && static_cast<std::size_t>(row) < rows->second.size())
+                openFolder(c, rows->second[static_cast<std::size_t>(row)].path);
+        }
+        break;
+    case C::FileListBox:
+        if (code != LBN_SELCHANGE) break;
+        {
+            fromWindow_ = &c;
+            Input input{fromWindow_};
+            c.setItemIndex(SendMessageA(from, LB_GETCURSEL, 0, 0));
+        }
+        userInput(c, ControlEvent::Change);
+        break;
+    case C::DriveComboBox:
+        if (code == CBN_SELCHANGE) {
+            const LRESULT index = SendMessageA(from, CB_GETCURSEL, 0, 0);
+            if (index >= 0 && static_cast<std::size_t>(index) < c.lines().size())
+                openFolder(c, text::upper(c.lines()[static_cast<std::size_t>(index)].substr(0, 1)) + ":\\");
+        }
+        break;
     case C::ComboBox:
         if (code == CBN_SELCHANGE) {
             const LRESULT index = SendMessageA(from, CB_GETCURSEL, 0, 0);
@@ -458,6 +491,81 @@ void PageWindow::notified(const NMHDR& header) {
             if (i++ == index) c.setText("ActivePage", sheet->name());
         }
         showActiveSheet(c);
+    }
+}
+
+// The folder controls list what the system has: the model's lines are written from the
+// folder (the rows of a directory list, the matching files, the drives), so the change handlers
+// read the same items the user sees.
+bool PageWindow::fillFolderControl(Control& c) {
+    // A control no folder was given to shows the working folder, and a drive box the drive of
+    // the directory list it moves.
+    std::string folder = c.folder();
+    if (folder.empty() && c.is(C::DriveComboBox))
+        if (const Control* list = form_.find(c.text("DirList")); list && list != &c) folder = list->folder();
+    if (folder.empty()) {
+        char current[MAX_PATH] = {};
+        const DWORD n = GetCurrentDirectoryA(MAX_PATH, current);
+        if (n > 0 && n < MAX_PATH) folder = platform::addTrailingBackslash(std::string(current, n));
+    }
+    if (c.is(C::DirectoryListBox)) {
+        std::vector<std::string> subfolders;
+        if (!folder.empty()) {
+            platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*");
+            for (bool more = search.found(); more; more = search.next()) {
+                const WIN32_FIND_DATAA& entry = search.entry();
+                const std::string name = entry.cFileName;
+                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+                    subfolders.push_back(name);
+            }
+        }
+        std::vector<FolderRow> rows = DirectoryRows(folder, std::move(subfolders));
+        std::vector<std::string> texts;
+        for (const FolderRow& row : rows) texts.push_back(row.text);
+        folderRows_[&c] = std::move(rows);
+        c.setLines(std::move(texts));
+        c.setItemIndex(folder.empty() ? -1 : static_cast<std::ptrdiff_t>(CurrentRow(folder)));
+        // Its file list shows the same folder.
+        if (Control* files = form_.find(c.text("FileList")); files && files != &c && !c.folder().empty() &&
+                                                              files->folder() != c.folder())
+            files->setFolder(c.folder());
+    } else if (c.is(C::FileListBox)) {
+        c.setLines(folder.empty() ? std::vector<std::string>{}
+                                  : FileListNames(localFileSystem().FileNames(folder), c.text("Mask")));
+        c.setItemIndex(-1);
+    } else if (c.is(C::DriveComboBox)) {
+        std::vector<std::string> drives;
+        char names[512] = {};
+        const DWORD length = GetLogicalDriveStringsA(sizeof names - 1, names);
+        std::ptrdiff_t current = -1;
+        for (const char* drive = names; length > 0 && length < sizeof names && *drive; drive += std::strlen(drive) + 1) {
+            std::string shown = std::string(1, drive[0]) + ":";
+            shown = c.text("TextCase") == "tcUpperCase" ? text::upper(shown) : text::lower(shown);
+            if (!folder.empty() && text::toUpper(folder[0]) == text::toUpper(drive[0]))
+                current = static_cast<std::ptrdiff_t>(drives.size());
+            drives.push_back(std::move(shown));
+        }
+        c.setLines(std::move(drives));
+        c.setItemIndex(current);
+    } else {
+        return false;
+    }
+    if (HWND w = windowOf(c)) WriteItems(w, c);
+    return true;
+}
+
+// The user opened a folder in a folder control: the control and the controls it is linked to
+// (a drive box's directory list, a directory list's file list) move there, and each reports
+// its change. The folder is a copy: the rows it may come from are rebuilt on the way.
+void PageWindow::openFolder(Control& c, std::string folder) {
+    c.setFolder(folder);
+    userInput(c, ControlEvent::Change);
+    Control* linked = form_.find(c.text(c.is(C::DriveComboBox) ? "DirList" : "FileList"));
+    if (!linked || linked == &c) return;
+    linked->setFolder(folder);
+    if (linked->is(C::DirectoryListBox)) {
+        userInput(*linked, ControlEvent::Change);
+        if (Control* files = form_.find(linked->text("FileList")); files && files != linked) files->setFolder(folder);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "dialogs/dialog_pages.h"
+#include "dialogs/folder_lists.h"
 #include "dialogs/page_resources_win.h"
 #include "dialogs/wizard_engine.h"
 #include "platform/window_handles_win.h"
@@ -56,6 +57,8 @@ private:
     void notified(const NMHDR& header);
     void scrolled(HWND from);
     void showComponentMenu(Control& tree, std::size_t node, POINT at);
+    bool fillFolderControl(Control& control);
+    void openFolder(Control& control, std::string folder);
     void click(Control& control);
     void userInput(Control& control, ControlEvent event);
     void toggleCheck(Control& list, std::ptrdiff_t item);
@@ -84,6 +87,8 @@ private:
     int syncing_ = 0;
     bool destroying_ = false;
     HWND lastFocus_ = nullptr;
+    // The rows a directory list shows, with the folder each one opens.
+    std::unordered_map<const Control*, std::vector<FolderRow>> folderRows_;
 };
 
 } // namespace velmora::dialogs

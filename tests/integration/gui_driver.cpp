@@ -92,6 +92,12 @@ bool GuiDriver::type(const std::string& control, const std::string& text) const 
     return run({"type", control, text}).first == 0;
 }
 bool GuiDriver::scroll(const std::string& control) const { return run({"scroll", control}).first == 0; }
+bool GuiDriver::listClick(const std::string& list, int row, bool twice) const {
+    std::vector<std::string> arguments = {"listclick", list, std::to_string(row)};
+    if (twice) arguments.push_back("double");
+    return run(arguments).first == 0;
+}
+
 bool GuiDriver::menu(const std::string& tree, int node, int item) const {
     return run({"menu", tree, std::to_string(node), std::to_string(item)}).first == 0;
 }

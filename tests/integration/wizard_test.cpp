@@ -3,6 +3,7 @@
 // afterwards shows what the pages answered and set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -45,7 +46,8 @@ Set Variable
 )") + script;
 }
 
-WineSetup wizardSetup(const std::string& name, const std::string& script) {
+WineSetup wizardSetup(const std::string& name, const std::string& script,
+                      const std::vector<std::pair<std::string, std::string>>& extraResources = {}) {
     WineSetup setup(name);
     writeText(setup.path("package.msi"), "not inspected here");
     fs::create_directories(setup.path("resources"));
@@ -55,6 +57,7 @@ WineSetup wizardSetup(const std::string& name, const std::string& script) {
     std::string licence;
     for (int i = 1; i <= 80; ++i) licence += "Clause " + std::to_string(i) + ". The sample's licence terms.\r\n";
     writeText(setup.path("resources/license.txt"), licence);
+    for (const auto& [file, text] : extraResources) writeText(setup.path("resources/" + file), text);
     setup.build(project(script));
     return setup;
 }
@@ -213,6 +216,61 @@ Write to Text File
     ASSERT_TRUE(page.click("Next >"));
     EXPECT_EQ(exit.get(), 0);
     EXPECT_EQ(readFile(setup.path("result.txt")), "TRUE|FALSE|FALSE");
+}
+
+TEST_F(Wizard, FolderListsOpenAFolderAndPickAFile) {
+    const std::string page = R"(object Folders: TPoolTemplate
+  Caption = '$TITLE$ Setup'
+  ClientHeight = 300
+  ClientWidth = 497
+  object Folders1: TDirectoryListBox
+    Left = 8
+    Top = 8
+    Width = 232
+    Height = 240
+    Hint = 'CHOSENFOLDER'
+    Tag = 1
+    FileList = Files
+  end
+  object Files: TFileListBox
+    Left = 256
+    Top = 8
+    Width = 232
+    Height = 240
+    Hint = 'CHOSENFILE'
+    Mask = '*.txt;*.dat'
+  end
+  object NextButton: TButton
+    Left = 402
+    Top = 268
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+  end
+end
+)";
+    WineSetup setup("wizard_folders");
+    for (const char* file : {"tree/Alpha/a.txt", "tree/Beta/c.dat", "tree/Beta/b.txt", "tree/Beta/skip.bin"})
+        writeText(setup.path(file), "x");
+    const std::string tree = setup.windowsPath("tree");
+    WineSetup built = wizardSetup("wizard_folders_setup", "Set Variable\n  | TARGETDIR\n  | " + tree + "\n" +
+                                                              displayDialog("folders", "ANSWER") + R"(Write to Text File
+  | $EXEDIR$result.txt
+  | $CHOSENFOLDER$|$CHOSENFILE$
+  | FALSE
+)",
+                                  {{"folders.dfm.txt", page}, {"folders.dfm.kelf", ""}});
+    auto exit = start(built);
+    const GuiDriver shown(kPage);
+    ASSERT_TRUE(shown.wait("Next >"));
+    // The list starts at the target folder: its levels from the drive, then Alpha and Beta.
+    const int treeRow = static_cast<int>(std::count(tree.begin(), tree.end(), '\\'));
+    ASSERT_TRUE(shown.listClick("ListBox#1", treeRow + 2, true));
+    ASSERT_TRUE(shown.listClick("ListBox#2", 0));   // b.txt: the files sorted, only those of the mask
+    ASSERT_TRUE(shown.click("Next >"));
+    EXPECT_EQ(exit.get(), 0);
+    EXPECT_EQ(readFile(built.path("result.txt")), tree + "\\Beta\\|" + tree + "\\Beta\\b.txt");
 }
 
 } // namespace

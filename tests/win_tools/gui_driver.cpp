@@ -15,6 +15,7 @@
 //   key TITLE enter|escape|tab       a key pressed on the focused control
 //   close TITLE                      the Close command (what Alt+F4 sends)
 //   rect TITLE                       left top width height of the window
+//   listclick TITLE LIST ROW [double]  clicks (or double-clicks) a list box's ROW-th row (0-based)
 //   menu TITLE TREE NODE ITEM        selects the NODE-th visible node (1-based) of a tree view,
 //                                    opens its context menu with the menu key and chooses the
 //                                    ITEM-th entry (1-based) with the arrow keys and Enter
@@ -227,6 +228,22 @@ int run(const std::vector<std::string>& a) {
         pressKey(target ? target : top, key);
     } else if (command == "close") {
         PostMessageA(window(title), WM_SYSCOMMAND, SC_CLOSE, 0);
+    } else if (command == "listclick") {
+        HWND list = control(window(title, arg(2)), arg(2));
+        const int row = std::atoi(arg(3).c_str());
+        const bool twice = a.size() > 4 && a[4] == "double";
+        const auto top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+        const auto height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        if (row < top || height <= 0) throw Failure{"row " + arg(3) + " is not on screen"};
+        const LPARAM at = MAKELPARAM(4, (row - top) * height + height / 2);
+        PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(list, WM_LBUTTONUP, 0, at);
+        if (twice) {
+            PostMessageA(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+            PostMessageA(list, WM_LBUTTONUP, 0, at);
+        }
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(list, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     } else if (command == "menu") {
         HWND tree = control(window(title, arg(2)), arg(2));
         const int node = std::atoi(arg(3).c_str());
