@@ -2,7 +2,7 @@
 """Writes a page in text form holding every control kind the standard pages do not use (check
 boxes, lists, combo boxes, memo and rich edit, tab control, track bar, up-down, progress bar,
 gauge, shape, image, bit and speed buttons), for scripts/screenshots.sh to show for review; with the
-argument "folders", a page of the folder controls (drive box, directory list, file list)."""
+argument "folders", a page of the folder controls (drive box, directory list, file list, shell tree)."""
 import struct
 import sys
 
@@ -280,7 +280,7 @@ end
 FOLDERS = """object Folders: TPoolTemplate
   BorderStyle = bsDialog
   Caption = '$TITLE$ Setup'
-  ClientHeight = 300
+  ClientHeight = 430
   ClientWidth = 497
   Color = clBtnFace
   Font.Height = -11
@@ -320,22 +320,31 @@ FOLDERS = """object Folders: TPoolTemplate
     Mask = '*.*'
     TabOrder = 2
   end
+  object Shell: TPTShellTree
+    Left = 8
+    Top = 254
+    Width = 480
+    Height = 130
+    Hint = 'SHELLFOLDER'
+    Tag = 1
+    TabOrder = 3
+  end
   object FooterLine: TBevel
     Left = 0
-    Top = 258
+    Top = 390
     Width = 497
     Height = 2
     Shape = bsTopLine
   end
   object NextButton: TButton
     Left = 402
-    Top = 268
+    Top = 400
     Width = 75
     Height = 23
     Tag = 1
     Caption = '&Next >'
     Default = True
-    TabOrder = 3
+    TabOrder = 4
   end
 end
 """

@@ -246,6 +246,12 @@ NativeWindow NativeWindowFor(const Control& c) {
         if (c.text("Orientation") == "udHorizontal") w.style |= UDS_HORZ;
         if (!c.flag("Thousands")) w.style |= UDS_NOTHOUSANDS;
         break;
+    case C::PTShellTree:
+        w.className = WC_TREEVIEWA;
+        // The folder it stands on stays marked when the focus is elsewhere.
+        w.style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
+        w.exStyle |= clientEdge(c);
+        break;
     case C::TreeView:
         w.className = WC_TREEVIEWA;
         if (c.flag("ShowLines")) w.style |= TVS_HASLINES;

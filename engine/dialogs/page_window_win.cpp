@@ -50,7 +50,7 @@ bool isHooked(const Control& c) {
 
 bool editable(const Control& c) {
     return c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::Memo) || c.is(C::RichEdit) || IsListKind(c) ||
-           IsComboKind(c) || c.is(C::TreeView);
+           IsComboKind(c) || c.is(C::TreeView) || c.is(C::PTShellTree);
 }
 
 struct FrameStyle {
@@ -483,6 +483,25 @@ void PageWindow::notified(const NMHDR& header) {
                 userInput(c, ControlEvent::KeyUp);
             }
         }
+    } else if (c.is(C::PTShellTree)) {
+        const auto& change = reinterpret_cast<const NMTREEVIEWA&>(header);
+        const auto& paths = shellPaths_[&c];
+        const std::ptrdiff_t index = TreeItemNode(header.hwndFrom, change.itemNew.hItem);
+        if (index < 0 || static_cast<std::size_t>(index) >= paths.size()) return;
+        const std::string path = paths[static_cast<std::size_t>(index)];
+        if (header.code == TVN_ITEMEXPANDINGA || header.code == TVN_ITEMEXPANDINGW) {
+            if (change.action == TVE_EXPAND) listShellChildren(c, header.hwndFrom, change.itemNew.hItem, path);
+        } else if ((header.code == TVN_SELCHANGEDA || header.code == TVN_SELCHANGEDW) && change.action != TVC_UNKNOWN) {
+            {
+                fromWindow_ = &c;
+                struct Back {
+                    const Control*& slot;
+                    ~Back() { slot = nullptr; }
+                } back{fromWindow_};
+                c.setFolder(path);
+            }
+            userInput(c, ControlEvent::Change);
+        }
     } else if (c.is(C::PageControl) && header.code == static_cast<UINT>(TCN_SELCHANGE)) {
         const LRESULT index = SendMessageA(header.hwndFrom, TCM_GETCURSEL, 0, 0);
         LRESULT i = 0;
@@ -533,6 +552,9 @@ bool PageWindow::fillFolderControl(Control& c) {
         c.setLines(folder.empty() ? std::vector<std::string>{}
                                   : FileListNames(localFileSystem().FileNames(folder), c.text("Mask")));
         c.setItemIndex(-1);
+    } else if (c.is(C::PTShellTree)) {
+        if (&c != fromWindow_) fillShellTree(c, folder);
+        return true;
     } else if (c.is(C::DriveComboBox)) {
         std::vector<std::string> drives;
         char names[512] = {};
@@ -552,6 +574,90 @@ bool PageWindow::fillFolderControl(Control& c) {
     }
     if (HWND w = windowOf(c)) WriteItems(w, c);
     return true;
+}
+
+namespace {
+
+std::vector<std::string> subfoldersOf(const std::string& folder) {
+    std::vector<std::string> names;
+    platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*");
+    for (bool more = search.found(); more; more = search.next()) {
+        const WIN32_FIND_DATAA& entry = search.entry();
+        const std::string name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return text::compareIgnoreCase(a, b) < 0; });
+    return names;
+}
+
+} // namespace
+
+// A shell tree: the drives at the top, opened down to the folder, each level's subfolders
+// listed; a folder further down is listed when the user opens it.
+void PageWindow::fillShellTree(Control& c, const std::string& folder) {
+    HWND tree = windowOf(c);
+    if (!tree) return;
+    shellPaths_[&c].clear();
+    SendMessageA(tree, WM_SETREDRAW, FALSE, 0);
+    TreeView_DeleteAllItems(tree);
+    char names[512] = {};
+    const DWORD length = GetLogicalDriveStringsA(sizeof names - 1, names);
+    HTREEITEM selected = nullptr;
+    for (const char* drive = names; length > 0 && length < sizeof names && *drive; drive += std::strlen(drive) + 1) {
+        const std::string root = text::upper(std::string(1, drive[0])) + ":\\";
+        HTREEITEM item = addShellItem(c, tree, TVI_ROOT, root, root);
+        if (folder.empty() || text::toUpper(folder[0]) != root[0]) continue;
+        // Down the levels of the folder, each one opened.
+        selected = item;
+        std::string path = root;
+        for (std::size_t start = 3;;) {
+            listShellChildren(c, tree, selected, path);
+            TreeView_Expand(tree, selected, TVE_EXPAND);
+            if (start >= folder.size()) break;
+            std::size_t end = folder.find('\\', start);
+            if (end == std::string::npos) end = folder.size();
+            const std::string level = path + folder.substr(start, end - start) + "\\";
+            start = end + 1;
+            HTREEITEM child = TreeView_GetChild(tree, selected);
+            const auto& paths = shellPaths_[&c];
+            while (child && !text::equalsIgnoreCase(paths[static_cast<std::size_t>(TreeItemNode(tree, child))], level))
+                child = TreeView_GetNextSibling(tree, child);
+            if (!child) break;
+            selected = child;
+            path = level;
+        }
+    }
+    if (selected) TreeView_SelectItem(tree, selected);
+    SendMessageA(tree, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(tree, nullptr, TRUE);
+}
+
+HTREEITEM PageWindow::addShellItem(Control& c, HWND tree, HTREEITEM parent, const std::string& text,
+                                   const std::string& path) {
+    std::vector<std::string>& paths = shellPaths_[&c];
+    paths.push_back(path);
+    TVINSERTSTRUCTA insert{};
+    insert.hParent = parent;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_PARAM | TVIF_CHILDREN;
+    insert.item.pszText = const_cast<char*>(text.c_str());
+    insert.item.lParam = static_cast<LPARAM>(paths.size() - 1);
+    insert.item.cChildren = 1;   // known once opened
+    return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&insert)));
+}
+
+void PageWindow::listShellChildren(Control& c, HWND tree, HTREEITEM item, const std::string& path) {
+    if (TreeView_GetChild(tree, item)) return;   // listed before
+    const std::vector<std::string> names = subfoldersOf(path);
+    for (const std::string& name : names) addShellItem(c, tree, item, name, path + name + "\\");
+    if (names.empty()) {
+        TVITEMA none{};
+        none.mask = TVIF_CHILDREN;
+        none.hItem = item;
+        none.cChildren = 0;
+        SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&none));
+    }
 }
 
 // The user opened a folder in a folder control: the control and the controls it is linked to

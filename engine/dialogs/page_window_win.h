@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <unordered_map>
 
@@ -58,6 +59,9 @@ private:
     void scrolled(HWND from);
     void showComponentMenu(Control& tree, std::size_t node, POINT at);
     bool fillFolderControl(Control& control);
+    void fillShellTree(Control& control, const std::string& folder);
+    HTREEITEM addShellItem(Control& control, HWND tree, HTREEITEM parent, const std::string& text, const std::string& path);
+    void listShellChildren(Control& control, HWND tree, HTREEITEM item, const std::string& path);
     void openFolder(Control& control, std::string folder);
     void click(Control& control);
     void userInput(Control& control, ControlEvent event);
@@ -89,6 +93,8 @@ private:
     HWND lastFocus_ = nullptr;
     // The rows a directory list shows, with the folder each one opens.
     std::unordered_map<const Control*, std::vector<FolderRow>> folderRows_;
+    // The folder of each item of a shell tree (an item's data is its position here).
+    std::unordered_map<const Control*, std::vector<std::string>> shellPaths_;
 };
 
 } // namespace velmora::dialogs
