@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "bootstrap/resource_ids.h"
+#include "platform/resource_ids.h"
 #include "dialogs/control_windows_win.h"
 #include "platform/system_info.h"
 #include "platform/window_handles_win.h"

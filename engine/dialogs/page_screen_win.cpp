@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "dialogs/page_window_win.h"
+#include "dialogs/tray_icon_win.h"
 #include "dialogs/wizard_engine.h"
 #include "platform/win_handles_win.h"
 #include "platform/window_messages_win.h"
@@ -89,8 +90,15 @@ public:
         if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
     }
 
+    void ShowTrayIcon(const std::string& hint, std::function<void()> clicked) override {
+        tray_.Show(hint, std::move(clicked));
+    }
+
+    void HideTrayIcon() override { tray_.Hide(); }
+
 private:
     DialogPages& pages_;
+    TrayIcon tray_;
 };
 
 } // namespace

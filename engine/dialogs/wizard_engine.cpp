@@ -129,7 +129,28 @@ void WizardDialogEngine::HideCurrentDialog(const std::string& extraKey) {
     }
 }
 
+void WizardDialogEngine::ShowTrayIcon(const std::string& hint) {
+    // A click on the icon brings back the page on screen; nothing without one.
+    screen_->ShowTrayIcon(hint, [this] {
+        hiddenToTray_ = false;
+        if (visibleWindow_) screen_->BringBack(visibleWindow_);
+    });
+}
+
+void WizardDialogEngine::HideToTray(std::intptr_t window) {
+    screen_->HideWindow(window);
+    hiddenToTray_ = true;
+}
+
+void WizardDialogEngine::RestoreFromTray(std::intptr_t window) {
+    screen_->BringBack(window);
+    hiddenToTray_ = false;
+}
+
 void WizardDialogEngine::FreeDialogEngine() {
+    // The tray icon goes with the script.
+    screen_->HideTrayIcon();
+    hiddenToTray_ = false;
     lastShown_ = nullptr;
     visibleWindow_ = 0;
     currentKey_.clear();

@@ -69,6 +69,10 @@ public:
     // The process's working folder (relative names on a page, such as its links, start there).
     virtual std::string WorkingFolder() const = 0;
     virtual void SetWorkingFolder(const std::string& folder) = 0;
+    // The engine's tray icon: shown (or its hint changed) with clicked called on a click or
+    // double click; hidden.
+    virtual void ShowTrayIcon(const std::string& hint, std::function<void()> clicked) = 0;
+    virtual void HideTrayIcon() = 0;
 };
 
 class WizardDialogEngine final : public DialogEngine, private PageEvents {
@@ -85,6 +89,12 @@ public:
     bool UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum, std::int64_t maximum,
                                std::int64_t position) override;
     void WatchBackgroundWork(std::function<bool()> busy) override { backgroundBusy_ = std::move(busy); }
+    void ShowTrayIcon(const std::string& hint) override;
+    void HideTrayIcon() override { screen_->HideTrayIcon(); }
+    void HideToTray(std::intptr_t window) override;
+    void RestoreFromTray(std::intptr_t window) override;
+    // True while the wizard is hidden behind the tray icon.
+    bool HiddenToTray() const { return hiddenToTray_; }
 
     // The page being shown or left on screen non-modal; empty once a modal page has returned.
     const std::string& CurrentDialogKey() const { return currentKey_; }
@@ -121,6 +131,7 @@ private:
     std::intptr_t visibleWindow_ = 0;
     PagePlacement placement_;
     std::function<bool()> backgroundBusy_;
+    bool hiddenToTray_ = false;
 };
 
 } // namespace velmora::dialogs

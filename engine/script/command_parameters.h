@@ -131,6 +131,12 @@ struct DeleteComponent {
     static constexpr std::string_view kNames[] = {"Component"};
     static constexpr std::size_t kComponent = number(kNames, "Component");
 };
+struct SystemTray {
+    static constexpr std::string_view kCommand = "System Tray";
+    static constexpr std::string_view kNames[] = {"Hide to Tray", "Show Icon", "Restore Window", "Remove Icon"};
+    static constexpr std::size_t kHideToTray = number(kNames, "Hide to Tray"), kShowIcon = number(kNames, "Show Icon"),
+                                 kRestoreWindow = number(kNames, "Restore Window"), kRemoveIcon = number(kNames, "Remove Icon");
+};
 // The commands that name a component and then read or set one value of it.
 struct GetComponentState {
     static constexpr std::string_view kCommand = "Get Component State";

@@ -171,10 +171,6 @@ struct IisAnonymousUser {
 struct WizardLoop : NoParameters {
     static constexpr std::string_view kCommand = "Wizard Loop";
 };
-struct SystemTray {
-    static constexpr std::string_view kCommand = "System Tray";
-    static constexpr std::string_view kNames[] = {"Hide to Tray", "Show Icon", "Restore Window", "Remove Icon"};
-};
 struct MessageBox {
     static constexpr std::string_view kCommand = "MessageBox";
     static constexpr std::string_view kNames[] = {"Title", "Message", "Icon", "Buttons", "Result Variable"};
@@ -354,7 +350,7 @@ constexpr CommandRow kRows[] = {
         {R::EvaluateExpression, P::EvaluateExpression::kExpression, P::EvaluateExpression::kResultVariable}),
     row<P::RegisterLibrary, commands::RegisterLibrary>(
         C::RegisterLibrary, {R::Declare, P::RegisterLibrary::kResultVariable}),
-    row<SystemTray, doNothing>(C::SystemTray),
+    row<P::SystemTray, commands::SystemTray>(C::SystemTray),
     row<MessageBox, doNothing>(C::MessageBox, {R::Declare, result<MessageBox>}),
     row<MessageBalloon, doNothing>(C::MessageBalloon),
     row<TerminateInstall, commands::TerminateInstall>(C::TerminateInstall),

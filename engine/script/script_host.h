@@ -37,6 +37,14 @@ public:
     // Tells the pages how to learn that a command waits for a worker: while it does, the page on
     // screen refreshes itself from the worker's progress once a second.
     virtual void WatchBackgroundWork(std::function<bool()> busy) {}
+    // The engine's tray icon with the hint shown over it; hidden again (also when the script
+    // ends). A click on it brings the wizard back.
+    virtual void ShowTrayIcon(const std::string& hint) {}
+    virtual void HideTrayIcon() {}
+    // A page window hidden behind the tray icon, and brought back (shown, on top, restored,
+    // active); 0 is ignored.
+    virtual void HideToTray(std::intptr_t window) {}
+    virtual void RestoreFromTray(std::intptr_t window) {}
 };
 
 // The dialog engine of a run without pages: every page answers Next at once, as silent runs do.

@@ -58,6 +58,8 @@ void LoadFeatureSelections(Interpreter& in, std::size_t statement);
 
 // Ending the script: both return StatementFlow::EndScript.
 StatementFlow TerminateInstall(Interpreter& in, std::size_t statement);
+// The engine's tray icon and the wizard hidden behind it.
+void SystemTray(Interpreter& in, std::size_t statement);
 StatementFlow TerminateWithExitCode(Interpreter& in, std::size_t statement);
 
 // Windows Installer (install worker, package runs).

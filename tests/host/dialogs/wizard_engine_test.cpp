@@ -87,6 +87,14 @@ public:
     void LockWindowUpdates(std::intptr_t, bool) override {}
     std::string WorkingFolder() const override { return folder; }
     void SetWorkingFolder(const std::string& to) override { folder = to; }
+    void ShowTrayIcon(const std::string& hint, std::function<void()> clicked) override {
+        trayHint = hint;
+        trayClicked = std::move(clicked);
+    }
+    void HideTrayIcon() override {
+        trayHint.reset();
+        trayClicked = nullptr;
+    }
 
     // The user clicks a control of the page on screen.
     void click(Form& form, const std::string& name) { events->ClickAction(*form.find(name)); }
@@ -98,6 +106,8 @@ public:
     std::deque<std::optional<std::string>> folders;
     std::vector<std::string> questions;
     std::vector<std::intptr_t> broughtBack;
+    std::optional<std::string> trayHint;   // the icon's hint while it is shown
+    std::function<void()> trayClicked;
     std::vector<std::string> log;
     std::string folder = R"(C:\Users\Setup)";
 };
@@ -265,6 +275,27 @@ TEST_F(Wizard, NonModalPagesStayCurrentUntilHidden) {
     EXPECT_EQ(show("2"), kDialogNext);
     wizard->HideCurrentDialog("temp");
     EXPECT_TRUE(screen->surfaces[&finish]->Visible());
+}
+
+TEST_F(Wizard, APageHiddenBehindTheTrayComesBackOnAClickOnTheIcon) {
+    Form& progress = add("1", page("Progress", 400, {button("CancelButton", 3)}));
+    const std::intptr_t handle = show("1", false);
+    wizard->ShowTrayIcon("Sample");
+    wizard->HideToTray(handle);
+    EXPECT_EQ(screen->trayHint, "Sample");
+    EXPECT_FALSE(screen->surfaces[&progress]->Visible());
+    EXPECT_TRUE(wizard->HiddenToTray());
+
+    screen->trayClicked();
+    EXPECT_FALSE(wizard->HiddenToTray());
+    EXPECT_EQ(screen->broughtBack, std::vector<std::intptr_t>{handle});
+
+    // Without a page on screen a click brings nothing back; the icon goes with the script.
+    wizard->HideCurrentDialog("");
+    screen->trayClicked();
+    EXPECT_EQ(screen->broughtBack.size(), 1u);
+    wizard->FreeDialogEngine();
+    EXPECT_FALSE(screen->trayHint);
 }
 
 TEST_F(Wizard, TheTimerShowsTheWorkersProgressWhileWorkIsBusy) {

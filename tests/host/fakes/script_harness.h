@@ -41,10 +41,15 @@ public:
     }
     void HideCurrentDialog(const std::string&) override { ++hidden; }
     void FreeDialogEngine() override {}
+    void ShowTrayIcon(const std::string& hint) override { tray.push_back("icon " + hint); }
+    void HideTrayIcon() override { tray.push_back("no icon"); }
+    void HideToTray(std::intptr_t window) override { tray.push_back("hide " + std::to_string(window)); }
+    void RestoreFromTray(std::intptr_t window) override { tray.push_back("restore " + std::to_string(window)); }
 
     std::deque<std::intptr_t> answers;
     std::vector<std::string> shown;
     int hidden = 0;
+    std::vector<std::string> tray;   // what System Tray asked for, in order
 };
 
 class FakeSystem : public platform::SystemInfo {

@@ -245,3 +245,20 @@ TEST(InterpreterDispatch, PluginCommandsComeBeforeBuiltInOnes) {
     EXPECT_EQ(builtIn.run(), ScriptOutcome::Completed);
     EXPECT_EQ(builtIn.var("T"), "built-in");
 }
+
+TEST(SystemTrayCommand, EachSwitchActsOnlyWhenExactlyTrue) {
+    const std::string page = S("Display Dialog", {"progress", "R", "FALSE", "", "", "FALSE"});
+    ScriptRun run(setV("TITLE", "Sample") + page + S("System Tray", {"TRUE", "true", "", "FALSE"}) +
+                  S("System Tray", {"", "TRUE", "TRUE", ""}) + S("System Tray", {"", "", "", "TRUE"}));
+    EXPECT_EQ(run.run(), ScriptOutcome::Completed);
+    const std::vector<std::string> want = {"icon Sample", "hide 4242", "icon Sample", "restore 4242", "no icon",
+                                           "restore 4242"};
+    EXPECT_EQ(run.dialogs.tray, want);
+}
+
+TEST(SystemTrayCommand, SilentRunsShowNoIcon) {
+    ScriptRun run(setV("SILENT", "TRUE") + S("System Tray", {"TRUE", "TRUE", "", ""}));
+    EXPECT_EQ(run.run(), ScriptOutcome::Completed);
+    EXPECT_EQ(run.dialogs.tray, std::vector<std::string>{"hide 0"});
+}
+
