@@ -186,12 +186,17 @@ TEST(BuilderProject, SampleProjectReadsItsNamedParameters) {
             lines.push_back(p.statementParameters[at]);
         return lines;
     };
-    ASSERT_EQ(p.statementNames[4], "Create Shortcut");
-    EXPECT_EQ(record(1), (std::vector<std::string>{"files", "Main", "$TARGETDIR$"}));
-    EXPECT_EQ(record(2), (std::vector<std::string>{"2", "REG_SZ", "Software\\Velmora\\InstallerSample", "InstallDir",
-                                                   "$TARGETDIR$"}));
+    const std::size_t files = p.statementNames.indexOf("Install Files");
+    const std::size_t registry = p.statementNames.indexOf("Write Registry");
+    const std::size_t shortcut = p.statementNames.indexOf("Create Shortcut");
+    ASSERT_NE(files, TextList::npos);
+    ASSERT_NE(registry, TextList::npos);
+    ASSERT_NE(shortcut, TextList::npos);
+    EXPECT_EQ(record(files), (std::vector<std::string>{"files", "Main", "$TARGETDIR$"}));
+    EXPECT_EQ(record(registry), (std::vector<std::string>{"2", "REG_SZ", "Software\\Velmora\\InstallerSample",
+                                                                          "InstallDir", "$TARGETDIR$"}));
     // The empty arguments and working folder are lines of the record all the same.
-    EXPECT_EQ(record(4), (std::vector<std::string>{"$TARGETDIR$\\readme.txt", "Sample Readme", "$TARGETDIR$\\Shortcuts",
+    EXPECT_EQ(record(shortcut), (std::vector<std::string>{"$TARGETDIR$\\readme.txt", "Sample Readme", "$TARGETDIR$\\Shortcuts",
                                                    "Opens the sample's readme", "", ""}));
     EXPECT_EQ(writePayload(parseProject(writeProject(p)).payload), writePayload(p));
 }
