@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "builder/setup_writer.h"
+#include "components/component_model.h"
 #include "core/text.h"
 #include "script/command_parameters.h"
 #include "script/command_registry.h"
@@ -283,6 +285,56 @@ private:
 };
 
 } // namespace
+
+TextList componentSizes(const Project& project) {
+    const SetupPayload& p = project.payload;
+    // Parameter k of statement n within its own record (up to the next statement's GUID line).
+    const auto param = [&p](std::size_t n, std::size_t k) -> std::string {
+        const TextList& lines = p.statementParameters;
+        const std::size_t at = n < p.statementIds.size() ? lines.indexOf(p.statementIds[n]) : TextList::npos;
+        if (at == TextList::npos) return {};
+        for (std::size_t i = 1; i <= k; ++i)
+            if (at + i >= lines.size() || p.statementIds.indexOf(lines[at + i]) != TextList::npos) return {};
+        return lines[at + k];
+    };
+    const auto active = [&p](std::size_t n, CommandId command) {
+        return commandId(p.statementNames[n]) == command && !(n < p.statementFlags.size() && p.statementFlags[n] == "C");
+    };
+    std::set<std::string> defined;
+    for (std::size_t n = 0; n < p.statementNames.size(); ++n)
+        if (active(n, CommandId::DefineComponent)) defined.insert(text::upper(param(n, params::DefineComponent::kComponent)));
+
+    std::vector<std::pair<std::string, std::uintmax_t>> sizes;
+    for (std::size_t n = 0; n < p.statementNames.size(); ++n) {
+        if (!active(n, CommandId::InstallFiles)) continue;
+        const std::string source = param(n, params::InstallFiles::kSource);
+        if (source.empty()) continue;
+        fs::path path = source;
+        if (path.is_relative() && !project.inputs.baseDir.empty()) path = fs::path(project.inputs.baseDir) / path;
+        std::error_code error;
+        std::uintmax_t bytes = 0;
+        if (fs::is_regular_file(path, error)) {
+            bytes = fs::file_size(path, error);
+        } else if (fs::is_directory(path, error)) {
+            for (const auto& entry : fs::directory_iterator(path, error))
+                if (entry.is_regular_file(error)) bytes += entry.file_size(error);
+        }
+        // Files of a component the script never defines count with everything else outside the
+        // script's components.
+        const std::string component = param(n, params::InstallFiles::kComponent);
+        const std::string name = defined.count(text::upper(component)) ? component : std::string(kPredefinedComponent);
+        auto found = std::find_if(sizes.begin(), sizes.end(),
+                                  [&](const auto& entry) { return text::equalsIgnoreCase(entry.first, name); });
+        if (found == sizes.end()) sizes.emplace_back(name, bytes);
+        else found->second += bytes;
+    }
+    TextList out;
+    for (const auto& [name, bytes] : sizes) {
+        out.add(name);
+        out.add(std::to_string(bytes));
+    }
+    return out;
+}
 
 PackageSource describePackage(const Project& project, const std::string& sourceRoot) {
     return PackageWriter(project, sourceRoot).describe();

@@ -25,6 +25,10 @@ struct PackageSource {
 // sources are written relative to sourceRoot, the folder the wixl source will be in.
 PackageSource describePackage(const Project& project, const std::string& sourceRoot = {});
 
+// The bytes each component's files take, as name / size pairs for the payload: the files of
+// the Install Files statements (a missing source counts nothing), counted under the statement's
+// component when the script defines it and under the predefined component otherwise.
+TextList componentSizes(const Project& project);
 // Builds the package at msiPath, using workDir for the intermediate files (removed afterwards).
 void buildPackage(const Project& project, const std::string& msiPath, const std::string& workDir);
 

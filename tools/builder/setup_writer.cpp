@@ -86,7 +86,11 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
     const std::string stub = readFile(options.stub);
     if (peStubSize(stub) != stub.size())
         throw std::runtime_error(options.stub + " has data after its last section (a symbol table?): use a stripped engine stub");
-    writeFile(base + ".exe", stub + writePayload(project.payload));
+    // The wizard's space texts need each component's size: counted from the files unless the
+    // project gives the sizes itself.
+    SetupPayload payload = project.payload;
+    if (payload.componentSizes.empty()) payload.componentSizes = componentSizes(project);
+    writeFile(base + ".exe", stub + writePayload(payload));
     written.push_back(base + ".exe");
 
     const std::string res = base + ".res";
