@@ -43,6 +43,8 @@ HWND asWindow(std::intptr_t handle) { return reinterpret_cast<HWND>(handle); }
 class WindowsPrograms final : public ProgramPlatform {
 public:
     std::int32_t shellRun(const ShellRequest& request) const override {
+        // The shell may hand the file to an extension, which needs COM on this thread.
+        const win::OleScope ole;
         SHELLEXECUTEINFOA info{};
         info.cbSize = sizeof info;
         // No error box from the shell: a failure is reported through the exit code only.
