@@ -72,16 +72,21 @@ TEST(Programs, RunWaitsForTheExitCodeAndTerminateClosesTheWindow) {
     }
 }
 
-TEST(Programs, MessageBoxStoresTheButtonTheUserPressed) {
+TEST(Programs, AnInteractiveRunWaitsForAProgramAndStoresTheButtonsPressed) {
     GuiDriver::ensureDisplay();
     WineSetup setup("programs_message");
     writeText(setup.path("package.msi"), "package");
+    std::filesystem::copy_file(std::string(VELMORA_WIN64_DIR) + "/tests/velmora-test-program.exe",
+                               setup.path("test program.exe"));
     const std::string out = setup.windowsPath("results.txt");
-    // A question with Yes/No/Cancel, then an error with OK only.
-    const std::string script = S("MessageBox", {"Velmora Question", "Install the extras?", "1", "5", "ANSWER"}) +
+    // A run with windows waits for a program by handling messages until the worker wakes it;
+    // then a question with Yes/No/Cancel, and an error with OK only.
+    const std::string script = S("Run Program", {setup.windowsPath("test program.exe"), "TRUE", "exit 7", "TRUE", "CODE"}) +
+                               S("MessageBox", {"Velmora Question", "Install the extras?", "1", "5", "ANSWER"}) +
                                S("MessageBox", {"Velmora Error", "Something failed.", "3", "1", "ACK"}) +
                                S("Write to Text File", {out, "ANSWER=$ANSWER$", "FALSE"}) +
-                               S("Write to Text File", {out, "ACK=$ACK$", "FALSE"});
+                               S("Write to Text File", {out, "ACK=$ACK$", "FALSE"}) +
+                               S("Write to Text File", {out, "CODE=$CODE$", "FALSE"});
     setup.build("[product]\ntitle: Messages\nproduct-code: {6B1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}\n"
                 "[build]\npackage: package.msi\n[script]\n" + script);
     auto exit = std::async(std::launch::async, [&setup] { return setup.run({}, {}, 120); });
@@ -96,4 +101,5 @@ TEST(Programs, MessageBoxStoresTheButtonTheUserPressed) {
     const auto got = answers(setup.path("results.txt"));
     EXPECT_EQ(got.count("ANSWER") ? got.at("ANSWER") : "?", "NO");
     EXPECT_EQ(got.count("ACK") ? got.at("ACK") : "?", "OK");
+    EXPECT_EQ(got.count("CODE") ? got.at("CODE") : "?", "7");
 }
