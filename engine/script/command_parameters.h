@@ -402,4 +402,27 @@ struct GetFolderLocation {
                                  kAllUsers = number(kNames, "All Users");
 };
 
+// --- programs and messages ---
+
+struct RunProgram {
+    static constexpr std::string_view kCommand = "Run Program";
+    static constexpr std::string_view kNames[] = {"Program", "Hidden", "Parameters", "Wait", "Result Variable"};
+    static constexpr std::size_t kProgram = number(kNames, "Program"), kHidden = number(kNames, "Hidden"),
+                                 kParameters = number(kNames, "Parameters"), kWait = number(kNames, "Wait"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+struct TerminateProgram {
+    static constexpr std::string_view kCommand = "Terminate Program";
+    static constexpr std::string_view kNames[] = {"Window Title", "Window Class"};
+    static constexpr std::size_t kWindowTitle = number(kNames, "Window Title"),
+                                 kWindowClass = number(kNames, "Window Class");
+};
+struct MessageBox {
+    static constexpr std::string_view kCommand = "MessageBox";
+    static constexpr std::string_view kNames[] = {"Title", "Message", "Icon", "Buttons", "Result Variable"};
+    static constexpr std::size_t kTitle = number(kNames, "Title"), kMessage = number(kNames, "Message"),
+                                 kIcon = number(kNames, "Icon"), kButtons = number(kNames, "Buttons"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+
 } // namespace velmora::params

@@ -45,10 +45,6 @@ struct DeleteShare {
     static constexpr std::string_view kCommand = "Delete Share";
     static constexpr std::string_view kNames[] = {"Share"};
 };
-struct TerminateProgram {
-    static constexpr std::string_view kCommand = "Terminate Program";
-    static constexpr std::string_view kNames[] = {"Window Title", "Window Class"};
-};
 struct DeleteScheduledTask {
     static constexpr std::string_view kCommand = "Delete Scheduled Task";
     static constexpr std::string_view kNames[] = {"Task Name", "Computer"};
@@ -127,10 +123,6 @@ struct RunLightModeSetup {
     static constexpr std::string_view kCommand = "Run Light Mode Setup";
     static constexpr std::string_view kNames[] = {"Setup File", "Result Variable", "Command Line", "Wait"};
 };
-struct RunProgram {
-    static constexpr std::string_view kCommand = "Run Program";
-    static constexpr std::string_view kNames[] = {"Program", "Hidden", "Parameters", "Wait", "Result Variable"};
-};
 struct CreateIisSite {
     static constexpr std::string_view kCommand = "Create IIS Site";
     static constexpr std::string_view kNames[] = {
@@ -170,10 +162,6 @@ struct IisAnonymousUser {
 };
 struct WizardLoop : NoParameters {
     static constexpr std::string_view kCommand = "Wizard Loop";
-};
-struct MessageBox {
-    static constexpr std::string_view kCommand = "MessageBox";
-    static constexpr std::string_view kNames[] = {"Title", "Message", "Icon", "Buttons", "Result Variable"};
 };
 struct MessageBalloon {
     static constexpr std::string_view kCommand = "MessageBalloon";
@@ -249,7 +237,7 @@ constexpr CommandRow kRows[] = {
     row<P::WriteRegistry, commands::WriteRegistry>(C::WriteRegistry, {}, kChangesSystem),
     row<P::CreateFileType, commands::CreateFileType>(C::CreateFileType, {}, kChangesSystem),
     row<P::AdvertisedFileType, commands::AdvertisedFileType>(C::AdvertisedFileType, {}, kChangesSystem),
-    row<TerminateProgram, doNothing>(C::TerminateProgram),
+    row<P::TerminateProgram, commands::TerminateProgram>(C::TerminateProgram),
     row<P::CreateFolder, commands::CreateFolder>(C::CreateFolder, {}, kChangesSystem),
     row<P::CreateShortcut, commands::CreateShortcut>(C::CreateShortcut, {}, kChangesSystem),
     row<P::AdvertisedShortcut, commands::CreateShortcut>(C::AdvertisedShortcut, {}, kChangesSystem),
@@ -298,7 +286,7 @@ constexpr CommandRow kRows[] = {
     row<RunLightModeSetup, doNothing>(C::RunLightModeSetup, {R::Declare, result<RunLightModeSetup>}),
     // The compile pass declares parameter 4 (the wait flag) here, not the result variable
     // (parameter 5): kept as it is, as for Get IIS Property.
-    row<RunProgram, doNothing>(C::RunProgram, {R::Declare, number(RunProgram::kNames, "Wait")}),
+    row<P::RunProgram, commands::RunProgram>(C::RunProgram, {R::Declare, P::RunProgram::kWait}),
     row<P::ConvertPath, commands::ConvertPath>(C::ConvertPath, {R::MustExist, P::ConvertPath::kVariable}),
     row<P::ConvertCase, commands::ConvertCase>(C::ConvertCase, {R::MustExist, P::ConvertCase::kVariable}),
     row<P::ReplaceString, commands::ReplaceString>(C::ReplaceString, {R::MustExist, P::ReplaceString::kVariable}),
@@ -351,7 +339,7 @@ constexpr CommandRow kRows[] = {
     row<P::RegisterLibrary, commands::RegisterLibrary>(
         C::RegisterLibrary, {R::Declare, P::RegisterLibrary::kResultVariable}),
     row<P::SystemTray, commands::SystemTray>(C::SystemTray),
-    row<MessageBox, doNothing>(C::MessageBox, {R::Declare, result<MessageBox>}),
+    row<P::MessageBox, commands::ShowMessageBox>(C::MessageBox, {R::Declare, P::MessageBox::kResultVariable}),
     row<MessageBalloon, doNothing>(C::MessageBalloon),
     row<TerminateInstall, commands::TerminateInstall>(C::TerminateInstall),
     row<RemoveAssemblies, doNothing>(C::RemoveAssemblies),

@@ -19,6 +19,7 @@
 #include "platform/system_info.h"
 #include "script/command_registry.h"
 #include "script/commands/commands.h"
+#include "script/commands/programs_platform.h"
 #include "script/commands/queries.h"
 #include "script/predefined_variables.h"
 #include "script/script_host.h"
@@ -101,6 +102,11 @@ public:
     // What the query commands ask the system; the process's own system unless a test gave another.
     const commands::queries::QueryPlatform& Queries() const { return queries_ ? *queries_ : commands::queries::systemQueries(); }
     void SetQueries(const commands::queries::QueryPlatform* queries) { queries_ = queries; }
+    // What the program and message commands start, close and show; the system's unless a test gave another.
+    const commands::programs::ProgramPlatform& Programs() const {
+        return programs_ ? *programs_ : commands::programs::systemPrograms();
+    }
+    void SetPrograms(const commands::programs::ProgramPlatform* programs) { programs_ = programs; }
     // The component model of the run.
     ComponentModel& Components() { return env_.setup.components; }
     // The installation cache, bound to this run's store, system, platform mode and recorded
@@ -182,6 +188,7 @@ private:
     commands::MathematicsSequence sequence_;
     commands::queries::TextReader textReader_;
     const commands::queries::QueryPlatform* queries_ = nullptr;
+    const commands::programs::ProgramPlatform* programs_ = nullptr;
     mutable std::optional<platform::RegisteredOwner> registeredOwner_;
 };
 

@@ -117,5 +117,11 @@ void CheckService(Interpreter& in, std::size_t statement);
 void ReadFromTextFile(Interpreter& in, std::size_t statement);
 void FindAllFiles(Interpreter& in, std::size_t statement);
 
+// Programs and messages: start a program through the shell, close a program's window, ask the
+// user through a message box.
+void RunProgram(Interpreter& in, std::size_t statement);
+void TerminateProgram(Interpreter& in, std::size_t statement);
+void ShowMessageBox(Interpreter& in, std::size_t statement);   // "MessageBox"
+
 } // namespace commands
 } // namespace velmora

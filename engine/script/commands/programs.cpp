@@ -1,0 +1,117 @@
+// The program and message commands: Run Program starts a program through the shell on a worker
+// thread while the main thread keeps the windows alive, Terminate Program asks a program's
+// window to close, MessageBox asks the user. None reports a system failure by raising: a launch
+// failure is an exit code, a window that is not there is nothing to close. Only a number
+// parameter that is not a number ends the statement with the run-time error.
+#include <atomic>
+#include <thread>
+
+#include "core/integers.h"
+#include "core/text.h"
+#include "msi/installer_session.h"
+#include "platform/redirection.h"
+#include "script/command_parameters.h"
+#include "script/commands/commands.h"
+#include "script/commands/programs.h"
+#include "script/interpreter.h"
+#include "state/worker_channel.h"
+
+namespace velmora::commands {
+namespace {
+
+std::string asTextPath(Interpreter& in, std::size_t statement, std::size_t k) {
+    return in.Vars().ExpandPath(in.Vars().ExpandText(in.Param(statement, k)));
+}
+std::string asPath(Interpreter& in, std::size_t statement, std::size_t k) { return in.Vars().ExpandPath(in.Param(statement, k)); }
+bool asFlag(Interpreter& in, std::size_t statement, std::size_t k) { return ParseBool(in.Param(statement, k)); }
+std::int32_t asNumber(Interpreter& in, std::size_t statement, std::size_t k) { return toInt32(in.Param(statement, k)); }
+
+// A localizable text parameter: substituted, and when a language is active replaced by its
+// translation for the statement and slot and substituted again.
+std::string localized(Interpreter& in, std::size_t statement, std::size_t k, int slot) {
+    std::string value = in.Vars().ExpandText(in.Param(statement, k));
+    if (in.CurrentLanguage().empty()) return value;
+    return in.Vars().ExpandText(in.TranslateStatementText(value, in.StatementId(statement), slot));
+}
+
+// Result form A, written only when the statement names a variable.
+void storeNamedIfGiven(Interpreter& in, std::size_t statement, std::size_t k, const std::string& value) {
+    const std::string name = in.Param(statement, k);
+    if (!name.empty()) in.Vars().StoreResult(name, value);
+}
+
+// Runs launch on a worker thread and waits for it on the main thread: each round publishes the
+// script's PROGRESSTEXT and PROGRESS to the page on screen (a script keeps a progress page
+// moving this way), then handles one window message. A silent run has no windows and simply
+// waits for the worker. A PROGRESS that is not a number raises once the worker has ended.
+std::int32_t waitForLaunch(Interpreter& in, const std::function<std::int32_t()>& launch) {
+    struct Busy {
+        msi::InstallerSession* session;
+        explicit Busy(msi::InstallerSession* s) : session(s) { if (session) session->backgroundBusy = true; }
+        ~Busy() { if (session) session->backgroundBusy = false; }
+    } busy(in.Installer());
+    WorkerChannel channel(in.Vars());
+    std::int32_t code = programs::kNothingStarted;
+    std::atomic<bool> finished{false};
+    const std::function<void()> wake = in.Programs().mainThreadWaker();
+    std::jthread worker([&] {
+        code = launch();
+        finished = true;
+        wake();
+    });
+    do {
+        channel.SetProgress(in.Vars().FetchValue("PROGRESSTEXT"), 0, 100, toInt32(in.Vars().FetchValue("PROGRESS")));
+        if (in.Silent()) break;
+        if (!finished) in.Platform().HandleOneEvent();
+    } while (!finished);
+    worker.join();
+    return code;
+}
+
+} // namespace
+
+void RunProgram(Interpreter& in, std::size_t statement) {
+    using P = params::RunProgram;
+    programs::ShellRequest request;
+    const std::string program = asTextPath(in, statement, P::kProgram);
+    request.hidden = asFlag(in, statement, P::kHidden);
+    request.parameters = asTextPath(in, statement, P::kParameters);
+    request.wait = asFlag(in, statement, P::kWait);
+    const programs::ProgramPlatform& system = in.Programs();
+    const std::int32_t code = waitForLaunch(in, [&] {
+        // Redirection is a setting of the thread that touches the files: the worker's own.
+        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+        programs::ShellRequest r = request;
+        r.file = files.path(program);
+        r.folder = programs::programFolder(r.file);
+        return system.shellRun(r);
+    });
+    storeNamedIfGiven(in, statement, P::kResultVariable, text::decimal(code));
+}
+
+void TerminateProgram(Interpreter& in, std::size_t statement) {
+    using P = params::TerminateProgram;
+    const std::string title = asPath(in, statement, P::kWindowTitle);
+    const std::string className = asPath(in, statement, P::kWindowClass);
+    // Ten passes without pause: the first matching window gets up to ten close requests, and
+    // once it has closed the following passes find the next one.
+    constexpr int kPasses = 10;
+    for (int pass = 0; pass < kPasses; ++pass)
+        if (const auto window = programs::firstMatchingWindow(in.Programs().topWindows(), title, className))
+            in.Programs().requestClose(*window);
+}
+
+void ShowMessageBox(Interpreter& in, std::size_t statement) {
+    using P = params::MessageBox;
+    const std::uint32_t flags =
+        programs::messageBoxFlags(asNumber(in, statement, P::kIcon), asNumber(in, statement, P::kButtons));
+    if (in.Silent()) return;   // no box, and the result variable keeps its value
+    const std::string caption = localized(in, statement, P::kTitle, 1);
+    const std::string message = localized(in, statement, P::kMessage, 2);
+    const programs::ProgramPlatform& system = in.Programs();
+    programs::MessageAnswer answer = system.messageBox(message, caption, flags, in.NonModalWindow());
+    if (programs::retryWithoutOwner(answer)) answer = system.messageBox(message, caption, flags, 0);
+    storeNamedIfGiven(in, statement, P::kResultVariable, programs::buttonName(answer.button));
+}
+
+} // namespace velmora::commands

@@ -1,0 +1,66 @@
+// A system for the program and message commands that records what it was asked and answers
+// from values a test sets.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "script/commands/programs_platform.h"
+
+namespace velmora::testing {
+
+class FakePrograms : public commands::programs::ProgramPlatform {
+public:
+    struct Box {
+        std::string text, caption;
+        std::uint32_t flags = 0;
+        std::intptr_t owner = 0;
+    };
+
+    std::int32_t shellRun(const commands::programs::ShellRequest& request) const override {
+        // Long enough for the main thread to go round its wait more than once.
+        std::this_thread::sleep_for(runTime);
+        const std::lock_guard lock(mutex);
+        runs.push_back(request);
+        runThreads.push_back(std::this_thread::get_id());
+        return exitCode;
+    }
+    std::vector<commands::programs::TopWindow> topWindows() const override {
+        ++enumerations;
+        return windows;
+    }
+    // A window closes after closesAfter requests (0: never).
+    void requestClose(std::intptr_t window) const override {
+        closeRequests.push_back(window);
+        if (closesAfter == 0) return;
+        int asked = 0;
+        for (std::intptr_t w : closeRequests) asked += w == window;
+        if (asked == closesAfter) std::erase_if(windows, [window](const auto& w) { return w.handle == window; });
+    }
+    commands::programs::MessageAnswer messageBox(const std::string& text, const std::string& caption, std::uint32_t flags,
+                                                 std::intptr_t owner) const override {
+        boxes.push_back({text, caption, flags, owner});
+        if (answers.empty()) return {1, 0};
+        const auto answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::function<void()> mainThreadWaker() const override { return [] {}; }
+
+    std::int32_t exitCode = 0;
+    std::chrono::milliseconds runTime{20};
+    mutable std::mutex mutex;
+    mutable std::vector<commands::programs::ShellRequest> runs;
+    mutable std::vector<std::thread::id> runThreads;
+    mutable std::vector<commands::programs::TopWindow> windows;
+    int closesAfter = 0;
+    mutable std::vector<std::intptr_t> closeRequests;
+    mutable int enumerations = 0;
+    mutable std::deque<commands::programs::MessageAnswer> answers;
+    mutable std::vector<Box> boxes;
+};
+
+} // namespace velmora::testing

@@ -1,0 +1,181 @@
+// The program and message commands through the interpreter with a fake system: what Run
+// Program hands the shell and stores, which windows Terminate Program asks to close, and the
+// flags, owner and answers of MessageBox.
+#include <gtest/gtest.h>
+
+#include "program_fakes.h"
+#include "script/commands/programs.h"
+#include "script_harness.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+using namespace velmora::commands::programs;
+
+namespace {
+
+std::string S(const std::string& name, const std::vector<std::string>& params) {
+    std::string out = name + "\n";
+    for (const auto& p : params) out += "  | " + p + "\n";
+    return out;
+}
+
+ScriptOutcome runWith(ScriptRun& run, const FakePrograms& programs) {
+    Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, run.system},
+                            "C:\\Temp\\kel1\\setup.msi");
+    interpreter.SetPrograms(&programs);
+    run.outcome = interpreter.RunScript();
+    return run.outcome;
+}
+
+} // namespace
+
+TEST(RunProgram, HandsTheShellThePreparedRequestOnAWorker) {
+    FakePrograms programs;
+    programs.exitCode = 3010;
+    ScriptRun run(S("Set Variable", {"APP", "C:\\\\Tools\\\\"}) + S("Set Variable", {"ARG", "/q"}) +
+                  S("Set Variable", {"PROGRESSTEXT", "Running the tool"}) +
+                  S("Run Program", {"$APP$tool.exe", "TRUE", "$ARG$ C:\\\\x", "TRUE", "result"}) +
+                  S("Run Program", {"http://example.test/", "no", "", "FALSE", ""}));
+    ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed);
+    ASSERT_EQ(programs.runs.size(), 2u);
+    const ShellRequest& tool = programs.runs[0];
+    EXPECT_EQ(tool.file, "C:\\Tools\\tool.exe");   // substituted, then doubled backslashes collapsed
+    EXPECT_EQ(tool.folder, "C:\\Tools\\");
+    EXPECT_EQ(tool.parameters, "/q C:\\x");
+    EXPECT_TRUE(tool.hidden);
+    EXPECT_TRUE(tool.wait);
+    const ShellRequest& page = programs.runs[1];
+    EXPECT_EQ(page.folder, "");
+    EXPECT_FALSE(page.hidden);
+    EXPECT_FALSE(page.wait);
+    EXPECT_NE(programs.runThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(run.var("RESULT"), "3010");   // form A: created under the upper-cased name
+    EXPECT_EQ(run.var("QORV_thProgressText"), "Running the tool");
+}
+
+TEST(RunProgram, StoresLaunchFailuresAndRunningProgramsAsTheirCodes) {
+    for (const std::int32_t code : {kNothingStarted, kStillActive, 0, -1073741819}) {
+        for (const char* mode : {"", "/s"}) {
+            FakePrograms programs;
+            programs.exitCode = code;
+            ScriptRun run(S("Set Variable", {"CODE", "old"}) + S("Run Program", {"C:\\a.exe", "FALSE", "", "TRUE", "CODE"}),
+                          mode[0] ? std::vector<std::string>{mode} : std::vector<std::string>{});
+            ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed) << code << mode;
+            EXPECT_EQ(run.var("CODE"), std::to_string(code)) << mode;
+        }
+    }
+}
+
+TEST(RunProgram, AProgressThatIsNotANumberFailsTheStatement) {
+    FakePrograms programs;
+    // Set Variable refuses such a value; a query's result is stored as it comes.
+    ScriptRun run(S("Get Environment", {"HALF", "PROGRESS"}) + S("Run Program", {"C:\\a.exe", "FALSE", "", "TRUE", "CODE"}) +
+                  S("Set Variable", {"AFTER", "ran"}));
+    EXPECT_EQ(runWith(run, programs), ScriptOutcome::Failed);
+    EXPECT_EQ(programs.runs.size(), 1u);   // the program had been started; the worker is waited for
+    EXPECT_EQ(run.var("CODE"), "");
+    EXPECT_EQ(run.var("AFTER"), "");
+    ASSERT_EQ(run.platform.messages.size(), 1u);
+    EXPECT_NE(run.platform.messages[0].find("'%HALF%' is not a valid integer"), std::string::npos);
+}
+
+TEST(TerminateProgram, ClosesTheFirstMatchingWindowTenTimes) {
+    const std::vector<TopWindow> desktop = {
+        {1, "Untitled - Notepad", "Notepad"}, {2, "Setup", "VelmoraWizard"}, {3, "notes - Notepad", "Notepad"}};
+    struct Case {
+        const char* what;
+        std::string title, className;
+        int closesAfter;
+        std::vector<std::intptr_t> want;
+    };
+    const std::vector<std::intptr_t> ten1(10, 1), ten2(10, 2);
+    const Case cases[] = {
+        {"both empty: nothing", "", "", 0, {}},
+        {"part of the title", "Notepad", "", 0, ten1},
+        {"part of the class", "", "Wizard", 0, ten2},
+        {"title and class together", "Setup", "Notepad", 0, {}},
+        {"titles are case-sensitive", "notepad", "", 0, {}},
+        // Each window closes at its third request; the last passes find nothing left.
+        {"closed window: the next one", "- Notepad", "Note", 3, {1, 1, 1, 3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        FakePrograms programs;
+        programs.windows = desktop;
+        programs.closesAfter = c.closesAfter;
+        ScriptRun run(S("Set Variable", {"T", c.title}) + S("Terminate Program", {"$T$", c.className}));
+        ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed) << c.what;
+        EXPECT_EQ(programs.closeRequests, c.want) << c.what;
+    }
+}
+
+TEST(MessageBox, IconAndButtonNumbersGiveTheBoxAndTheAnswerItsName) {
+    struct Case {
+        const char* icon;
+        const char* buttons;
+        std::uint32_t flags;   // MB_ICON* | MB_* buttons
+        int pressed;           // IDOK ... IDNO
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"0", "0", 0x40 | 2, 3, "ABORT"},  {"1", "1", 0x20 | 0, 1, "OK"},   {"2", "2", 0x30 | 1, 2, "CANCEL"},
+        {"3", "3", 0x10 | 5, 4, "RETRY"},  {"3", "1", 0x10 | 0, 1, "OK"},   {"0", "4", 0x40 | 4, 6, "YES"},
+        {"1", "5", 0x20 | 3, 7, "NO"},     {"2", "0", 0x30 | 2, 5, "IGNORE"},
+    };
+    for (const Case& c : cases) {
+        FakePrograms programs;
+        programs.answers = {{c.pressed, 0}};
+        ScriptRun run(S("Set Variable", {"WHAT", "disk"}) +
+                      S("MessageBox", {"Title $WHAT$", "Insert the $WHAT$", c.icon, c.buttons, "answer"}));
+        ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed) << c.icon << c.buttons;
+        ASSERT_EQ(programs.boxes.size(), 1u);
+        EXPECT_EQ(programs.boxes[0].flags, c.flags) << c.icon << c.buttons;
+        EXPECT_EQ(programs.boxes[0].caption, "Title disk");
+        EXPECT_EQ(programs.boxes[0].text, "Insert the disk");
+        EXPECT_EQ(run.var("ANSWER"), c.stored) << c.icon << c.buttons;
+    }
+}
+
+TEST(MessageBox, OwnedByThePageOnScreenAndShownAgainWithoutAGoneOwner) {
+    struct Case {
+        MessageAnswer first;
+        std::vector<std::intptr_t> owners;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {{6, 0}, {4242}, "YES"},
+        {{0, 1400}, {4242, 0}, "YES"},   // the owner window is gone
+        {{0, 127}, {4242, 0}, "YES"},
+        {{0, 5}, {4242}, ""},             // no box at all: the empty text
+    };
+    for (const Case& c : cases) {
+        FakePrograms programs;
+        programs.answers = {c.first, {6, 0}};
+        ScriptRun run(S("Display Dialog", {"Progress", "R", "FALSE"}) + S("Set Variable", {"ANSWER", "old"}) +
+                      S("MessageBox", {"t", "m", "1", "4", "ANSWER"}));
+        ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed);
+        std::vector<std::intptr_t> owners;
+        for (const auto& box : programs.boxes) owners.push_back(box.owner);
+        EXPECT_EQ(owners, c.owners) << c.first.error;
+        EXPECT_EQ(run.var("ANSWER"), c.stored) << c.first.error;
+    }
+}
+
+TEST(MessageBox, SilentRunsShowNothingAndBadNumbersFailTheStatement) {
+    {
+        FakePrograms programs;
+        ScriptRun run(S("Set Variable", {"ANSWER", "kept"}) + S("MessageBox", {"t", "m", "3", "1", "ANSWER"}), {"/s"});
+        ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed);
+        EXPECT_TRUE(programs.boxes.empty());
+        EXPECT_EQ(run.var("ANSWER"), "kept");
+    }
+    for (const auto& [icon, buttons] : {std::pair{"x", "1"}, std::pair{"1", "1.5"}, std::pair{"", "1"}}) {
+        for (const char* mode : {"", "/s"}) {
+            FakePrograms programs;
+            ScriptRun run(S("MessageBox", {"t", "m", icon, buttons, "ANSWER"}) + S("Set Variable", {"AFTER", "ran"}),
+                          mode[0] ? std::vector<std::string>{mode} : std::vector<std::string>{});
+            EXPECT_EQ(runWith(run, programs), ScriptOutcome::Failed) << icon << buttons << mode;
+            EXPECT_TRUE(programs.boxes.empty());
+            EXPECT_EQ(run.var("AFTER"), "");
+        }
+    }
+}

@@ -1,0 +1,60 @@
+// velmora-test-program: a program for the launch and window tests.
+//   exit CODE            waits a moment (so that a caller that does not wait sees it running),
+//                        then ends with CODE
+//   window TITLE         shows a top-level window of class VelmoraTestClass titled TITLE and
+//                        ends with 21 when it is closed (3 when nobody closes it within a minute)
+//   await TITLE present  ends with 0 once a VelmoraTestClass window titled TITLE exists, with 1
+//   await TITLE gone     (or once none exists) when that does not happen within 20 seconds
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kClass = "VelmoraTestClass";
+constexpr int kClosed = 21, kNotClosed = 3;
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+    case WM_CLOSE: DestroyWindow(window); return 0;
+    case WM_DESTROY: PostQuitMessage(kClosed); return 0;
+    case WM_TIMER: PostQuitMessage(kNotClosed); return 0;
+    default: return DefWindowProcA(window, message, w, l);
+    }
+}
+
+int showWindow(const char* title) {
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = kClass;
+    if (!RegisterClassA(&windowClass)) return 2;
+    HWND window = CreateWindowA(kClass, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                windowClass.hInstance, nullptr);
+    if (!window) return 2;
+    SetTimer(window, 1, 60000, nullptr);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    return static_cast<int>(message.wParam);
+}
+
+int await(const char* title, bool present) {
+    for (int i = 0; i < 400; ++i) {
+        if ((FindWindowA(kClass, title) != nullptr) == present) return 0;
+        Sleep(50);
+    }
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "exit") == 0) {
+        Sleep(1500);
+        return std::atoi(argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "window") == 0) return showWindow(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "await") == 0) return await(argv[2], std::strcmp(argv[3], "present") == 0);
+    return 2;
+}
