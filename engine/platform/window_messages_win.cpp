@@ -20,4 +20,11 @@ void dispatchWindowMessage(MSG& message) {
     DispatchMessageA(&message);
 }
 
+std::function<void()> currentThreadWaker() {
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const DWORD thread = GetCurrentThreadId();
+    return [thread] { PostThreadMessageA(thread, WM_NULL, 0, 0); };
+}
+
 } // namespace velmora::platform::win

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace velmora::platform::win {
 
 // Marks a top-level window whose controls are navigated with the dialog keys.
@@ -15,5 +17,9 @@ void disableDialogKeys(HWND window);
 
 // Translates and dispatches one message taken from the queue.
 void dispatchWindowMessage(MSG& message);
+
+// For a worker to wake the calling thread's message wait when it is done (an empty message
+// posted to the thread; its queue is made first, so nothing posted early is lost).
+std::function<void()> currentThreadWaker();
 
 } // namespace velmora::platform::win

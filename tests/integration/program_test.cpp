@@ -15,22 +15,7 @@ using namespace velmora::testing;
 
 namespace {
 
-std::string S(const std::string& name, const std::vector<std::string>& params) {
-    std::string out = name + "\n";
-    for (const auto& p : params) out += "  | " + p + "\n";
-    return out;
-}
-
-std::map<std::string, std::string> answers(const std::string& path) {
-    std::map<std::string, std::string> out;
-    std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return out;
-}
+std::string S(const std::string& name, const std::vector<std::string>& params) { return statementText(name, params); }
 
 } // namespace
 
@@ -61,7 +46,7 @@ TEST(Programs, RunWaitsForTheExitCodeAndTerminateClosesTheWindow) {
     setup.build("[product]\ntitle: Programs\nproduct-code: {5A1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}\n"
                 "[build]\npackage: package.msi\n[script]\n" + script);
     ASSERT_EQ(setup.run({"/s"}), 0);
-    const auto got = answers(setup.path("results.txt"));
+    const auto got = readAnswers(setup.path("results.txt"));
     const std::map<std::string, std::string> want = {
         {"WAITED", "42"}, {"NOTWAITED", "259"}, {"MISSING", "-1"}, {"WINDOW", "259"},
         {"APPEARED", "0"}, {"STILLTHERE", "0"}, {"GONE", "0"},
@@ -98,7 +83,7 @@ TEST(Programs, AnInteractiveRunWaitsForAProgramAndStoresTheButtonsPressed) {
     EXPECT_FALSE(error.get("Cancel").found);
     ASSERT_TRUE(error.click("OK"));
     ASSERT_EQ(exit.get(), 0);
-    const auto got = answers(setup.path("results.txt"));
+    const auto got = readAnswers(setup.path("results.txt"));
     EXPECT_EQ(got.count("ANSWER") ? got.at("ANSWER") : "?", "NO");
     EXPECT_EQ(got.count("ACK") ? got.at("ACK") : "?", "OK");
     EXPECT_EQ(got.count("CODE") ? got.at("CODE") : "?", "7");

@@ -20,22 +20,7 @@ using namespace velmora::testing;
 
 namespace {
 
-std::string S(const std::string& name, const std::vector<std::string>& params) {
-    std::string out = name + "\n";
-    for (const auto& p : params) out += "  | " + p + "\n";
-    return out;
-}
-
-std::map<std::string, std::string> answers(const std::string& path) {
-    std::map<std::string, std::string> out;
-    std::ifstream in(path, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return out;
-}
+std::string S(const std::string& name, const std::vector<std::string>& params) { return statementText(name, params); }
 
 int wine(const std::vector<std::string>& args) {
     std::vector<std::string> command = {"timeout", "60", VELMORA_WINE_RUN};
@@ -162,7 +147,7 @@ TEST(Queries, AnswerFromTheStateTheTestMade) {
     wine({"regedit", "/s", setup.windowsPath("clean.reg")});
     if (addProgramFolder32) wine({"reg", "delete", windowsKey, "/v", "ProgramFilesDir", "/f", "/reg:32"});
     ASSERT_EQ(code, 0);
-    const auto got = answers(setup.path("answers.txt"));
+    const auto got = readAnswers(setup.path("answers.txt"));
 
     const std::map<std::string, std::string> want = {
         {"COLOUR", "green"}, {"UNSET", "%VELMORA_QUERY_UNSET%"}, {"LAUNCHER", "TRUE"}, {"NOPROCESS", "FALSE"},

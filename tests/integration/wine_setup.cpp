@@ -113,4 +113,21 @@ std::string writeText(const std::string& path, const std::string& text) {
     return path;
 }
 
+std::string statementText(const std::string& name, const std::vector<std::string>& params) {
+    std::string out = name + "\n";
+    for (const auto& p : params) out += "  | " + p + "\n";
+    return out;
+}
+
+std::map<std::string, std::string> readAnswers(const std::string& path) {
+    std::map<std::string, std::string> out;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return out;
+}
+
 } // namespace velmora::testing

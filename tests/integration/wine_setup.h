@@ -2,6 +2,7 @@
 // setup into it from a project text, runs with a time limit, and readers for what a run leaves.
 #pragma once
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,5 +43,10 @@ private:
 // A UTF-16LE trace log decoded into its lines (CR LF removed).
 std::vector<std::string> readTraceLog(const std::string& path);
 std::string writeText(const std::string& path, const std::string& text);
+
+// A statement of a project's script with its parameters given by position.
+std::string statementText(const std::string& name, const std::vector<std::string>& params);
+// The NAME=value lines a script wrote to a file, by name.
+std::map<std::string, std::string> readAnswers(const std::string& path);
 
 } // namespace velmora::testing

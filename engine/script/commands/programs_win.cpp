@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "platform/win_handles_win.h"
+#include "platform/window_messages_win.h"
 #include "script/commands/programs.h"
 
 namespace velmora::commands::programs {
@@ -91,13 +92,7 @@ public:
         return {button, button == 0 ? static_cast<std::uint32_t>(GetLastError()) : 0u};
     }
 
-    std::function<void()> mainThreadWaker() const override {
-        // A message queue must exist before anything can be posted to the thread.
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-        const DWORD thread = GetCurrentThreadId();
-        return [thread] { PostThreadMessageA(thread, WM_NULL, 0, 0); };
-    }
+    std::function<void()> mainThreadWaker() const override { return platform::win::currentThreadWaker(); }
 };
 
 } // namespace

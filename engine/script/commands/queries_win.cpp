@@ -13,6 +13,7 @@
 #include "platform/file_utils.h"
 #include "platform/registry_win.h"
 #include "platform/win_handles_win.h"
+#include "platform/window_messages_win.h"
 
 namespace velmora::commands::queries {
 namespace {
@@ -155,13 +156,7 @@ public:
     // which the account cannot be told.
     std::string iisAnonymousUser() const override { return {}; }
 
-    std::function<void()> mainThreadWaker() const override {
-        // A message queue must exist before anything can be posted to the thread.
-        MSG message;
-        PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-        const DWORD thread = GetCurrentThreadId();
-        return [thread] { PostThreadMessageA(thread, WM_NULL, 0, 0); };
-    }
+    std::function<void()> mainThreadWaker() const override { return platform::win::currentThreadWaker(); }
 };
 
 } // namespace
