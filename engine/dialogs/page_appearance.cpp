@@ -104,8 +104,8 @@ std::optional<PageColor> ParseColor(std::string_view value) {
     return fromNumber(static_cast<std::uint32_t>(*number));
 }
 
-FontSpec ResolveFont(const Control& control) {
-    FontSpec font = control.parent() ? ResolveFont(*control.parent()) : FontSpec{};
+PageFont ResolveFont(const Control& control) {
+    PageFont font = control.parent() ? ResolveFont(*control.parent()) : PageFont{};
     if (const auto* name = control.design("Font.Name"); name && name->isText() && !name->text.empty())
         font.name = name->text;
     if (const auto* size = control.design("Font.Size"); size && size->kind == forms::ValueKind::Integer)

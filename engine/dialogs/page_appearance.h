@@ -29,19 +29,19 @@ struct PageColor {
 // or "$" hexadecimal, where a high byte of 0xFF marks a system colour. None when it is neither.
 std::optional<PageColor> ParseColor(std::string_view text);
 
-struct FontSpec {
+struct PageFont {
     std::string name = "MS Sans Serif";
     int height = -11;              // as a font request: negative is the character height in pixels
     bool bold = false, italic = false, underline = false, strikeOut = false;
     int charset = 1;               // DEFAULT_CHARSET
     PageColor color{PageColor::Kind::System, 8};   // clWindowText
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const PageFont&) const = default;
 };
 
 // The font a control shows: its parent's (up to the page's), overridden by whatever of its own
 // Font the definition stores. A control that stores no Font therefore follows its parent.
-FontSpec ResolveFont(const Control& control);
+PageFont ResolveFont(const Control& control);
 
 // The colour a control's background is painted with. Labels, check boxes, radio buttons, static
 // texts and group boxes that keep their class's default colour show their parent's background

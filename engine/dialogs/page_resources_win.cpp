@@ -16,19 +16,19 @@ COLORREF ScreenColor(const PageColor& color, COLORREF fallback) {
     return fallback;
 }
 
-HFONT PageResources::Font(const FontSpec& spec) {
-    FontKey key{spec.name, spec.height, spec.bold, spec.italic, spec.underline, spec.strikeOut, spec.charset};
+HFONT PageResources::Font(const PageFont& wanted) {
+    FontKey key{wanted.name, wanted.height, wanted.bold, wanted.italic, wanted.underline, wanted.strikeOut, wanted.charset};
     auto& font = fonts_[key];
     if (!font) {
         LOGFONTA request{};
-        request.lfHeight = spec.height;
-        request.lfWeight = spec.bold ? FW_BOLD : FW_NORMAL;
-        request.lfItalic = spec.italic;
-        request.lfUnderline = spec.underline;
-        request.lfStrikeOut = spec.strikeOut;
-        request.lfCharSet = static_cast<BYTE>(spec.charset);
+        request.lfHeight = wanted.height;
+        request.lfWeight = wanted.bold ? FW_BOLD : FW_NORMAL;
+        request.lfItalic = wanted.italic;
+        request.lfUnderline = wanted.underline;
+        request.lfStrikeOut = wanted.strikeOut;
+        request.lfCharSet = static_cast<BYTE>(wanted.charset);
         request.lfQuality = DEFAULT_QUALITY;
-        std::strncpy(request.lfFaceName, spec.name.c_str(), LF_FACESIZE - 1);
+        std::strncpy(request.lfFaceName, wanted.name.c_str(), LF_FACESIZE - 1);
         font.reset(CreateFontIndirectA(&request));
     }
     return font.get();

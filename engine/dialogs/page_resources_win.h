@@ -23,7 +23,7 @@ using UniqueImageList = std::unique_ptr<std::remove_pointer_t<HIMAGELIST>, Image
 
 class PageResources {
 public:
-    HFONT Font(const FontSpec& spec);
+    HFONT Font(const PageFont& wanted);
     HBRUSH Brush(COLORREF color);
     // The images of a component tree's nodes: 0 a component left out, 1 one to be installed.
     // Null when the common controls cannot make an image list.

@@ -737,7 +737,7 @@ void PageWindow::advanceFocus(Control& edit) {
 LRESULT PageWindow::colors(HWND controlWindow, HDC dc) {
     Control* c = controlOf(controlWindow);
     if (!c) return 0;
-    const FontSpec font = ResolveFont(*c);
+    const PageFont font = ResolveFont(*c);
     SetTextColor(dc, ScreenColor(font.color, GetSysColor(COLOR_WINDOWTEXT)));
     COLORREF back;
     if (editable(*c)) back = ScreenColor(ParseColor(c->text("Color")).value_or(PageColor{PageColor::Kind::System, COLOR_WINDOW}),

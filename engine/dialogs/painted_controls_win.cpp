@@ -88,9 +88,9 @@ void paintShape(HDC dc, const RECT& client, const Control& c) {
     const int penWidth = widthValue && widthValue->kind == forms::ValueKind::Integer
                              ? static_cast<int>(std::clamp<std::int64_t>(widthValue->integer, 0, 100)) : 1;
     UniquePen pen(CreatePen(penStyle == "psClear" ? PS_NULL : PS_SOLID, penWidth, designColor(c, "Pen.Color", RGB(0, 0, 0))));
-    LOGBRUSH brushSpec{hollow ? static_cast<UINT>(BS_HOLLOW) : static_cast<UINT>(BS_SOLID),
+    LOGBRUSH brushStyle{hollow ? static_cast<UINT>(BS_HOLLOW) : static_cast<UINT>(BS_SOLID),
                        designColor(c, "Brush.Color", RGB(255, 255, 255)), 0};
-    platform::win::UniqueBrush brush(CreateBrushIndirect(&brushSpec));
+    platform::win::UniqueBrush brush(CreateBrushIndirect(&brushStyle));
     SelectionScope penScope(dc, pen.get());
     SelectionScope brushScope(dc, brush.get());
     int x = penWidth / 2, y = penWidth / 2;
@@ -244,7 +244,7 @@ void PaintContainer(HDC dc, const RECT& client, const Control& c, PageResources&
         bevel(c.text("BevelInner"));
         const std::string caption = c.text("Caption");
         if (caption.empty()) return;
-        const FontSpec font = ResolveFont(c);
+        const PageFont font = ResolveFont(c);
         SelectionScope fontScope(dc, resources.Font(font));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ScreenColor(font.color, GetSysColor(COLOR_WINDOWTEXT)));
@@ -254,7 +254,7 @@ void PaintContainer(HDC dc, const RECT& client, const Control& c, PageResources&
         return;
     }
     if (c.is(C::GroupBox)) {
-        const FontSpec font = ResolveFont(c);
+        const PageFont font = ResolveFont(c);
         SelectionScope fontScope(dc, resources.Font(font));
         TEXTMETRICA metrics{};
         GetTextMetricsA(dc, &metrics);

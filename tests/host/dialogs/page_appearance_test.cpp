@@ -61,12 +61,12 @@ TEST(PageAppearance, FontsAndBackgroundsComeFromTheParentUnlessSet) {
                         object("TEdit", "Edit1")}),
                 object("TRzCheckBox", "Check1", {{"Font.Size", num(12)}})}),
         "page.dfm");
-    const FontSpec title = ResolveFont(*form->find("Title"));
+    const PageFont title = ResolveFont(*form->find("Title"));
     EXPECT_EQ(title.name, "Tahoma");
     EXPECT_EQ(title.height, -16);
     EXPECT_TRUE(title.bold);
     EXPECT_EQ(title.color, (PageColor{PageColor::Kind::Rgb, 0x0000FF}));
-    const FontSpec body = ResolveFont(*form->find("Body"));
+    const PageFont body = ResolveFont(*form->find("Body"));
     EXPECT_EQ(body.name, "Tahoma");
     EXPECT_EQ(body.height, -11);
     EXPECT_FALSE(body.bold);
