@@ -95,6 +95,7 @@ public:
     }
 
     void HideTrayIcon() override { tray_.Hide(); }
+    void ShowTrayBalloon(const Balloon& balloon) override { tray_.ShowBalloon(balloon); }
 
 private:
     DialogPages& pages_;

@@ -14,6 +14,12 @@ namespace {
 constexpr UINT kTrayMessage = WM_APP + 17;
 constexpr const char* kEngineWindowClass = "VelmoraEngine";
 
+// Copies text into a fixed field of the notification data, cut to fit with its NUL.
+template <std::size_t N>
+void copyInto(char (&field)[N], const std::string& text) {
+    std::memcpy(field, text.data(), std::min(text.size(), N - 1));
+}
+
 } // namespace
 
 LRESULT CALLBACK TrayIcon::procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -28,7 +34,7 @@ LRESULT CALLBACK TrayIcon::procedure(HWND window, UINT message, WPARAM wParam, L
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool TrayIcon::notify(DWORD action, const std::string& hint) {
+bool TrayIcon::notify(DWORD action, const std::string& hint, const Balloon* balloon) {
     using NotifyIcon = BOOL(WINAPI*)(DWORD, NOTIFYICONDATAA*);
     const auto shellNotify = platform::win::systemFunction<NotifyIcon>("shell32.dll", "Shell_NotifyIconA");
     if (!shellNotify || !window_) return false;
@@ -42,7 +48,16 @@ bool TrayIcon::notify(DWORD action, const std::string& hint) {
                                                IMAGE_ICON, GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
                                                LR_SHARED));
     if (!data.hIcon) data.hIcon = LoadIconA(nullptr, reinterpret_cast<LPCSTR>(IDI_APPLICATION));
-    std::memcpy(data.szTip, hint.data(), std::min(hint.size(), sizeof data.szTip - 1));
+    copyInto(data.szTip, hint);
+    if (balloon) {
+        data.uFlags = NIF_INFO;
+        copyInto(data.szInfo, balloon->text);
+        copyInto(data.szInfoTitle, balloon->title);
+        data.uTimeout = balloon->timeoutMs;
+        data.dwInfoFlags = balloon->icon == BalloonIcon::Error     ? NIIF_ERROR
+                           : balloon->icon == BalloonIcon::Warning ? NIIF_WARNING
+                                                                   : NIIF_INFO;
+    }
     return shellNotify(action, &data) != FALSE;
 }
 
@@ -67,6 +82,10 @@ void TrayIcon::Show(const std::string& hint, std::function<void()> clicked) {
         return;
     }
     shown_ = notify(NIM_ADD, hint);
+}
+
+bool TrayIcon::ShowBalloon(const Balloon& balloon) {
+    return shown_ && notify(NIM_MODIFY, "", &balloon);
 }
 
 void TrayIcon::Hide() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/window_handles_win.h"
+#include "script/script_host.h"
 
 namespace velmora::dialogs {
 
@@ -21,11 +22,13 @@ public:
     // Shows the icon, or changes its hint; clicked runs on a click or double click.
     void Show(const std::string& hint, std::function<void()> clicked);
     void Hide();
+    // A balloon over the icon, which must be shown; false when the shell refused it.
+    bool ShowBalloon(const Balloon& balloon);
     bool Visible() const { return shown_; }
 
 private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    bool notify(DWORD action, const std::string& hint);
+    bool notify(DWORD action, const std::string& hint, const Balloon* balloon = nullptr);
 
     platform::win::UniqueWindow window_;
     std::function<void()> clicked_;

@@ -137,6 +137,11 @@ void WizardDialogEngine::ShowTrayIcon(const std::string& hint) {
     });
 }
 
+void WizardDialogEngine::ShowBalloon(const std::string& hint, const Balloon& balloon) {
+    ShowTrayIcon(hint);
+    screen_->ShowTrayBalloon(balloon);
+}
+
 void WizardDialogEngine::HideToTray(std::intptr_t window) {
     screen_->HideWindow(window);
     hiddenToTray_ = true;

@@ -73,6 +73,8 @@ public:
     // double click; hidden.
     virtual void ShowTrayIcon(const std::string& hint, std::function<void()> clicked) = 0;
     virtual void HideTrayIcon() = 0;
+    // A balloon over the tray icon, which is on screen.
+    virtual void ShowTrayBalloon(const Balloon& balloon) = 0;
 };
 
 class WizardDialogEngine final : public DialogEngine, private PageEvents {
@@ -93,6 +95,7 @@ public:
     void HideTrayIcon() override { screen_->HideTrayIcon(); }
     void HideToTray(std::intptr_t window) override;
     void RestoreFromTray(std::intptr_t window) override;
+    void ShowBalloon(const std::string& hint, const Balloon& balloon) override;
     // True while the wizard is hidden behind the tray icon.
     bool HiddenToTray() const { return hiddenToTray_; }
 

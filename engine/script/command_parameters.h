@@ -402,6 +402,63 @@ struct GetFolderLocation {
                                  kAllUsers = number(kNames, "All Users");
 };
 
+// --- services ---
+// The service a package starts, stops or deletes on install and on removal, and the service it
+// installs; the flags and types are the package's, only the names and texts are exported.
+struct ControlService {
+    static constexpr std::string_view kCommand = "Control Service";
+    static constexpr std::string_view kNames[] = {"Service Name",      "Arguments",       "Start on Install",
+                                                  "Stop on Install",   "Delete on Install", "Start on Remove",
+                                                  "Stop on Remove",    "Delete on Remove",  "Wait"};
+    static constexpr std::size_t kServiceName = number(kNames, "Service Name"), kArguments = number(kNames, "Arguments"),
+                                 kStartOnInstall = number(kNames, "Start on Install"),
+                                 kStopOnInstall = number(kNames, "Stop on Install"),
+                                 kDeleteOnInstall = number(kNames, "Delete on Install"),
+                                 kStartOnRemove = number(kNames, "Start on Remove"),
+                                 kStopOnRemove = number(kNames, "Stop on Remove"),
+                                 kDeleteOnRemove = number(kNames, "Delete on Remove"), kWait = number(kNames, "Wait");
+};
+struct InstallService {
+    static constexpr std::string_view kCommand = "Install Service";
+    static constexpr std::string_view kNames[] = {
+        "Executable",   "Service Name",     "Start Type",   "Display Name", "Description",
+        "Reboot Message", "Service Type",   "Error Control", "Load Order Group", "Dependencies",
+        "Interactive",  "Vital",            "Account",      "Password",     "Arguments"};
+    static constexpr std::size_t kExecutable = number(kNames, "Executable"), kServiceName = number(kNames, "Service Name"),
+                                 kStartType = number(kNames, "Start Type"), kDisplayName = number(kNames, "Display Name"),
+                                 kDescription = number(kNames, "Description"),
+                                 kRebootMessage = number(kNames, "Reboot Message"),
+                                 kServiceType = number(kNames, "Service Type"),
+                                 kErrorControl = number(kNames, "Error Control"),
+                                 kLoadOrderGroup = number(kNames, "Load Order Group"),
+                                 kDependencies = number(kNames, "Dependencies"),
+                                 kInteractive = number(kNames, "Interactive"), kVital = number(kNames, "Vital"),
+                                 kAccount = number(kNames, "Account"), kPassword = number(kNames, "Password"),
+                                 kArguments = number(kNames, "Arguments");
+};
+
+// --- scheduled tasks ---
+struct ScheduleTask {
+    static constexpr std::string_view kCommand = "Schedule Task";
+    static constexpr std::string_view kNames[] = {
+        "Task Name", "Computer",    "At System Start", "At Log-On",  "Schedule", "Day",      "Start Time",
+        "Only When Connected", "Interactive", "Program", "Working Folder", "Parameters", "Account", "Password"};
+    static constexpr std::size_t kTaskName = number(kNames, "Task Name"), kComputer = number(kNames, "Computer"),
+                                 kAtSystemStart = number(kNames, "At System Start"), kAtLogon = number(kNames, "At Log-On"),
+                                 kSchedule = number(kNames, "Schedule"), kDay = number(kNames, "Day"),
+                                 kStartTime = number(kNames, "Start Time"),
+                                 kOnlyWhenConnected = number(kNames, "Only When Connected"),
+                                 kInteractive = number(kNames, "Interactive"), kProgram = number(kNames, "Program"),
+                                 kWorkingFolder = number(kNames, "Working Folder"),
+                                 kParameters = number(kNames, "Parameters"), kAccount = number(kNames, "Account"),
+                                 kPassword = number(kNames, "Password");
+};
+struct DeleteScheduledTask {
+    static constexpr std::string_view kCommand = "Delete Scheduled Task";
+    static constexpr std::string_view kNames[] = {"Task Name", "Computer"};
+    static constexpr std::size_t kTaskName = number(kNames, "Task Name"), kComputer = number(kNames, "Computer");
+};
+
 // --- programs and messages ---
 
 struct RunProgram {
@@ -410,6 +467,16 @@ struct RunProgram {
     static constexpr std::size_t kProgram = number(kNames, "Program"), kHidden = number(kNames, "Hidden"),
                                  kParameters = number(kNames, "Parameters"), kWait = number(kNames, "Wait"),
                                  kResultVariable = number(kNames, "Result Variable");
+};
+struct RunProgramAs {
+    static constexpr std::string_view kCommand = "Run Program As";
+    static constexpr std::string_view kNames[] = {"Program", "Working Folder", "Parameters", "Show Mode", "User",
+                                                  "Password", "Domain", "Result Variable", "Wait", "Environment"};
+    static constexpr std::size_t kProgram = number(kNames, "Program"), kWorkingFolder = number(kNames, "Working Folder"),
+                                 kParameters = number(kNames, "Parameters"), kShowMode = number(kNames, "Show Mode"),
+                                 kUser = number(kNames, "User"), kPassword = number(kNames, "Password"),
+                                 kDomain = number(kNames, "Domain"), kResultVariable = number(kNames, "Result Variable"),
+                                 kWait = number(kNames, "Wait"), kEnvironment = number(kNames, "Environment");
 };
 struct TerminateProgram {
     static constexpr std::string_view kCommand = "Terminate Program";
@@ -423,6 +490,13 @@ struct MessageBox {
     static constexpr std::size_t kTitle = number(kNames, "Title"), kMessage = number(kNames, "Message"),
                                  kIcon = number(kNames, "Icon"), kButtons = number(kNames, "Buttons"),
                                  kResultVariable = number(kNames, "Result Variable");
+};
+
+struct MessageBalloon {
+    static constexpr std::string_view kCommand = "MessageBalloon";
+    static constexpr std::string_view kNames[] = {"Title", "Message", "Icon", "Timeout"};
+    static constexpr std::size_t kTitle = number(kNames, "Title"), kMessage = number(kNames, "Message"),
+                                 kIcon = number(kNames, "Icon"), kTimeout = number(kNames, "Timeout");
 };
 
 } // namespace velmora::params

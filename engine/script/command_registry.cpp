@@ -45,32 +45,16 @@ struct DeleteShare {
     static constexpr std::string_view kCommand = "Delete Share";
     static constexpr std::string_view kNames[] = {"Share"};
 };
-struct DeleteScheduledTask {
-    static constexpr std::string_view kCommand = "Delete Scheduled Task";
-    static constexpr std::string_view kNames[] = {"Task Name", "Computer"};
-};
-struct ScheduleTask {
-    static constexpr std::string_view kCommand = "Schedule Task";
-    static constexpr std::string_view kNames[] = {
-        "Task Name", "Computer",    "At System Start", "At Log-On",  "Schedule", "Day",      "Start Time",
-        "Only When Connected", "Interactive", "Program", "Working Folder", "Parameters", "Account", "Password"};
-};
 // The .NET, ODBC and service commands the package carries out: their parameters are the
 // authoring side's.
 struct InstallAssembly {
     static constexpr std::string_view kCommand = "Install Assembly";
-};
-struct ControlService {
-    static constexpr std::string_view kCommand = "Control Service";
 };
 struct CreateOdbcDsn {
     static constexpr std::string_view kCommand = "Create ODBC DSN";
 };
 struct InstallOdbcDriver {
     static constexpr std::string_view kCommand = "Install ODBC Driver";
-};
-struct InstallService {
-    static constexpr std::string_view kCommand = "Install Service";
 };
 struct GenerateNativeImages {
     static constexpr std::string_view kCommand = "Generate Native Images";
@@ -108,11 +92,6 @@ struct SetIisProperty {
     static constexpr std::string_view kCommand = "Set IIS Property";
     static constexpr std::string_view kNames[] = {"Site Level", "Reserved", "Site Number", "Virtual Folder", "Property",
                                                   "Value"};
-};
-struct RunProgramAs {
-    static constexpr std::string_view kCommand = "Run Program As";
-    static constexpr std::string_view kNames[] = {"Program", "Working Folder", "Parameters", "Show Mode", "User",
-                                                  "Password", "Domain", "Result Variable", "Wait", "Environment"};
 };
 struct Extract7ZipArchive {
     static constexpr std::string_view kCommand = "Extract 7Zip Archive";
@@ -162,10 +141,6 @@ struct IisAnonymousUser {
 };
 struct WizardLoop : NoParameters {
     static constexpr std::string_view kCommand = "Wizard Loop";
-};
-struct MessageBalloon {
-    static constexpr std::string_view kCommand = "MessageBalloon";
-    static constexpr std::string_view kNames[] = {"Title", "Message", "Icon", "Timeout"};
 };
 struct TerminateInstall : NoParameters {
     static constexpr std::string_view kCommand = "Terminate Install";
@@ -246,15 +221,15 @@ constexpr CommandRow kRows[] = {
         C::DeleteFiles, {R::DeleteMode, P::DeleteFiles::kOnInstall, P::DeleteFiles::kOnRemove}, kChangesSystem),
     row<P::EditIniFile, commands::EditIniFile>(C::EditIniFile, {}, kChangesSystem),
     row<P::SetEnvironment, commands::SetEnvironment>(C::SetEnvironment, {}, kChangesSystem),
-    row<DeleteScheduledTask, doNothing>(C::DeleteScheduledTask),
-    row<ScheduleTask, doNothing>(C::ScheduleTask),
+    row<P::DeleteScheduledTask, commands::DeleteScheduledTask>(C::DeleteScheduledTask),
+    row<P::ScheduleTask, commands::ScheduleTask>(C::ScheduleTask),
     row<P::InstallFiles, commands::InstallFiles>(
         C::InstallFiles, {R::RequireTarget, P::InstallFiles::kDestination}, kChangesSystem),
     row<InstallAssembly, doNothing>(C::InstallAssembly, {}, kChangesSystem),
-    row<ControlService, doNothing>(C::ControlService, {}, kChangesSystem),
+    row<P::ControlService, commands::ControlService>(C::ControlService, {}, kChangesSystem),
     row<CreateOdbcDsn, doNothing>(C::CreateOdbcDsn, {}, kChangesSystem),
     row<InstallOdbcDriver, doNothing>(C::InstallOdbcDriver, {}, kChangesSystem),
-    row<InstallService, doNothing>(C::InstallService, {}, kChangesSystem),
+    row<P::InstallService, commands::InstallService>(C::InstallService, {}, kChangesSystem),
     row<GenerateNativeImages, doNothing>(C::GenerateNativeImages),
     row<RunDotNetInstallerClass, doNothing>(C::RunDotNetInstallerClass),
     row<RegisterAssembly, doNothing>(C::RegisterAssembly),
@@ -281,7 +256,7 @@ constexpr CommandRow kRows[] = {
         C::LocalizationVariable, {R::Declare, P::LocalizationVariable::kVariable}),
     row<P::DoesFileFolderExist, commands::DoesFileFolderExist>(
         C::DoesFileFolderExist, {R::Declare, P::DoesFileFolderExist::kResultVariable}),
-    row<RunProgramAs, doNothing>(C::RunProgramAs, {R::Declare, result<RunProgramAs>}),
+    row<P::RunProgramAs, commands::RunProgramAs>(C::RunProgramAs, {R::Declare, P::RunProgramAs::kResultVariable}),
     row<Extract7ZipArchive, doNothing>(C::Extract7ZipArchive, {R::Declare, result<Extract7ZipArchive>}),
     row<RunLightModeSetup, doNothing>(C::RunLightModeSetup, {R::Declare, result<RunLightModeSetup>}),
     // The compile pass declares parameter 4 (the wait flag) here, not the result variable
@@ -340,12 +315,12 @@ constexpr CommandRow kRows[] = {
         C::RegisterLibrary, {R::Declare, P::RegisterLibrary::kResultVariable}),
     row<P::SystemTray, commands::SystemTray>(C::SystemTray),
     row<P::MessageBox, commands::ShowMessageBox>(C::MessageBox, {R::Declare, P::MessageBox::kResultVariable}),
-    row<MessageBalloon, doNothing>(C::MessageBalloon),
+    row<P::MessageBalloon, commands::MessageBalloon>(C::MessageBalloon),
     row<TerminateInstall, commands::TerminateInstall>(C::TerminateInstall),
     row<RemoveAssemblies, doNothing>(C::RemoveAssemblies),
     row<P::TerminateWithExitCode, commands::TerminateWithExitCode>(C::TerminateWithExitCode),
-    row<RebootComputer, doNothing>(C::RebootComputer),
-    row<RebootAndResume, doNothing>(C::RebootAndResume),
+    row<RebootComputer, commands::RebootComputer>(C::RebootComputer),
+    row<RebootAndResume, commands::RebootAndResume>(C::RebootAndResume),
     row<P::DisplayDialog, runDisplayDialog>(
         C::DisplayDialog,
         {R::DisplayDialog, P::DisplayDialog::kDialog, P::DisplayDialog::kResultVariable, P::DisplayDialog::kConditionVariable}),
@@ -377,6 +352,8 @@ bool isKeyCharacter(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <=
 } // namespace
 
 std::span<const CommandRow> commandRows() { return kRows; }
+
+bool doesNothing(const CommandRow& row) { return row.handler == &runHandler<doNothing>; }
 
 const CommandRow& commandRow(CommandId id) { return kRows[static_cast<std::size_t>(id)]; }
 

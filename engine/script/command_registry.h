@@ -78,6 +78,9 @@ struct CommandRow {
 
 // Every row, in CommandId order.
 std::span<const CommandRow> commandRows();
+// Whether a row's statements do nothing when they run: comments, ignored statements and jump
+// targets, and the commands of subsystems the engine does not have yet.
+bool doesNothing(const CommandRow& row);
 const CommandRow& commandRow(CommandId id);
 // The id of a command name (exact comparison), kNone for anything else.
 CommandId commandId(std::string_view name);

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "platform/file_utils.h"
 #include "script/command_parameters.h"
+#include "script/commands/programs.h"
 #include "script/compiler.h"
 #include "script/conditions.h"
 #include "state/message_table.h"
@@ -138,7 +139,8 @@ ScriptOutcome Interpreter::RunScript() {
             LoadPatchState(cache);
         }
         // The resume entry of a restart is not needed once the setup runs again.
-        if (payload().productCode.size() > 8) Platform().DeleteRunValue(payload().productCode.substr(1, 8));
+        if (const std::string name = commands::programs::resumeValueName(payload().productCode); !name.empty())
+            Platform().DeleteRunValue(name);
         queueActivationProperties();
         Vars().SetSilentMode(silent_);
         // Values given on the command line replace the script's defaults.

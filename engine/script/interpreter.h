@@ -21,6 +21,7 @@
 #include "script/commands/commands.h"
 #include "script/commands/programs_platform.h"
 #include "script/commands/queries.h"
+#include "script/commands/tasks_platform.h"
 #include "script/predefined_variables.h"
 #include "script/script_host.h"
 #include "state/variables.h"
@@ -107,6 +108,9 @@ public:
         return programs_ ? *programs_ : commands::programs::systemPrograms();
     }
     void SetPrograms(const commands::programs::ProgramPlatform* programs) { programs_ = programs; }
+    // The task scheduler the task commands use; the system's unless a test gave another.
+    const commands::tasks::TaskPlatform& Tasks() const { return tasks_ ? *tasks_ : commands::tasks::systemTasks(); }
+    void SetTasks(const commands::tasks::TaskPlatform* tasks) { tasks_ = tasks; }
     // The component model of the run.
     ComponentModel& Components() { return env_.setup.components; }
     // The installation cache, bound to this run's store, system, platform mode and recorded
@@ -189,6 +193,7 @@ private:
     commands::queries::TextReader textReader_;
     const commands::queries::QueryPlatform* queries_ = nullptr;
     const commands::programs::ProgramPlatform* programs_ = nullptr;
+    const commands::tasks::TaskPlatform* tasks_ = nullptr;
     mutable std::optional<platform::RegisteredOwner> registeredOwner_;
 };
 

@@ -12,6 +12,15 @@
 
 namespace velmora {
 
+// A balloon over the engine's tray icon.
+enum class BalloonIcon : std::uint8_t { Information, Warning, Error };
+struct Balloon {
+    std::string title;
+    std::string text;
+    BalloonIcon icon = BalloonIcon::Information;
+    std::uint32_t timeoutMs = 10000;
+};
+
 // Results of ShowDialog for modal pages.
 enum DialogResult : std::intptr_t { kDialogCancel = 2, kDialogNext = 6, kDialogBack = 7, kDialogNamedButton = 8 };
 
@@ -45,6 +54,8 @@ public:
     // active); 0 is ignored.
     virtual void HideToTray(std::intptr_t window) {}
     virtual void RestoreFromTray(std::intptr_t window) {}
+    // Shows the tray icon with the hint and a balloon over it.
+    virtual void ShowBalloon(const std::string& hint, const Balloon& balloon) {}
 };
 
 // The dialog engine of a run without pages: every page answers Next at once, as silent runs do.
@@ -68,6 +79,9 @@ public:
     // Deletes a value of SOFTWARE\Microsoft\Windows\CurrentVersion\Run under HKEY_CURRENT_USER
     // and then HKEY_LOCAL_MACHINE; failures are ignored.
     virtual void DeleteRunValue(const std::string& valueName) = 0;
+    // Writes a string value of SOFTWARE\Microsoft\Windows\CurrentVersion\Run under
+    // HKEY_LOCAL_MACHINE (allUsers) or HKEY_CURRENT_USER, creating the key; failures are ignored.
+    virtual void WriteRunValue(bool allUsers, const std::string& valueName, const std::string& command) = 0;
 };
 
 #if defined(_WIN32)

@@ -12,6 +12,9 @@
 namespace velmora {
 namespace {
 
+// Programs started at every log-on; a restarted setup resumes through it.
+constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
 class WindowsScriptPlatform final : public ScriptPlatform {
 public:
     explicit WindowsScriptPlatform(bool process64Bit) : process64Bit_(process64Bit) {}
@@ -49,9 +52,15 @@ public:
     void DeleteRunValue(const std::string& valueName) override {
         const REGSAM view = platform::registryAccessView(platform::kRegistryViewDefault, process64Bit_);
         for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
-            if (auto key = platform::win::RegKey::open(root, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+            if (auto key = platform::win::RegKey::open(root, kRunKey,
                                                        KEY_SET_VALUE | view))
                 key->deleteValue(valueName);
+    }
+
+    void WriteRunValue(bool allUsers, const std::string& valueName, const std::string& command) override {
+        // The default view: the entry is read back by a start of this same engine.
+        if (auto key = platform::win::RegKey::create(allUsers ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, kRunKey, KEY_WRITE))
+            key->writeString(valueName, command);
     }
 
 private:

@@ -41,6 +41,23 @@ TEST(Programs, RunWaitsForTheExitCodeAndTerminateClosesTheWindow) {
     run(program, "await " + title + " present", true, "STILLTHERE");
     script += S("Terminate Program", {"Terminate-Test", "TestClass"});
     run(program, "await " + title + " gone", true, "GONE");
+    // Run Program As: a direct start, its working folder and environment, the desktop user's
+    // rights (the engine is not elevated here: a plain start), a start not waited for, a
+    // program that does not exist.
+    std::filesystem::create_directories(setup.path("work"));
+    writeText(setup.path("work/marker.txt"), "here");
+    const auto runAs = [&](const std::string& file, const std::string& folder, const std::string& parameters,
+                           const std::string& user, bool wait, const std::string& environment, const std::string& result) {
+        script += S("Run Program As", {file, folder, parameters, "1", user, "", "", result, wait ? "TRUE" : "FALSE", environment});
+        names.push_back(result);
+    };
+    runAs(program, "", "exit 42", "", true, "", "ASWAITED");
+    runAs(program, dir + "work", "exists marker.txt", "", true, "", "INFOLDER");
+    runAs(program, "", "exists marker.txt", "", true, "", "NOTINFOLDER");
+    runAs(program, "", "env VELMORA_CODE", "", true, "OTHER=1$NEWLINE$VELMORA_CODE=17", "ENVIRONMENT");
+    runAs(program, "", "exit 6", "$QORV_UAC$", true, "", "DESKTOPUSER");
+    runAs(program, "", "exit 5", "", false, "", "ASNOTWAITED");
+    runAs(dir + "no such program.exe", "", "", "", true, "", "ASMISSING");
     for (const std::string& name : names) script += S("Write to Text File", {out, name + "=$" + name + "$", "FALSE"});
 
     setup.build("[product]\ntitle: Programs\nproduct-code: {5A1D2E3F-4A5B-4C6D-8E7F-901A2B3C4D5E}\n"
@@ -50,6 +67,8 @@ TEST(Programs, RunWaitsForTheExitCodeAndTerminateClosesTheWindow) {
     const std::map<std::string, std::string> want = {
         {"WAITED", "42"}, {"NOTWAITED", "259"}, {"MISSING", "-1"}, {"WINDOW", "259"},
         {"APPEARED", "0"}, {"STILLTHERE", "0"}, {"GONE", "0"},
+        {"ASWAITED", "42"}, {"INFOLDER", "0"}, {"NOTINFOLDER", "1"}, {"ENVIRONMENT", "17"},
+        {"DESKTOPUSER", "6"}, {"ASNOTWAITED", "259"}, {"ASMISSING", "-11"},
     };
     for (const auto& [name, value] : want) {
         ASSERT_TRUE(got.count(name)) << name;

@@ -5,6 +5,8 @@
 //                        ends with 21 when it is closed (3 when nobody closes it within a minute)
 //   await TITLE present  ends with 0 once a VelmoraTestClass window titled TITLE exists, with 1
 //   await TITLE gone     (or once none exists) when that does not happen within 20 seconds
+//   env NAME             ends with the number in the environment variable NAME (99 when unset)
+//   exists FILE          ends with 0 when FILE exists (relative names from the current folder), 1 if not
 #include <windows.h>
 
 #include <cstdlib>
@@ -55,6 +57,11 @@ int main(int argc, char** argv) {
         return std::atoi(argv[2]);
     }
     if (argc == 3 && std::strcmp(argv[1], "window") == 0) return showWindow(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "env") == 0) {
+        const char* value = std::getenv(argv[2]);
+        return value ? std::atoi(value) : 99;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "exists") == 0) return GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
     if (argc == 4 && std::strcmp(argv[1], "await") == 0) return await(argv[2], std::strcmp(argv[3], "present") == 0);
     return 2;
 }

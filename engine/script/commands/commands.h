@@ -69,6 +69,9 @@ void InstallFiles(Interpreter& in, std::size_t statement);
 void IsMsiSetupInstalled(Interpreter& in, std::size_t statement);
 void Set64BitMode(Interpreter& in, std::size_t statement);
 void TransformInstance(Interpreter& in, std::size_t statement);
+// Makes the media a statement names present when the build keeps its media in the installation
+// cache; raises MediaFailure when they cannot be had.
+void AcquireStatementMedia(Interpreter& in, std::size_t statement);
 
 // System changes carried out by the package (deferred): each records its activation property
 // and exported parameter values.
@@ -81,6 +84,8 @@ void CopyMoveLocalFiles(Interpreter& in, std::size_t statement);
 void DeleteFiles(Interpreter& in, std::size_t statement);
 void EditIniFile(Interpreter& in, std::size_t statement);
 void SetEnvironment(Interpreter& in, std::size_t statement);
+void ControlService(Interpreter& in, std::size_t statement);
+void InstallService(Interpreter& in, std::size_t statement);
 // Changes made at once.
 void DeleteRegistry(Interpreter& in, std::size_t statement);
 void DeleteFilesRecursive(Interpreter& in, std::size_t statement);
@@ -117,11 +122,19 @@ void CheckService(Interpreter& in, std::size_t statement);
 void ReadFromTextFile(Interpreter& in, std::size_t statement);
 void FindAllFiles(Interpreter& in, std::size_t statement);
 
-// Programs and messages: start a program through the shell, close a program's window, ask the
-// user through a message box.
+// Programs and messages: start a program through the shell or directly (under another account
+// or de-elevated), close a program's window, ask the user through a message box, tell the user
+// through a tray balloon, restart Windows (and resume the setup afterwards).
 void RunProgram(Interpreter& in, std::size_t statement);
+// Tasks for the system's task scheduler: created or replaced, and deleted.
+void ScheduleTask(Interpreter& in, std::size_t statement);
+void DeleteScheduledTask(Interpreter& in, std::size_t statement);
+void RunProgramAs(Interpreter& in, std::size_t statement);
 void TerminateProgram(Interpreter& in, std::size_t statement);
 void ShowMessageBox(Interpreter& in, std::size_t statement);   // "MessageBox"
+void MessageBalloon(Interpreter& in, std::size_t statement);
+StatementFlow RebootComputer(Interpreter& in, std::size_t statement);
+StatementFlow RebootAndResume(Interpreter& in, std::size_t statement);
 
 } // namespace commands
 } // namespace velmora

@@ -14,14 +14,13 @@
 #include "platform/file_utils.h"
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
+#include "script/commands/deferred.h"
 #include "script/interpreter.h"
 #include "core/errors.h"
 #include "state/message_table.h"
 
 namespace velmora::commands {
 namespace {
-
-constexpr const char* kMissingHeader = "Unable to obtain command headers. Please rebuild your project.";
 
 msi::InstallerSession& installer(Interpreter& in) {
     msi::InstallerSession* session = in.Installer();
@@ -39,12 +38,7 @@ void storeResult(Interpreter& in, const std::string& parameter, const std::strin
     if (!name.empty()) in.Vars().StoreResult(name, value);
 }
 
-// The property is queued for the next installer run and recorded for the installation cache.
-void exportProperty(Interpreter& in, const std::string& name, const std::string& value) {
-    in.Pending().QueuePendingProperty(name, value);
-    in.RecordedProperties().add(name);
-    in.RecordedProperties().add(EncodeNewlines(value));
-}
+using deferred::exportProperty;
 
 // --- the installation cache ---
 // Written after a successful install or advertisement (engine copy, edited package, state,
@@ -185,16 +179,17 @@ void ApplyPatch(Interpreter& in, std::size_t statement) {
     report(in, resultParameter, runPackage(in, args));
 }
 
-void InstallFiles(Interpreter& in, std::size_t statement) {
-    const std::string header = commandHeader(in.payload(), statement);
-    if (header.empty()) throw ScriptError(kMissingHeader);
-    if (statement < in.StatementStates().size()) in.StatementStates().set(statement, "TRUE");
-    exportProperty(in, "A" + header, "TRUE");
+void AcquireStatementMedia(Interpreter& in, std::size_t statement) {
     if (in.payload().buildKind == BuildKind::MediaInCache && statement < in.payload().statementMedia.size() &&
         !in.payload().statementMedia[statement].empty())
         acquireOfflineMedia(in, statement);
-    TVariableManager& vars = in.Vars();
-    exportProperty(in, "P" + header + "_1", vars.ExpandPath(vars.ExpandText(in.Param(statement, params::InstallFiles::kDestination))));
+}
+
+void InstallFiles(Interpreter& in, std::size_t statement) {
+    const std::string header = deferred::header(in, statement);
+    deferred::activate(in, statement, header);
+    AcquireStatementMedia(in, statement);
+    exportProperty(in, deferred::exported(header, 1), deferred::textPath(in, in.Param(statement, params::InstallFiles::kDestination)));
 }
 
 void IsMsiSetupInstalled(Interpreter& in, std::size_t statement) {

@@ -1,8 +1,10 @@
-// The program and message commands: Run Program starts a program through the shell on a worker
-// thread while the main thread keeps the windows alive, Terminate Program asks a program's
-// window to close, MessageBox asks the user. None reports a system failure by raising: a launch
-// failure is an exit code, a window that is not there is nothing to close. Only a number
-// parameter that is not a number ends the statement with the run-time error.
+// The program and message commands: Run Program starts a program through the shell and Run
+// Program As directly, each on a worker thread while the main thread keeps the windows alive;
+// Terminate Program asks a program's window to close; MessageBox asks the user, MessageBalloon
+// tells them; Reboot Computer and Reboot and Resume restart Windows. None reports a system
+// failure by raising: a launch failure is an exit code, a window that is not there is nothing
+// to close, a refused restart goes unreported. Only a number parameter that is not a number
+// ends the statement with the run-time error.
 #include <atomic>
 #include <thread>
 
@@ -89,6 +91,35 @@ void RunProgram(Interpreter& in, std::size_t statement) {
     storeNamedIfGiven(in, statement, P::kResultVariable, text::decimal(code));
 }
 
+void RunProgramAs(Interpreter& in, std::size_t statement) {
+    using P = params::RunProgramAs;
+    programs::ProcessRequest request;
+    const std::string program = asTextPath(in, statement, P::kProgram);
+    request.folder = asTextPath(in, statement, P::kWorkingFolder);
+    const std::string parameters = asTextPath(in, statement, P::kParameters);
+    request.show = programs::showModeOf(asNumber(in, statement, P::kShowMode));
+    request.user = asTextPath(in, statement, P::kUser);
+    request.password = asTextPath(in, statement, P::kPassword);
+    request.domain = asTextPath(in, statement, P::kDomain);
+    request.wait = asFlag(in, statement, P::kWait);
+    request.environment = programs::environmentBlock(asTextPath(in, statement, P::kEnvironment));
+    // The marker is compared as stored too: a variable of that name must not hide it.
+    const bool deElevate =
+        request.user == programs::kDesktopUser || in.Param(statement, P::kUser) == programs::kDesktopUser;
+    const programs::ProgramPlatform& system = in.Programs();
+    const std::int32_t code = waitForLaunch(in, [&] {
+        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+        programs::ProcessRequest r = request;
+        r.commandLine = programs::quotedCommandLine(files.path(program), parameters);
+        if (deElevate) {
+            r.user.clear();
+            return system.startDeElevated(r);
+        }
+        return system.startProcess(r);
+    });
+    storeNamedIfGiven(in, statement, P::kResultVariable, text::decimal(code));
+}
+
 void TerminateProgram(Interpreter& in, std::size_t statement) {
     using P = params::TerminateProgram;
     const std::string title = asPath(in, statement, P::kWindowTitle);
@@ -112,6 +143,31 @@ void ShowMessageBox(Interpreter& in, std::size_t statement) {
     programs::MessageAnswer answer = system.messageBox(message, caption, flags, in.NonModalWindow());
     if (programs::retryWithoutOwner(answer)) answer = system.messageBox(message, caption, flags, 0);
     storeNamedIfGiven(in, statement, P::kResultVariable, programs::buttonName(answer.button));
+}
+
+void MessageBalloon(Interpreter& in, std::size_t statement) {
+    using P = params::MessageBalloon;
+    const BalloonIcon icon = programs::balloonIconOf(asNumber(in, statement, P::kIcon));
+    const std::uint32_t timeout = programs::balloonTimeout(in.Vars().ExpandText(in.Param(statement, P::kTimeout)));
+    if (in.Silent()) return;
+    const Balloon balloon{localized(in, statement, P::kTitle, 1), localized(in, statement, P::kMessage, 2), icon, timeout};
+    in.Dialogs().ShowBalloon(in.Vars().FetchValue("TITLE"), balloon);
+}
+
+StatementFlow RebootComputer(Interpreter& in, std::size_t) {
+    in.Programs().requestRestart();   // a refused restart is not reported
+    return StatementFlow::EndScript;
+}
+
+StatementFlow RebootAndResume(Interpreter& in, std::size_t) {
+    const SetupContext& setup = in.Setup();
+    const std::string name = programs::resumeValueName(setup.payload.productCode);
+    if (!name.empty())
+        in.Platform().WriteRunValue(ParseBool(in.Vars().FetchValue("ALLUSERS")), name,
+                                    programs::resumeCommand(setup.commandLine.selfExtractorPath, setup.exePath,
+                                                            setup.commandLine.tail));
+    in.Programs().requestRestart();
+    return StatementFlow::EndScript;
 }
 
 } // namespace velmora::commands

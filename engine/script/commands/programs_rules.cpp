@@ -1,12 +1,66 @@
 #include "script/commands/programs.h"
 
+#include <algorithm>
 #include <array>
+
+#include "core/integers.h"
 
 namespace velmora::commands::programs {
 
 std::string programFolder(std::string_view program) {
     const std::size_t slash = program.find_last_of('\\');
     return slash == std::string_view::npos ? std::string() : std::string(program.substr(0, slash + 1));
+}
+
+std::string quotedCommandLine(std::string_view program, std::string_view parameters) {
+    std::string line;
+    line.reserve(program.size() + parameters.size() + 3);
+    line.append("\"").append(program).append("\" ").append(parameters);
+    return line;
+}
+
+std::string environmentBlock(std::string_view lines) {
+    std::string block;
+    std::size_t start = 0;
+    while (start <= lines.size()) {
+        std::size_t end = lines.find("\r\n", start);
+        if (end == std::string_view::npos) end = lines.size();
+        const std::string_view line = lines.substr(start, end - start);
+        if (!line.empty()) block.append(line).push_back('\0');
+        start = end + 2;
+    }
+    if (!block.empty()) block.push_back('\0');
+    return block;
+}
+
+ShowMode showModeOf(std::int32_t mode) {
+    return mode >= 0 && mode <= static_cast<std::int32_t>(ShowMode::MinimizedNoActivate) ? static_cast<ShowMode>(mode)
+                                                                                         : ShowMode::Normal;
+}
+
+BalloonIcon balloonIconOf(std::int32_t icon) {
+    switch (icon) {
+    case 1: return BalloonIcon::Warning;
+    case 2: return BalloonIcon::Error;
+    default: return BalloonIcon::Information;
+    }
+}
+
+std::uint32_t balloonTimeout(std::string_view seconds) {
+    constexpr std::int32_t kDefault = 10, kShortest = 10, kLongest = 30;
+    const std::int32_t s = std::clamp(parseInt32(seconds).value_or(kDefault), kShortest, kLongest);
+    return static_cast<std::uint32_t>(s) * 1000u;
+}
+
+std::string resumeValueName(std::string_view productCode) {
+    constexpr std::size_t kDigits = 8;
+    return productCode.size() > kDigits ? std::string(productCode.substr(1, kDigits)) : std::string();
+}
+
+std::string resumeCommand(std::string_view selfExtractor, std::string_view engine, std::string_view tail) {
+    std::string command(selfExtractor.empty() ? engine : selfExtractor);
+    if (!tail.empty()) command.append(" ").append(tail);
+    return command;
 }
 
 std::optional<std::intptr_t> firstMatchingWindow(const std::vector<TopWindow>& windows, std::string_view title,

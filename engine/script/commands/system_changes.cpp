@@ -15,6 +15,7 @@
 #include "platform/platform_switches.h"
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
+#include "script/commands/deferred.h"
 #include "script/commands/system_changes_platform.h"
 #include "core/integers.h"
 #include "script/interpreter.h"
@@ -23,45 +24,21 @@
 namespace velmora::commands {
 namespace {
 
-constexpr const char* kMissingHeader = "Unable to obtain command headers. Please rebuild your project.";
+using deferred::activate;
+using deferred::exportProperty;
+using deferred::localized;
+using deferred::textPath;
 
-std::string headerOf(Interpreter& in, std::size_t statement) {
-    const std::string header = commandHeader(in.payload(), statement);
-    if (header.empty()) throw ScriptError(kMissingHeader);
-    return header;
-}
-
-// A parameter substituted and then normalized as a path (which substitutes once more).
-std::string textPath(Interpreter& in, const std::string& text) { return in.Vars().ExpandPath(in.Vars().ExpandText(text)); }
-
-// A localizable parameter: substituted, replaced by its translation for the statement and slot
-// when a language is active, and substituted again.
-std::string localized(Interpreter& in, std::size_t statement, std::size_t k, int slot) {
-    std::string value = in.Vars().ExpandText(in.Param(statement, k));
-    if (in.CurrentLanguage().empty()) return value;
-    return in.Vars().ExpandText(in.TranslateStatementText(value, in.StatementId(statement), slot));
-}
-
-void exportProperty(Interpreter& in, const std::string& name, const std::string& value) {
-    in.Pending().QueuePendingProperty(name, value);
-    in.RecordedProperties().add(name);
-    in.RecordedProperties().add(EncodeNewlines(value));
-}
-
-// The statement ran: its state, then its activation property.
-void activate(Interpreter& in, std::size_t statement, const std::string& header) {
-    if (statement < in.StatementStates().size()) in.StatementStates().set(statement, "TRUE");
-    exportProperty(in, "A" + header, "TRUE");
-}
+std::string headerOf(Interpreter& in, std::size_t statement) { return deferred::header(in, statement); }
 
 // Parameters exported as text+path, numbered _1, _2, ... in the order given.
 void exportParameters(Interpreter& in, std::size_t statement, const std::string& header,
                       std::initializer_list<std::size_t> parameters) {
     int n = 0;
-    for (std::size_t k : parameters) exportProperty(in, "P" + header + "_" + std::to_string(++n), textPath(in, in.Param(statement, k)));
+    for (std::size_t k : parameters) exportProperty(in, deferred::exported(header, ++n), textPath(in, in.Param(statement, k)));
 }
 
-void deferred(Interpreter& in, std::size_t statement, std::initializer_list<std::size_t> parameters) {
+void deferredStatement(Interpreter& in, std::size_t statement, std::initializer_list<std::size_t> parameters) {
     const std::string header = headerOf(in, statement);
     activate(in, statement, header);
     exportParameters(in, statement, header, parameters);
@@ -92,7 +69,7 @@ void WriteRegistry(Interpreter& in, std::size_t statement) {
     }
 }
 
-void CreateFolder(Interpreter& in, std::size_t statement) { deferred(in, statement, {params::CreateFolder::kFolder}); }
+void CreateFolder(Interpreter& in, std::size_t statement) { deferredStatement(in, statement, {params::CreateFolder::kFolder}); }
 
 void CreateShortcut(Interpreter& in, std::size_t statement) {
     using P = params::CreateShortcut;   // Advertised Shortcut has the same parameters
@@ -138,17 +115,50 @@ void AdvertisedFileType(Interpreter& in, std::size_t statement) {
 
 void CopyMoveLocalFiles(Interpreter& in, std::size_t statement) {
     using P = params::CopyMoveLocalFiles;
-    deferred(in, statement, {P::kSourceFolder, P::kDestinationFolder});
+    deferredStatement(in, statement, {P::kSourceFolder, P::kDestinationFolder});
 }
-void DeleteFiles(Interpreter& in, std::size_t statement) { deferred(in, statement, {params::DeleteFiles::kFolder}); }
+void DeleteFiles(Interpreter& in, std::size_t statement) { deferredStatement(in, statement, {params::DeleteFiles::kFolder}); }
 void EditIniFile(Interpreter& in, std::size_t statement) {
     using P = params::EditIniFile;
-    deferred(in, statement, {P::kFolder, P::kSection, P::kKey, P::kValue});
+    deferredStatement(in, statement, {P::kFolder, P::kSection, P::kKey, P::kValue});
 }
 
 void SetEnvironment(Interpreter& in, std::size_t statement) {
     const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
-    deferred(in, statement, {params::SetEnvironment::kValue});
+    deferredStatement(in, statement, {params::SetEnvironment::kValue});
+}
+
+void ControlService(Interpreter& in, std::size_t statement) {
+    using P = params::ControlService;
+    const std::string header = headerOf(in, statement);
+    activate(in, statement, header);
+    exportProperty(in, deferred::exported(header, 1), in.Vars().ExpandPath(localized(in, statement, P::kServiceName, 1)));
+    exportProperty(in, deferred::exported(header, 2), textPath(in, in.Param(statement, P::kArguments)));
+}
+
+void InstallService(Interpreter& in, std::size_t statement) {
+    using P = params::InstallService;
+    const std::string header = headerOf(in, statement);
+    activate(in, statement, header);
+    AcquireStatementMedia(in, statement);   // media that cannot be had end the script, nothing exported
+    TVariableManager& vars = in.Vars();
+    // The texts a user reads are translated; "~" separates dependencies, which the package
+    // needs as the null token.
+    std::string dependencies = localized(in, statement, P::kDependencies, 5);
+    for (std::size_t at = 0; (at = dependencies.find('~', at)) != std::string::npos; at += 6) dependencies.replace(at, 1, "$NULL$");
+    const std::pair<std::size_t, std::string> exports[] = {
+        {P::kServiceName, vars.ExpandText(in.Param(statement, P::kServiceName))},
+        {P::kDisplayName, localized(in, statement, P::kDisplayName, 1)},
+        {P::kDescription, localized(in, statement, P::kDescription, 2)},
+        {P::kLoadOrderGroup, localized(in, statement, P::kLoadOrderGroup, 4)},
+        {P::kDependencies, dependencies},
+        {P::kAccount, vars.ExpandText(in.Param(statement, P::kAccount))},
+        {P::kPassword, vars.ExpandText(in.Param(statement, P::kPassword))},
+        {P::kArguments, vars.ExpandText(in.Param(statement, P::kArguments))},
+        {P::kRebootMessage, localized(in, statement, P::kRebootMessage, 3)},
+    };
+    int n = 0;
+    for (const auto& [k, value] : exports) exportProperty(in, deferred::exported(header, ++n), vars.ExpandPath(value));
 }
 
 // --- immediate commands ---

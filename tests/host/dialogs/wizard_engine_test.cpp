@@ -95,6 +95,7 @@ public:
         trayHint.reset();
         trayClicked = nullptr;
     }
+    void ShowTrayBalloon(const Balloon& shown) override { balloon = shown; }
 
     // The user clicks a control of the page on screen.
     void click(Form& form, const std::string& name) { events->ClickAction(*form.find(name)); }
@@ -108,6 +109,7 @@ public:
     std::vector<std::intptr_t> broughtBack;
     std::optional<std::string> trayHint;   // the icon's hint while it is shown
     std::function<void()> trayClicked;
+    std::optional<Balloon> balloon;
     std::vector<std::string> log;
     std::string folder = R"(C:\Users\Setup)";
 };

@@ -28,6 +28,16 @@ public:
         runThreads.push_back(std::this_thread::get_id());
         return exitCode;
     }
+    std::int32_t startProcess(const commands::programs::ProcessRequest& request) const override {
+        return started("direct", request);
+    }
+    std::int32_t startDeElevated(const commands::programs::ProcessRequest& request) const override {
+        return started("de-elevated", request);
+    }
+    bool requestRestart() const override {
+        ++restarts;
+        return false;
+    }
     std::vector<commands::programs::TopWindow> topWindows() const override {
         ++enumerations;
         return windows;
@@ -50,7 +60,17 @@ public:
     }
     std::function<void()> mainThreadWaker() const override { return [] {}; }
 
+    std::int32_t started(const char* how, const commands::programs::ProcessRequest& request) const {
+        std::this_thread::sleep_for(runTime);
+        const std::lock_guard lock(mutex);
+        starts.push_back({how, request});
+        runThreads.push_back(std::this_thread::get_id());
+        return exitCode;
+    }
+
     std::int32_t exitCode = 0;
+    mutable std::vector<std::pair<std::string, commands::programs::ProcessRequest>> starts;
+    mutable int restarts = 0;
     std::chrono::milliseconds runTime{20};
     mutable std::mutex mutex;
     mutable std::vector<commands::programs::ShellRequest> runs;

@@ -21,8 +21,11 @@ public:
     std::string DateText() override { return "11/12/2026"; }
     std::string TimeText() override { return "10:11:12"; }
     void DeleteRunValue(const std::string& name) override { deletedRunValues.push_back(name); }
+    void WriteRunValue(bool allUsers, const std::string& name, const std::string& command) override {
+        writtenRunValues.push_back(std::string(allUsers ? "HKLM " : "HKCU ") + name + "=" + command);
+    }
 
-    std::vector<std::string> messages, captions, deletedRunValues;
+    std::vector<std::string> messages, captions, deletedRunValues, writtenRunValues;
 };
 
 // Answers modal pages from a queue (Next when empty) and records the keys shown.
@@ -45,6 +48,10 @@ public:
     void HideTrayIcon() override { tray.push_back("no icon"); }
     void HideToTray(std::intptr_t window) override { tray.push_back("hide " + std::to_string(window)); }
     void RestoreFromTray(std::intptr_t window) override { tray.push_back("restore " + std::to_string(window)); }
+    void ShowBalloon(const std::string& hint, const Balloon& balloon) override {
+        tray.push_back("balloon " + hint + ": " + balloon.title + "/" + balloon.text + " icon " +
+                       std::to_string(static_cast<int>(balloon.icon)) + " " + std::to_string(balloon.timeoutMs) + " ms");
+    }
 
     std::deque<std::intptr_t> answers;
     std::vector<std::string> shown;

@@ -95,6 +95,27 @@ TEST(DeferredCommands, ExportTheirParametersInTableOrder) {
     EXPECT_EQ(run.session.fileTypeNames, (TextList{"Sample.Adv", "Sample.Adv", "Advertised type"}));
 }
 
+TEST(DeferredCommands, ServicesExportTheirNamesAndTexts) {
+    // Install Service exports P2, P4, P5, P9, P10, P13, P14, P15 and then P6; "~" separates
+    // dependencies and becomes the null token.
+    InstallerScript run(kTarget + S("Set Variable", {"SVC", "Sample"}) +
+                        S("Control Service", {"$SVC$ Service", R"(-c $TARGETDIR$\x.cfg)", "TRUE"}, "C0C0C0C0") +
+                        S("Install Service", {R"($TARGETDIR$\svc.exe)", "$SVC$Svc", "2", "$SVC$ Display", "Runs $SVC$",
+                                              "Restart for $SVC$", "16", "1", "Group $SVC$", "RpcSs~$SVC$Base~", "FALSE",
+                                              "TRUE", R"(.\$SVC$User)", "pw$SVC$", "--run $SVC$"},
+                          "D1D1D1D1"));
+    ASSERT_EQ(run.go(), ScriptOutcome::Completed) << (run.platform.messages.empty() ? "" : run.platform.messages[0]);
+    const std::vector<std::string> want = {
+        "AC0C0C0C0=TRUE", "PC0C0C0C0_1=Sample Service", R"(PC0C0C0C0_2=-c C:\App\x.cfg)",
+        "AD1D1D1D1=TRUE", "PD1D1D1D1_1=SampleSvc", "PD1D1D1D1_2=Sample Display", "PD1D1D1D1_3=Runs Sample",
+        "PD1D1D1D1_4=Group Sample", "PD1D1D1D1_5=RpcSs$NULL$SampleBase$NULL$", R"(PD1D1D1D1_6=.\SampleUser)",
+        "PD1D1D1D1_7=pwSample", "PD1D1D1D1_8=--run Sample", "PD1D1D1D1_9=Restart for Sample",
+    };
+    EXPECT_EQ(run.queued(), want);
+    EXPECT_EQ(run.states[2], "TRUE");
+    EXPECT_EQ(run.states[3], "TRUE");
+}
+
 TEST(DeferredCommands, ShortcutFileNames) {
     EXPECT_EQ(commands::ShortcutFileName("Example Viewer"), "Exampl~1|Example Viewer");
     EXPECT_EQ(commands::ShortcutFileName("Readme"), "Readme~1|Readme");
@@ -103,7 +124,7 @@ TEST(DeferredCommands, ShortcutFileNames) {
 }
 
 TEST(DeferredCommands, MissingHeaderFailsTheStatement) {
-    for (const char* command : {"Install Files", "Write Registry", "Create Shortcut"}) {
+    for (const char* command : {"Install Files", "Write Registry", "Create Shortcut", "Control Service", "Install Service"}) {
         InstallerScript run(S(command, {"a", "b", "c"}));
         EXPECT_EQ(run.go(true), ScriptOutcome::Failed) << command;
         run.vars.StoreValue("SILENT", "FALSE");

@@ -179,3 +179,116 @@ TEST(MessageBox, SilentRunsShowNothingAndBadNumbersFailTheStatement) {
         }
     }
 }
+
+TEST(ProgramRules, CommandLinesEnvironmentBlocksTimeoutsAndTheResumeEntry) {
+    EXPECT_EQ(quotedCommandLine("C:\\Program Files\\a.exe", "/x y"), "\"C:\\Program Files\\a.exe\" /x y");
+    EXPECT_EQ(quotedCommandLine("a.exe", ""), "\"a.exe\" ");   // quoted even without parameters
+
+    using namespace std::string_literals;
+    const std::pair<const char*, std::string> blocks[] = {
+        {"", ""},                                            // inherit the engine's environment
+        {"A=1", "A=1\0\0"s},
+        {"A=1\r\nB=two words", "A=1\0B=two words\0\0"s},
+        {"A=1\r\n\r\nB=2\r\n", "A=1\0B=2\0\0"s},              // an empty line would end the block early
+        {"\r\n", ""},
+    };
+    for (const auto& [lines, block] : blocks) EXPECT_EQ(environmentBlock(lines), block) << lines;
+
+    const std::pair<const char*, std::uint32_t> timeouts[] = {
+        {"5", 10000}, {"10", 10000}, {"17", 17000}, {"30", 30000}, {"60", 30000}, {"abc", 10000}, {"", 10000}, {"-3", 10000}};
+    for (const auto& [seconds, ms] : timeouts) EXPECT_EQ(balloonTimeout(seconds), ms) << seconds;
+
+    EXPECT_EQ(showModeOf(2), ShowMode::Maximized);
+    EXPECT_EQ(showModeOf(4), ShowMode::MinimizedNoActivate);
+    EXPECT_EQ(showModeOf(9), ShowMode::Normal);
+
+    EXPECT_EQ(resumeValueName("{A1B2C3D4-0000-0000-0000-000000000000}"), "A1B2C3D4");
+    EXPECT_EQ(resumeValueName("{A1B2}"), "");
+    EXPECT_EQ(resumeCommand("", "C:\\Setup\\setup.exe", ""), "C:\\Setup\\setup.exe");
+    EXPECT_EQ(resumeCommand("D:\\sfx.exe", "C:\\Setup\\setup.exe", "/s X=1"), "D:\\sfx.exe /s X=1");
+}
+
+TEST(RunProgramAs, StartsTheQuotedProgramDirectlyOrDeElevatedOnAWorker) {
+    FakePrograms programs;
+    programs.exitCode = 7;
+    ScriptRun run(S("Set Variable", {"DIR", "C:\\\\Work"}) +
+                  S("Run Program As", {"C:\\Tools\\my tool.exe", "$DIR$", "-a $DIR$", "3", "admin", "secret", "CORP",
+                                       "code", "TRUE", "A=1\r\nB=2"}) +
+                  S("Run Program As", {"C:\\b.exe", "", "", "1", "$QORV_UAC$", "", "", "uac", "FALSE", ""}));
+    ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed);
+    ASSERT_EQ(programs.starts.size(), 2u);
+    const auto& [how, direct] = programs.starts[0];
+    EXPECT_EQ(how, "direct");
+    EXPECT_EQ(direct.commandLine, "\"C:\\Tools\\my tool.exe\" -a C:\\Work");
+    EXPECT_EQ(direct.folder, "C:\\Work");
+    EXPECT_EQ(direct.show, ShowMode::Minimized);
+    EXPECT_EQ(direct.user, "admin");
+    EXPECT_EQ(direct.password, "secret");
+    EXPECT_EQ(direct.domain, "CORP");
+    EXPECT_TRUE(direct.wait);
+    EXPECT_EQ(direct.environment, std::string("A=1\0B=2\0\0", 10));
+    const auto& [howUac, uac] = programs.starts[1];
+    EXPECT_EQ(howUac, "de-elevated");
+    EXPECT_EQ(uac.commandLine, "\"C:\\b.exe\" ");
+    EXPECT_EQ(uac.user, "");   // the marker is no account name
+    EXPECT_EQ(uac.show, ShowMode::Hidden);
+    EXPECT_FALSE(uac.wait);
+    EXPECT_NE(programs.runThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(run.var("CODE"), "7");
+    EXPECT_EQ(run.var("UAC"), "7");
+
+    FakePrograms again;
+    ScriptRun bad(S("Run Program As", {"C:\\b.exe", "", "", "max", "", "", "", "code", "TRUE", ""}) +
+                  S("Set Variable", {"AFTER", "ran"}));
+    EXPECT_EQ(runWith(bad, again), ScriptOutcome::Failed);   // a show mode must be a number
+    EXPECT_TRUE(again.starts.empty());
+    EXPECT_EQ(bad.var("AFTER"), "");
+}
+
+TEST(MessageBalloon, ShowsTheBalloonOverTheTrayIconUnlessSilent) {
+    for (const char* mode : {"", "/s"}) {
+        FakePrograms programs;
+        ScriptRun run(S("Set Variable", {"TITLE", "Sample Setup"}) + S("Set Variable", {"N", "3"}) +
+                          S("MessageBalloon", {"Update $N$", "$N$ files were replaced", "2", "60"}) +
+                          S("MessageBalloon", {"Note", "Done", "7", "x"}),
+                      mode[0] ? std::vector<std::string>{mode} : std::vector<std::string>{});
+        ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed);
+        if (mode[0]) {
+            EXPECT_TRUE(run.dialogs.tray.empty());
+            continue;
+        }
+        const std::vector<std::string> want = {"balloon Sample Setup: Update 3/3 files were replaced icon 2 30000 ms",
+                                               "balloon Sample Setup: Note/Done icon 0 10000 ms"};
+        EXPECT_EQ(run.dialogs.tray, want);
+    }
+    FakePrograms programs;
+    ScriptRun bad(S("MessageBalloon", {"t", "m", "warning", "10"}) + S("Set Variable", {"AFTER", "ran"}), {"/s"});
+    EXPECT_EQ(runWith(bad, programs), ScriptOutcome::Failed);   // the icon must be a number, also silently
+    EXPECT_EQ(bad.var("AFTER"), "");
+}
+
+TEST(Reboot, RestartsWindowsAndEndsTheScriptAfterWritingTheResumeEntry) {
+    struct Case {
+        const char* statement;
+        const char* allUsers;
+        std::vector<std::string> arguments;
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"Reboot Computer", "TRUE", {}, {}},
+        {"Reboot and Resume", "FALSE", {}, {"HKCU 12345678=C:\\Setup\\setup.exe"}},
+        {"Reboot and Resume", "TRUE", {"/m=D:\\Down\\product.exe", "MODE=full"},
+         {"HKLM 12345678=D:\\Down\\product.exe /m=D:\\Down\\product.exe MODE=full"}},
+    };
+    for (const Case& c : cases) {
+        FakePrograms programs;
+        ScriptRun run(S("Set Variable", {"ALLUSERS", c.allUsers}) + S(c.statement, {}) + S("Set Variable", {"AFTER", "ran"}),
+                      c.arguments);
+        ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed) << c.statement;
+        EXPECT_EQ(programs.restarts, 1) << c.statement;
+        EXPECT_EQ(run.platform.writtenRunValues, c.written) << c.statement;
+        EXPECT_EQ(run.var("AFTER"), "") << c.statement;   // the script ended there
+        // The entry of an earlier restart was removed when this run began.
+        EXPECT_EQ(run.platform.deletedRunValues, std::vector<std::string>{"12345678"});
+    }
+}
