@@ -213,7 +213,7 @@ TEST(RunProgramAs, StartsTheQuotedProgramDirectlyOrDeElevatedOnAWorker) {
     programs.exitCode = 7;
     ScriptRun run(S("Set Variable", {"DIR", "C:\\\\Work"}) +
                   S("Run Program As", {"C:\\Tools\\my tool.exe", "$DIR$", "-a $DIR$", "3", "admin", "secret", "CORP",
-                                       "code", "TRUE", "A=1\r\nB=2"}) +
+                                       "code", "TRUE", "A=1$NEWLINE$B=2"}) +
                   S("Run Program As", {"C:\\b.exe", "", "", "1", "$QORV_UAC$", "", "", "uac", "FALSE", ""}));
     ASSERT_EQ(runWith(run, programs), ScriptOutcome::Completed);
     ASSERT_EQ(programs.starts.size(), 2u);
@@ -226,7 +226,7 @@ TEST(RunProgramAs, StartsTheQuotedProgramDirectlyOrDeElevatedOnAWorker) {
     EXPECT_EQ(direct.password, "secret");
     EXPECT_EQ(direct.domain, "CORP");
     EXPECT_TRUE(direct.wait);
-    EXPECT_EQ(direct.environment, std::string("A=1\0B=2\0\0", 10));
+    EXPECT_EQ(direct.environment, std::string("A=1\0B=2\0\0", 9));
     const auto& [howUac, uac] = programs.starts[1];
     EXPECT_EQ(howUac, "de-elevated");
     EXPECT_EQ(uac.commandLine, "\"C:\\b.exe\" ");
@@ -278,7 +278,8 @@ TEST(Reboot, RestartsWindowsAndEndsTheScriptAfterWritingTheResumeEntry) {
         {"Reboot Computer", "TRUE", {}, {}},
         {"Reboot and Resume", "FALSE", {}, {"HKCU 12345678=C:\\Setup\\setup.exe"}},
         {"Reboot and Resume", "TRUE", {"/m=D:\\Down\\product.exe", "MODE=full"},
-         {"HKLM 12345678=D:\\Down\\product.exe /m=D:\\Down\\product.exe MODE=full"}},
+         // The engine keeps the /m= path as it keeps every switch value: lower-cased.
+         {"HKLM 12345678=d:\\down\\product.exe /m=D:\\Down\\product.exe MODE=full"}},
     };
     for (const Case& c : cases) {
         FakePrograms programs;

@@ -104,7 +104,9 @@ TEST(TaskRules, UsTimesAndTheTriggerOfEachSchedule) {
     for (const auto& [text, want] : times) {
         const auto got = parseUsTime(text);
         ASSERT_EQ(got.has_value(), want.has_value()) << text;
-        if (want) EXPECT_EQ(std::pair(got->hour, got->minute), *want) << text;
+        if (want) {
+            EXPECT_EQ(std::pair(got->hour, got->minute), *want) << text;
+        }
     }
 
     struct Case {

@@ -66,10 +66,10 @@ Install Files
   component:
   destination: $TARGETDIR$
   | option 4
-Install Service
+Install ODBC Driver
   id: {55555555-2222-3333-4444-555555555555}
   header: 0A1B2C3D
-  | ServiceName
+  | DriverName
   | 
 Windows Installer
   id: {66666666-2222-3333-4444-555555555555}
