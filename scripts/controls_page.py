@@ -2,7 +2,8 @@
 """Writes a page in text form holding every control kind the standard pages do not use (check
 boxes, lists, combo boxes, memo and rich edit, tab control, track bar, up-down, progress bar,
 gauge, shape, image, bit and speed buttons), for scripts/screenshots.sh to show for review; with the
-argument "folders", a page of the folder controls (drive box, directory list, file list, shell tree)."""
+argument "folders", a page of the folder controls (drive box, directory list, file list, shell tree);
+with "index", a page with an index-page viewer."""
 import struct
 import sys
 
@@ -349,7 +350,46 @@ FOLDERS = """object Folders: TPoolTemplate
 end
 """
 
+INDEX = """object Index: TPoolTemplate
+  BorderStyle = bsDialog
+  Caption = '$TITLE$ Setup'
+  ClientHeight = 360
+  ClientWidth = 497
+  Color = clBtnFace
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  Position = poScreenCenter
+  object Viewer: THTMLViewer
+    Left = 8
+    Top = 8
+    Width = 480
+    Height = 300
+    Tag = 1
+    TabOrder = 0
+  end
+  object FooterLine: TBevel
+    Left = 0
+    Top = 320
+    Width = 497
+    Height = 2
+    Shape = bsTopLine
+  end
+  object NextButton: TButton
+    Left = 402
+    Top = 330
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+    Default = True
+    TabOrder = 1
+  end
+end
+"""
+
 if len(sys.argv) > 1 and sys.argv[1] == "folders":
     sys.stdout.write(FOLDERS)
+elif len(sys.argv) > 1 and sys.argv[1] == "index":
+    sys.stdout.write(INDEX)
 else:
     sys.stdout.write(PAGE % bitmap_hex())

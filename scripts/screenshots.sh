@@ -30,6 +30,34 @@ python3 "$root/scripts/controls_page.py" > "$work/resources/controls.dfm.txt"
 : > "$work/resources/controls.dfm.kelf"
 python3 "$root/scripts/controls_page.py" folders > "$work/resources/folders.dfm.txt"
 : > "$work/resources/folders.dfm.kelf"
+python3 "$root/scripts/controls_page.py" index > "$work/resources/index.dfm.txt"
+: > "$work/resources/index.dfm.kelf"
+# An index page with headings, styles, links, a list, a picture and a rule; after three seconds
+# it refreshes to a second page, whose title becomes the page's caption.
+python3 - "$work/resources/logo.bmp" <<'PY'
+import struct, sys
+w = h = 48
+rows = b"".join(bytes((x * 5, 120 + y * 2, 240 - x * 4)) for y in range(h) for x in range(w))
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+open(sys.argv[1], "wb").write(b"BM" + struct.pack("<IHHI", 14 + 40 + len(rows), 0, 0, 54) + info + rows)
+PY
+cat > "$work/resources/index.htm" <<'HTML'
+<html><head><title>Screens Sample</title><meta http-equiv="refresh" content="3; url=index2.htm"></head>
+<body bgcolor="#FFFFF4" link="#0055AA">
+<h1 align="center">Screens Sample 2.1</h1>
+<p><img src="logo.bmp" width="48" height="48"> Welcome to the <b>Screens Sample</b>. This page is the
+project's <i>index page</i>: paragraphs wrap to the width of the viewer, and links such as
+<a href="readme.htm">the readme</a> or <a href="http://example.test/">the web site</a> are hot spots.</p>
+<h3>What is new</h3>
+<ul><li>A faster installer</li><li>Languages: English, <u>German</u> and French</li>
+<li><font color="#AA0000">Red text</font> for the important parts</li></ul>
+<hr><p align="center">&copy; Screens Sample &amp; Co</p></body></html>
+HTML
+cat > "$work/resources/index2.htm" <<'HTML'
+<html><head><title>Screens Sample - Refreshed</title></head><body>
+<h2>Refreshed page</h2><p>The first page asked to refresh after three seconds; this is the page it named.</p>
+</body></html>
+HTML
 {
   echo "SCREENS SAMPLE LICENCE AGREEMENT"
   echo
@@ -76,7 +104,7 @@ Set Variable
   | PROGRESS
   | 40
 EOF
-  for page in welcome license destination components ready progress maintenance finish controls folders; do
+  for page in welcome license destination components ready progress maintenance finish controls folders index; do
     dialog "$page" TRUE
   done
 } > "$work/project.vmp"
@@ -127,6 +155,13 @@ driver click "$title" "Finish"
 page "Create a desktop icon" 9-controls
 driver click "$title" "Next >"
 page "Choose a drive, open a folder with a double click and pick a file:" 10-folders
+driver click "$title" "Next >"
+driver wait "$title" "VelmoraHtmlViewer#1" 30
+shot 11-index
+# The refresh loads the second page and its title becomes the caption.
+title="Screens Sample - Refreshed"
+driver wait "$title" "" 15
+shot 12-index-refreshed
 driver click "$title" "Next >"
 driver gone "$title" 30
 wait "$setup"

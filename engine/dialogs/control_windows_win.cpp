@@ -1,4 +1,5 @@
 #include "dialogs/control_windows_win.h"
+#include "dialogs/html_viewer_win.h"
 
 #include <richedit.h>
 
@@ -251,6 +252,11 @@ NativeWindow NativeWindowFor(const Control& c) {
         // The folder it stands on stays marked when the focus is elsewhere.
         w.style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
         w.exStyle |= clientEdge(c);
+        break;
+    case C::HTMLViewer:
+        w.className = kHtmlViewerClass;
+        w.style |= WS_VSCROLL | WS_TABSTOP;
+        w.exStyle |= WS_EX_CLIENTEDGE;
         break;
     case C::TreeView:
         w.className = WC_TREEVIEWA;

@@ -328,6 +328,22 @@ HtmlDocument ParseHtml(std::string_view html) {
     return builder.finish();
 }
 
+std::optional<std::uint32_t> ParseHtmlColor(std::string_view text) {
+    static const std::map<std::string, std::uint32_t, std::less<>> kNames = {
+        {"black", 0x000000}, {"silver", 0xC0C0C0}, {"gray", 0x808080},   {"white", 0xFFFFFF},
+        {"maroon", 0x800000}, {"red", 0xFF0000},   {"purple", 0x800080}, {"fuchsia", 0xFF00FF},
+        {"green", 0x008000}, {"lime", 0x00FF00},   {"olive", 0x808000},  {"yellow", 0xFFFF00},
+        {"navy", 0x000080},  {"blue", 0x0000FF},   {"teal", 0x008080},   {"aqua", 0x00FFFF},
+    };
+    std::string value = text::lower(text);
+    while (!value.empty() && isSpace(value.back())) value.pop_back();
+    while (!value.empty() && isSpace(value.front())) value.erase(0, 1);
+    if (const auto it = kNames.find(value); it != kNames.end()) return it->second;
+    if (!value.empty() && value[0] == '#') value.erase(0, 1);
+    if (value.size() != 6 || value.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
+    return static_cast<std::uint32_t>(std::strtoul(value.c_str(), nullptr, 16));
+}
+
 HotSpot ClassifyHotSpot(std::string_view url) {
     HotSpot spot;
     const std::size_t colon = url.find(':');

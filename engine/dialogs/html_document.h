@@ -3,6 +3,7 @@
 // decisions the page makes when a link is clicked or the document asks to refresh.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ struct HtmlDocument {
 // kept), script and style contents are dropped, entities decoded, blanks collapsed. Never
 // fails: any text gives a document.
 HtmlDocument ParseHtml(std::string_view html);
+
+// An HTML colour: "#rrggbb" (or "rrggbb") or one of the sixteen basic colour names, as
+// 0xRRGGBB; none for anything else.
+std::optional<std::uint32_t> ParseHtmlColor(std::string_view text);
 
 // What the page does with a clicked link.
 enum class HotSpotAction {

@@ -112,6 +112,10 @@ void PageWindow::registerClasses() {
         painted.lpfnWndProc = paintedProcedure;
         painted.lpszClassName = kPaintedClass;
         RegisterClassExA(&painted);
+        WNDCLASSEXA html = painted;
+        html.lpfnWndProc = htmlProcedure;
+        html.lpszClassName = kHtmlViewerClass;
+        RegisterClassExA(&html);
     });
 }
 
@@ -206,8 +210,35 @@ void PageWindow::createControl(Control& c, HWND parentWindow, bool groupStart) {
         SetPropA(window, kSelfProperty, this);
         hooks_.emplace(window, platform::win::WindowProcedureHook(window, hookedProcedure));
     }
+    if (c.is(C::HTMLViewer)) createHtmlViewer(c, window);
     if (c.is(C::PageControl)) createSheets(c, window);
     else if (IsContainerKind(c)) createChildren(c, window);
+}
+
+void PageWindow::createHtmlViewer(Control& c, HWND window) {
+    HtmlViewer::Events events;
+    // The page's handlers act only where the definition attached them.
+    events.hotSpot = [this, &c, window](const std::string& url) {
+        if (c.handler(ControlEvent::HotSpotClick) != Handler::HtmlHotSpotClick) return false;
+        const auto viewer = viewers_.find(window);
+        return RunHotSpot(ClassifyHotSpot(url), viewer == viewers_.end() ? std::string() : viewer->second->Document());
+    };
+    events.metaRefresh = [this, &c, window](int seconds, const std::string& url) {
+        if (c.handler(ControlEvent::MetaRefresh) != Handler::HtmlMetaRefresh) return;
+        const std::string target = pages_.SupportFolder() + MetaRefreshFile(url);
+        const DWORD attributes = GetFileAttributesA(target.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        if (const auto viewer = viewers_.find(window); viewer != viewers_.end()) viewer->second->ScheduleRefresh(target, seconds);
+    };
+    events.refreshed = [this](const std::string& title) { form_.self().setText("Caption", title); };
+    viewers_[window] = std::make_unique<HtmlViewer>(window, resources_, ResolveFont(c), std::move(events));
+}
+
+void PageWindow::showDocument(Control& c) {
+    const auto viewer = viewers_.find(windowOf(c));
+    if (viewer == viewers_.end()) return;
+    if (!c.document().empty()) viewer->second->Load(c.document());
+    else viewer->second->ShowMessage(c.joinedLines());
 }
 
 void PageWindow::createSheets(Control& pageControl, HWND tabWindow) {
@@ -249,6 +280,7 @@ void PageWindow::refreshAll(Control& c) {
         if (HIMAGELIST images = resources_.ComponentImages()) TreeView_SetImageList(w, images, TVSIL_NORMAL);
     if (c.is(C::TreeView)) WriteTree(w, c);
     else if (c.is(C::RichEdit)) WriteRichText(w, c);
+    else if (c.is(C::HTMLViewer)) showDocument(c);
     else if (!fillFolderControl(c)) WriteItems(w, c);
     WriteText(w, c);
     WriteStates(w, c);
@@ -284,7 +316,8 @@ void PageWindow::modelChanged(Control& c, ControlChange change) {
     switch (change) {
     case ControlChange::Property: syncProperties(c, w); break;
     case ControlChange::Items:
-        if (&c != fromWindow_) WriteItems(w, c);
+        if (c.is(C::HTMLViewer)) showDocument(c);
+        else if (&c != fromWindow_) WriteItems(w, c);
         checkReadToEnd(c);
         break;
     case ControlChange::Checks: InvalidateRect(w, nullptr, TRUE); break;
@@ -295,6 +328,7 @@ void PageWindow::modelChanged(Control& c, ControlChange change) {
     case ControlChange::Nodes: WriteTree(w, c); break;
     case ControlChange::Document:
         if (c.is(C::RichEdit)) WriteRichText(w, c);
+        else if (c.is(C::HTMLViewer)) showDocument(c);
         else InvalidateRect(w, nullptr, TRUE);
         break;
     }
@@ -984,6 +1018,17 @@ LRESULT CALLBACK PageWindow::paintedProcedure(HWND window, UINT message, WPARAM 
         default:
             return DefWindowProcA(window, message, wParam, lParam);
         }
+    });
+}
+
+LRESULT CALLBACK PageWindow::htmlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PageWindow* self = owningPage(window, message, lParam);
+    if (!self) return DefWindowProcA(window, message, wParam, lParam);
+    return guarded(window, [&]() -> LRESULT {
+        LRESULT result = 0;
+        const auto viewer = self->viewers_.find(window);
+        if (viewer != self->viewers_.end() && viewer->second->Message(message, wParam, lParam, result)) return result;
+        return DefWindowProcA(window, message, wParam, lParam);
     });
 }
 

@@ -7,10 +7,12 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
 #include <unordered_map>
 
 #include "dialogs/dialog_pages.h"
 #include "dialogs/folder_lists.h"
+#include "dialogs/html_viewer_win.h"
 #include "dialogs/page_resources_win.h"
 #include "dialogs/wizard_engine.h"
 #include "platform/window_handles_win.h"
@@ -35,6 +37,7 @@ private:
     static LRESULT CALLBACK pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK containerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK htmlProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK hookedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static void registerClasses();
     static PageWindow* owningPage(HWND window, UINT message, LPARAM lParam);
@@ -63,6 +66,8 @@ private:
     HTREEITEM addShellItem(Control& control, HWND tree, HTREEITEM parent, const std::string& text, const std::string& path);
     void listShellChildren(Control& control, HWND tree, HTREEITEM item, const std::string& path);
     void openFolder(Control& control, std::string folder);
+    void createHtmlViewer(Control& control, HWND window);
+    void showDocument(Control& control);
     void click(Control& control);
     void userInput(Control& control, ControlEvent event);
     void toggleCheck(Control& list, std::ptrdiff_t item);
@@ -95,6 +100,8 @@ private:
     std::unordered_map<const Control*, std::vector<FolderRow>> folderRows_;
     // The folder of each item of a shell tree (an item's data is its position here).
     std::unordered_map<const Control*, std::vector<std::string>> shellPaths_;
+    // The index-page viewers, by window.
+    std::unordered_map<HWND, std::unique_ptr<HtmlViewer>> viewers_;
 };
 
 } // namespace velmora::dialogs

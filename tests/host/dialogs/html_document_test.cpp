@@ -76,6 +76,13 @@ TEST(HtmlDocument, AnyTextGivesADocument) {
     EXPECT_EQ(words(ParseHtml("a &#65;&#x42; &bogus; &amp").blocks.at(0)), "a AB &bogus; &amp");
 }
 
+TEST(HtmlDocument, Colours) {
+    EXPECT_EQ(ParseHtmlColor("#FFFFEE"), 0xFFFFEEu);
+    EXPECT_EQ(ParseHtmlColor("0000ff"), 0x0000FFu);
+    EXPECT_EQ(ParseHtmlColor(" Navy "), 0x000080u);
+    for (const char* bad : {"", "#12345", "#GGGGGG", "bluish", "#1234567"}) EXPECT_FALSE(ParseHtmlColor(bad)) << bad;
+}
+
 TEST(HtmlDocument, HotSpotsTheEngineHandles) {
     struct Case {
         const char* url;
