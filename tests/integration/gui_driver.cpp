@@ -98,6 +98,10 @@ bool GuiDriver::listClick(const std::string& list, int row, bool twice) const {
     return run(arguments).first == 0;
 }
 
+bool GuiDriver::clickAt(const std::string& control, int x, int y) const {
+    return run({"clickat", control, std::to_string(x), std::to_string(y)}).first == 0;
+}
+
 bool GuiDriver::menu(const std::string& tree, int node, int item) const {
     return run({"menu", tree, std::to_string(node), std::to_string(item)}).first == 0;
 }

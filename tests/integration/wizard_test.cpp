@@ -273,4 +273,60 @@ end
     EXPECT_EQ(readFile(built.path("result.txt")), tree + "\\Beta\\|" + tree + "\\Beta\\b.txt");
 }
 
+TEST_F(Wizard, TheIndexPageRunsALinkedProgramAndRefreshesToTheNextPage) {
+    const std::string page = R"(object Index: TPoolTemplate
+  BorderStyle = bsDialog
+  Caption = '$TITLE$ Setup'
+  ClientHeight = 300
+  ClientWidth = 497
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  Position = poScreenCenter
+  object Viewer: THTMLViewer
+    Left = 8
+    Top = 8
+    Width = 480
+    Height = 250
+    Tag = 1
+    TabOrder = 0
+  end
+  object NextButton: TButton
+    Left = 402
+    Top = 268
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+  end
+end
+)";
+    // The link is the document's first word, at the viewer's top left corner; its file is
+    // beside the page in the support folder, its parameters after the first blank.
+    const std::string index = "<html><head><title>Index</title><meta http-equiv=\"refresh\" content=\"6; url=second.htm\">"
+                              "</head><body><a href=\"tp.exe window Velmora-Link-Test\">START</a> the program.</body></html>";
+    const std::string second = "<html><head><title>Pages Sample - Second</title></head><body>Second page</body></html>";
+    std::ifstream program(std::string(VELMORA_WIN64_DIR) + "/tests/velmora-test-program.exe", std::ios::binary);
+    const std::string programBytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
+    const WineSetup setup = wizardSetup("wizard_index", displayDialog("index", "ANSWER") + R"(Write to Text File
+  | $EXEDIR$result.txt
+  | $ANSWER$
+  | FALSE
+)",
+                                        {{"index.dfm.txt", page}, {"index.dfm.kelf", ""}, {"index.htm", index},
+                                         {"second.htm", second}, {"tp.exe", programBytes}});
+    auto exit = start(setup);
+    const GuiDriver shown(kPage);
+    ASSERT_TRUE(shown.wait("VelmoraHtmlViewer#1"));
+    ASSERT_TRUE(shown.clickAt("VelmoraHtmlViewer#1", 12, 10));
+    const GuiDriver started("Velmora-Link-Test");
+    ASSERT_TRUE(started.wait("", 20)) << "the link did not start its program";
+    ASSERT_TRUE(started.close());
+    // The refresh loads the second page and its title becomes the page's caption.
+    const GuiDriver refreshed("Pages Sample - Second");
+    ASSERT_TRUE(refreshed.wait("Next >", 20));
+    ASSERT_TRUE(refreshed.click("Next >"));
+    EXPECT_EQ(exit.get(), 0);
+    EXPECT_EQ(readFile(setup.path("result.txt")), "NEXT");
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 //   close TITLE                      the Close command (what Alt+F4 sends)
 //   rect TITLE                       left top width height of the window
 //   listclick TITLE LIST ROW [double]  clicks (or double-clicks) a list box's ROW-th row (0-based)
+//   clickat TITLE CONTROL X Y        clicks a control at a point of its client area
 //   menu TITLE TREE NODE ITEM        selects the NODE-th visible node (1-based) of a tree view,
 //                                    opens its context menu with the menu key and chooses the
 //                                    ITEM-th entry (1-based) with the arrow keys and Enter
@@ -244,6 +245,13 @@ int run(const std::vector<std::string>& a) {
         }
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(list, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    } else if (command == "clickat") {
+        HWND target = control(window(title, arg(2)), arg(2));
+        const LPARAM at = MAKELPARAM(std::atoi(arg(3).c_str()), std::atoi(arg(4).c_str()));
+        PostMessageA(target, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        PostMessageA(target, WM_LBUTTONUP, 0, at);
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(target, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
     } else if (command == "menu") {
         HWND tree = control(window(title, arg(2)), arg(2));
         const int node = std::atoi(arg(3).c_str());
