@@ -10,48 +10,17 @@
 
 #include "archive/archive.h"
 #include "archive/entry_path.h"
-#include "common/crc32.h"
 #include "common/kel_error.h"
+#include "fuzz_7z_input.h"
 
 using namespace velmora::kel;
 
-namespace {
-
-std::uint64_t le64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-void putLe32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-// Makes the start header and next header checksums match the (mutated) bytes.
-void fixChecksums(std::vector<std::uint8_t>& a) {
-    if (a.size() < 32) return;
-    const std::uint64_t offset = le64(&a[12]), size = le64(&a[20]);
-    if (offset < a.size() - 32 && size <= a.size() - 32 - offset)
-        putLe32(&a[28], crc32(&a[32 + offset], static_cast<std::size_t>(size)));
-    putLe32(&a[8], crc32(&a[12], 20));
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
-    std::vector<std::uint8_t> bytes(input, input + size);
-    if (size > 0 && (input[size - 1] & 1)) fixChecksums(bytes);
+    const std::vector<std::uint8_t> bytes = velmora::fuzz::archiveBytes(input, size);
     const std::uint8_t* data = bytes.data();
-    ReadLimits limits;
-    limits.maxWindow = 1u << 24;
-    limits.maxHeaderSize = 1u << 20;
-    limits.maxKeyCyclesPower = 19;
-    int offered = 0;
-    PasswordChain passwords([&]() -> std::optional<std::u16string> {
-        if (offered++ < 2) return std::u16string(offered == 1 ? u"secret" : u"wrong");
-        return std::nullopt;
-    });
+    PasswordChain passwords(velmora::fuzz::fuzzPasswords());
     try {
-        SevenZipArchive archive(std::make_shared<MemorySource>(data, size), passwords, limits);
+        SevenZipArchive archive(std::make_shared<MemorySource>(data, size), passwords, velmora::fuzz::fuzzLimits());
         for (const ArchiveEntry& e : archive.entries()) {
             try {
                 safeRelativePath(e.name);

@@ -10,7 +10,8 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive.h"
@@ -27,20 +28,35 @@ namespace {
 
 std::atomic<int> lastError{0};
 
+// The entries' paths as ANSI text with '\\' between folders, all in one buffer (archives may
+// hold millions of entries), each ended by a zero.
+class ListedTexts {
+public:
+    explicit ListedTexts(const std::vector<ArchiveEntry>& entries) : starts_(entries.size() + 1) {
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            text_ += text::fromUtf16(entries[i].name);
+            text_ += '\0';
+            starts_[i + 1] = text_.size();
+        }
+        std::replace(text_.begin(), text_.end(), '/', '\\');
+    }
+    const char* c_str(std::size_t i) const { return text_.data() + starts_[i]; }
+    std::string_view operator[](std::size_t i) const { return {c_str(i), starts_[i + 1] - starts_[i] - 1}; }
+    std::size_t size() const { return starts_.size() - 1; }
+
+private:
+    std::string text_;
+    std::vector<std::size_t> starts_;
+};
+
 // A listing handed out by OpenListArchive: the records and the texts they point to.
 struct Listing {
-    std::vector<std::string> paths;
+    ListedTexts paths;
     std::vector<KelListEntry> records;
 };
 
 std::mutex listingsLock;
 std::map<intptr_t, std::unique_ptr<Listing>> listings;
-
-std::string ansiPath(const std::u16string& name) {
-    std::string path = text::fromUtf16(name);
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
 
 // The password argument first, then whatever the callback offers.
 PasswordSupplier makeSupplier(const char* password, KelPasswordCallback callback) {
@@ -82,36 +98,70 @@ void check(bool ok) {
     if (!ok) fail(ErrorCode::InvalidArgument, "invalid argument");
 }
 
-// The entries a file list names; every entry of the archive for a null list.
-std::vector<std::size_t> selectEntries(const SevenZipArchive& archive, const KelFileList* files) {
-    const auto& entries = archive.entries();
+// The entries a file list names; every entry of the archive for a null list. A list holds
+// the ANSI texts the listing gave, and several entries may share one text (names outside the
+// code page turn into '?' or a look-alike). The n-th time a text appears in the list selects
+// the n-th entry listed under it, so a caller passing the listing back gets every entry once;
+// the files are then written under their stored UTF-16 names. A text with '*' or '?' that is
+// no listed path is a wildcard, which the library refuses.
+class EntryFinder {
+public:
+    explicit EntryFinder(const ListedTexts& texts) : texts_(texts), exact_(texts.size()), folded_(texts.size()) {
+        for (std::uint32_t i = 0; i < texts.size(); ++i) exact_.order[i] = folded_.order[i] = i;
+        std::stable_sort(exact_.order.begin(), exact_.order.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return texts_[a] < texts_[b]; });
+        std::stable_sort(folded_.order.begin(), folded_.order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return text::compareIgnoreCase(texts_[a], texts_[b]) < 0;
+        });
+    }
+
+    // The entry the text names next; nothing when no entry lists under it.
+    std::optional<std::size_t> find(std::string_view path) {
+        if (auto i = take(exact_, path, [](std::string_view a, std::string_view b) { return a < b; })) return i;
+        if (path.find_first_of("*?") != std::string_view::npos) fail(ErrorCode::IllegalPath, "wildcards are not supported");
+        return take(folded_, path, [](std::string_view a, std::string_view b) { return text::compareIgnoreCase(a, b) < 0; });
+    }
+
+private:
+    // Entries sorted by their text (ties in listing order), and for the first of each run of
+    // equal texts how often the list named that text so far.
+    struct Index {
+        explicit Index(std::size_t n) : order(n), used(n, 0) {}
+        std::vector<std::uint32_t> order, used;
+    };
+
+    template <typename Less>
+    std::optional<std::size_t> take(Index& index, std::string_view path, Less less) {
+        const auto lo = std::lower_bound(index.order.begin(), index.order.end(), path,
+                                         [&](std::uint32_t e, std::string_view p) { return less(texts_[e], p); });
+        const auto hi = std::upper_bound(lo, index.order.end(), path,
+                                         [&](std::string_view p, std::uint32_t e) { return less(p, texts_[e]); });
+        if (lo == hi) return std::nullopt;
+        const std::size_t run = static_cast<std::size_t>(lo - index.order.begin());
+        const std::size_t k = std::min<std::size_t>(index.used[run]++, static_cast<std::size_t>(hi - lo) - 1);
+        return *(lo + static_cast<std::ptrdiff_t>(k));
+    }
+
+    const ListedTexts& texts_;
+    Index exact_, folded_;
+};
+
+std::vector<std::size_t> selectEntries(const ListedTexts& texts, const KelFileList* files) {
     std::vector<std::size_t> selected;
     if (files == nullptr) {
-        for (std::size_t i = 0; i < entries.size(); ++i) selected.push_back(i);
+        for (std::size_t i = 0; i < texts.size(); ++i) selected.push_back(i);
         return selected;
     }
     check(files->count == 0 || files->paths != nullptr);
-    std::unordered_map<std::string, std::size_t, text::IgnoreCaseHash, text::IgnoreCaseEqual> byPath;
-    std::unordered_map<std::string, std::size_t> exact;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string path = ansiPath(entries[i].name);
-        exact.emplace(path, i);
-        byPath.emplace(path, i);
-    }
+    EntryFinder finder(texts);
     for (std::uint32_t k = 0; k < files->count; ++k) {
         const char* p = files->paths[k];
-        if (p == nullptr || *p == '\0' || std::strpbrk(p, "*?") != nullptr)
-            fail(ErrorCode::IllegalPath, "illegal path in the file list");
+        if (p == nullptr || *p == '\0') fail(ErrorCode::IllegalPath, "illegal path in the file list");
         std::string path(p);
         std::replace(path.begin(), path.end(), '/', '\\');
-        auto it = exact.find(path);
-        if (it != exact.end()) {
-            selected.push_back(it->second);
-            continue;
-        }
-        auto folded = byPath.find(path);
-        if (folded == byPath.end()) fail(ErrorCode::IllegalPath, "a file list entry is not in the archive");
-        selected.push_back(folded->second);
+        const std::optional<std::size_t> entry = finder.find(path);
+        if (!entry) fail(ErrorCode::IllegalPath, "a file list entry is not in the archive");
+        selected.push_back(*entry);
     }
     return selected;
 }
@@ -143,13 +193,11 @@ extern "C" intptr_t KEL_CALL OpenListArchive(const char* archivePath, int32_t, K
             SevenZipArchive archive(openFileSource(archivePath), passwords);
             const auto& list = archive.entries();
             if (list.size() > 0x7FFFFFFF) fail(ErrorCode::LimitExceeded, "too many entries");
-            auto listing = std::make_unique<Listing>();
-            listing->paths.reserve(list.size());
+            auto listing = std::make_unique<Listing>(Listing{ListedTexts(list), {}});
             listing->records.resize(list.size());
             std::vector<bool> folderSeen(archive.folders().size());
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const ArchiveEntry& e = list[i];
-                listing->paths.push_back(ansiPath(e.name));
                 KelListEntry& r = listing->records[i];
                 std::memset(&r, 0, sizeof r);
                 r.size = e.size;
@@ -170,7 +218,7 @@ extern "C" intptr_t KEL_CALL OpenListArchive(const char* archivePath, int32_t, K
                 r.attributes = e.attributes.value_or(e.isDirectory ? 0x10u : 0u);
                 if (e.isDirectory) r.attributes |= 0x10u;
             }
-            for (std::size_t i = 0; i < list.size(); ++i) listing->records[i].path = listing->paths[i].c_str();
+            for (std::size_t i = 0; i < list.size(); ++i) listing->records[i].path = listing->paths.c_str(i);
             *entries = listing->records.data();
             *count = static_cast<int32_t>(list.size());
             const intptr_t handle = reinterpret_cast<intptr_t>(listing.get());
@@ -202,19 +250,15 @@ extern "C" int32_t KEL_CALL ExtractArchive(const char* archivePath, int32_t, con
             check(pathMode == KEL_PATHS_FULL || pathMode == KEL_PATHS_NONE);
             PasswordChain passwords(makeSupplier(password, passwordCallback));
             SevenZipArchive archive(openFileSource(archivePath), passwords);
-            const std::vector<std::size_t> selected = selectEntries(archive, files);
             const auto& entries = archive.entries();
-            std::vector<std::string> paths(entries.size());
-            auto pathOf = [&](std::size_t i) -> const std::string& {
-                if (paths[i].empty()) paths[i] = ansiPath(entries[i].name);
-                return paths[i];
-            };
+            const ListedTexts paths(entries);
+            const std::vector<std::size_t> selected = selectEntries(paths, files);
 
             std::unique_ptr<OutputTarget> target = makeFolderTarget(outputFolder);
             ExtractCallbacks callbacks;
             if (progressCallback)
                 callbacks.progress = [&](std::size_t entry, std::uint64_t done, std::uint64_t total) {
-                    return progressCallback(pathOf(entry).c_str(), done, total) != 0;
+                    return progressCallback(paths.c_str(entry), done, total) != 0;
                 };
             callbacks.overwrite = [&](std::size_t entry, const ExistingFile& existing) {
                 if (!overwriteCallback) return OverwriteChoice::Skip;
@@ -222,16 +266,16 @@ extern "C" int32_t KEL_CALL ExtractArchive(const char* archivePath, int32_t, con
                 const std::uint64_t newTime = e.modified.value_or(0), oldTime = existing.modified.value_or(0);
                 std::string existingPath = outputFolder;
                 if (!existingPath.empty() && existingPath.back() != '\\' && existingPath.back() != '/') existingPath += '\\';
-                const std::string& inArchive = pathOf(entry);
+                const std::string_view inArchive = paths[entry];
                 existingPath += pathMode == KEL_PATHS_NONE ? inArchive.substr(inArchive.find_last_of('\\') + 1) : inArchive;
                 return overwriteChoice(overwriteCallback(
                     existingPath.c_str(), static_cast<uint32_t>(existing.size), static_cast<uint32_t>(existing.size >> 32),
-                    static_cast<uint32_t>(oldTime), static_cast<uint32_t>(oldTime >> 32), pathOf(entry).c_str(),
+                    static_cast<uint32_t>(oldTime), static_cast<uint32_t>(oldTime >> 32), paths.c_str(entry),
                     static_cast<uint32_t>(e.size), static_cast<uint32_t>(e.size >> 32), static_cast<uint32_t>(newTime),
                     static_cast<uint32_t>(newTime >> 32)));
             };
             callbacks.entryFailed = [&](std::size_t entry, ErrorCode code) {
-                return entryErrorCallback && entryErrorCallback(pathOf(entry).c_str(), static_cast<int32_t>(code)) == 1;
+                return entryErrorCallback && entryErrorCallback(paths.c_str(entry), static_cast<int32_t>(code)) == 1;
             };
             const ErrorCode result = extractEntries(archive, selected, pathMode == KEL_PATHS_FULL, *target, passwords, callbacks);
             if (result != ErrorCode::None) fail(result, "extraction failed");

@@ -286,36 +286,31 @@ StreamsInfo readStreamsInfo(Reader& r) {
     return s;
 }
 
-std::vector<std::u16string> readNames(Reader& r, std::size_t files) {
+// The names item: the UTF-16 names into one buffer, each entry's name a view of it.
+void readNames(Reader& r, std::vector<char16_t>& buffer, std::vector<ArchiveEntry>& entries) {
     if (r.byte() != 0) fail(ErrorCode::UnsupportedMethod, "external names are not supported");
     const std::size_t bytes = r.remaining();
     if (bytes % 2 != 0) corrupt("invalid file names");
     const std::uint8_t* p = r.take(bytes);
-    std::vector<std::u16string> names;
-    names.reserve(files);
-    std::u16string name;
-    for (std::size_t i = 0; i < bytes; i += 2) {
-        const char16_t c = static_cast<char16_t>(p[i] | (p[i + 1] << 8));
-        if (c != 0) {
-            name.push_back(c);
-            continue;
-        }
-        if (names.size() == files) corrupt("invalid file names");
-        names.push_back(std::move(name));
-        name.clear();
+    buffer.resize(bytes / 2);
+    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+    std::size_t entry = 0, start = 0;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        if (buffer[i] != 0) continue;
+        if (entry == entries.size()) corrupt("invalid file names");
+        entries[entry++].name = std::u16string_view(buffer.data() + start, i - start);
+        start = i + 1;
     }
-    if (names.size() != files || !name.empty()) corrupt("invalid file names");
-    return names;
+    if (entry != entries.size() || start != buffer.size()) corrupt("invalid file names");
 }
 
-template <typename T, typename ReadOne>
-std::vector<std::optional<T>> readOptionalValues(Reader& r, std::size_t files, ReadOne readOne) {
+// An item of optional values (times, attributes): store(i, value) for each defined one.
+template <typename ReadOne, typename Store>
+void readOptionalValues(Reader& r, std::size_t files, ReadOne readOne, Store store) {
     const std::vector<bool> defined = r.definedBits(files);
     if (r.byte() != 0) fail(ErrorCode::UnsupportedMethod, "external file properties are not supported");
-    std::vector<std::optional<T>> values(files);
     for (std::size_t i = 0; i < files; ++i)
-        if (defined[i]) values[i] = readOne(r);
-    return values;
+        if (defined[i]) store(i, readOne(r));
 }
 
 } // namespace
@@ -424,7 +419,8 @@ private:
     }
 
     std::vector<std::uint8_t> decodeAll(const Folder& folder, const std::u16string* password) {
-        ByteStreamPtr stream = decodeFolder(a_.source_, folder, a_.packOffsets_, a_.packSizes_, password, a_.limits_);
+        ByteStreamPtr stream = decodeFolder(a_.source_, folder, a_.packOffsets_, a_.packSizes_, password, a_.limits_,
+                                            *a_.keys_, {});
         const std::uint64_t size = folder.unpackSize();
         std::vector<std::uint8_t> out;
         while (out.size() < size) {  // grows with the data actually decoded
@@ -468,18 +464,20 @@ private:
         if (declared > s.subSizes.size() && declared > std::uint64_t(r.remaining()) * 8) corrupt("invalid file count");
         if (declared > a_.limits_.maxEntries) fail(ErrorCode::LimitExceeded, "the archive has too many entries");
         const std::size_t files = static_cast<std::size_t>(declared);
+        // The records are counted against the ceiling before they are made; names add theirs
+        // once their size is known.
+        if (declared * sizeof(ArchiveEntry) > a_.limits_.maxEntryTable)
+            fail(ErrorCode::LimitExceeded, "the archive's entry table is too large");
+        auto& entries = a_.entries_;
+        entries.assign(files, ArchiveEntry{});
 
         std::vector<bool> emptyStream(files, false), emptyFile, anti;
-        std::vector<std::u16string> names(files);
-        std::vector<std::optional<std::uint64_t>> created(files), accessed(files), modified(files);
-        std::vector<std::optional<std::uint32_t>> attributes(files);
         std::size_t emptyCount = 0;
         for (;;) {
             const std::uint64_t type = r.number();
             if (type == kEnd) break;
             const std::uint64_t size = r.number();
             Reader p(r.take(size), static_cast<std::size_t>(size));
-            auto u64 = [](Reader& x) { return x.u64(); };
             switch (type) {
             case kEmptyStream:
                 emptyStream = p.bits(files);
@@ -489,14 +487,20 @@ private:
                 break;
             case kEmptyFile: emptyFile = p.bits(emptyCount); break;
             case kAnti: anti = p.bits(emptyCount); break;
-            case kName: names = readNames(p, files); break;
-            case kCreated: created = readOptionalValues<std::uint64_t>(p, files, u64); break;
-            case kAccessed: accessed = readOptionalValues<std::uint64_t>(p, files, u64); break;
-            case kModified: modified = readOptionalValues<std::uint64_t>(p, files, u64); break;
-            case kAttributes:
-                attributes = readOptionalValues<std::uint32_t>(p, files, [](Reader& x) { return x.u32(); });
+            case kName:
+                if (files * sizeof(ArchiveEntry) + size > a_.limits_.maxEntryTable)
+                    fail(ErrorCode::LimitExceeded, "the archive's entry table is too large");
+                readNames(p, a_.names_, entries);
                 break;
-            default: break;  // kDummy padding and items this reader does not use
+            case kModified:
+                readOptionalValues(p, files, [](Reader& x) { return x.u64(); },
+                                   [&](std::size_t i, std::uint64_t v) { entries[i].modified = v; });
+                break;
+            case kAttributes:
+                readOptionalValues(p, files, [](Reader& x) { return x.u32(); },
+                                   [&](std::size_t i, std::uint32_t v) { entries[i].attributes = v; });
+                break;
+            default: break;  // creation and access times, kDummy padding: not used here
             }
         }
 
@@ -513,15 +517,9 @@ private:
         }
         if (files - emptyCount != s.subSizes.size()) corrupt("the number of files does not match the data");
 
-        a_.entries_.resize(files);
         std::size_t stream = 0, empty = 0;
         for (std::size_t i = 0; i < files; ++i) {
-            ArchiveEntry& e = a_.entries_[i];
-            e.name = std::move(names[i]);
-            e.created = created[i];
-            e.accessed = accessed[i];
-            e.modified = modified[i];
-            e.attributes = attributes[i];
+            ArchiveEntry& e = entries[i];
             if (!emptyStream[i]) {
                 e.hasStream = true;
                 e.size = s.subSizes[stream];
@@ -553,9 +551,10 @@ std::uint64_t SevenZipArchive::folderPackedSize(std::size_t folder) const {
     return size;
 }
 
-ByteStreamPtr SevenZipArchive::openFolder(std::size_t folder, const std::u16string* password) const {
+ByteStreamPtr SevenZipArchive::openFolder(std::size_t folder, const std::u16string* password,
+                                          const KeepGoing& keepGoing) const {
     if (folder >= folders_.size()) fail(ErrorCode::InvalidArgument, "no such folder");
-    return decodeFolder(source_, folders_[folder], packOffsets_, packSizes_, password, limits_);
+    return decodeFolder(source_, folders_[folder], packOffsets_, packSizes_, password, limits_, *keys_, keepGoing);
 }
 
 } // namespace velmora::kel

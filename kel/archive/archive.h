@@ -8,21 +8,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/archive_source.h"
 #include "common/byte_stream.h"
+#include "crypto/seven_zip_aes.h"
 
 namespace velmora::kel {
 
 // Ceilings on what an archive may make the reader allocate.
 struct ReadLimits {
     // Largest dictionary window; all windows of one folder together may exceed it by 64 MiB
-    // (the small call and jump streams beside a BCJ2 main stream).
+    // (the small call and jump streams beside a BCJ2 main stream), and the folder's
+    // probability tables and buffers may take 64 MiB more.
     std::uint64_t maxWindow = sizeof(void*) >= 8 ? (1ull << 30) + (1ull << 29) : (1ull << 29);
     std::uint64_t maxHeaderSize = 1ull << 28;
     unsigned maxKeyCyclesPower = 24;  // 2^24 SHA-256 rounds already take seconds
     std::uint64_t maxEntries = 1u << 22;
+    // The entry table (records and names) of the header.
+    std::uint64_t maxEntryTable = sizeof(void*) >= 8 ? (1ull << 30) : (1ull << 28);
 };
 
 struct Coder {
@@ -45,17 +50,18 @@ struct Folder {
     bool encrypted() const;
 };
 
+// One entry of the header, kept small: archives may hold millions of them.
 struct ArchiveEntry {
-    std::u16string name;                 // as stored: components separated by '/' or '\'
+    std::u16string_view name;            // as stored (in the archive's name buffer): components separated by '/' or '\'
     std::uint64_t size = 0;
+    std::uint64_t offsetInFolder = 0;    // with hasStream: where its bytes start in the folder
+    std::optional<std::uint64_t> modified;  // FILETIME
+    std::optional<std::uint32_t> crc;
+    std::optional<std::uint32_t> attributes;
+    std::uint32_t folder = 0;            // with hasStream: its folder
     bool isDirectory = false;
     bool hasStream = false;              // false for directories and empty files
     bool isAnti = false;
-    std::optional<std::uint32_t> crc;
-    std::optional<std::uint32_t> attributes;
-    std::optional<std::uint64_t> modified, created, accessed;  // FILETIME values
-    std::uint32_t folder = 0;            // with hasStream: its folder
-    std::uint64_t offsetInFolder = 0;    // with hasStream: where its bytes start in the folder
 };
 
 // Supplies passwords in turn: the first candidate, then alternatives once a candidate failed.
@@ -87,6 +93,9 @@ public:
     // CannotOpen for something that is not a 7z archive or a header no password decrypts,
     // CorruptArchive for damaged or truncated headers.
     SevenZipArchive(std::shared_ptr<const ArchiveSource> source, PasswordChain& passwords, ReadLimits limits = {});
+    // Entries point into the archive's name buffer.
+    SevenZipArchive(const SevenZipArchive&) = delete;
+    SevenZipArchive& operator=(const SevenZipArchive&) = delete;
 
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
     const std::vector<Folder>& folders() const { return folders_; }
@@ -96,7 +105,10 @@ public:
 
     // The decoded main stream of a folder (exactly its unpack size, checked by the reader).
     // password: needed for folders with an AES coder; throws WrongPassword when it is null.
-    ByteStreamPtr openFolder(std::size_t folder, const std::u16string* password) const;
+    // keepGoing is asked during a long key derivation; false throws Cancelled.
+    ByteStreamPtr openFolder(std::size_t folder, const std::u16string* password, const KeepGoing& keepGoing = {}) const;
+    // The AES keys derived for this archive so far.
+    const AesKeyCache& keys() const { return *keys_; }
 
 private:
     std::shared_ptr<const ArchiveSource> source_;
@@ -105,7 +117,9 @@ private:
     std::vector<std::uint64_t> packSizes_;
     std::vector<Folder> folders_;
     std::vector<ArchiveEntry> entries_;
+    std::vector<char16_t> names_;  // every entry name, each ended by a zero
     bool headerEncrypted_ = false;
+    std::unique_ptr<AesKeyCache> keys_ = std::make_unique<AesKeyCache>();
 
     friend class HeaderParser;
 };

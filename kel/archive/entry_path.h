@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::kel {
@@ -10,9 +11,9 @@ namespace velmora::kel {
 using RelativePath = std::vector<std::u16string>;
 
 // Splits a stored name at '/' and '\'. Throws KelError(UnsafePath) for a name that is absolute
-// (leading separator, which covers UNC paths), carries a drive or stream (':'), climbs with
-// "..", or has a component Windows would shorten to nothing or to ".." (trailing dots and
-// blanks). Empty and "." components are dropped.
-RelativePath safeRelativePath(const std::u16string& name);
+// (leading separator, which covers UNC paths), carries a drive or stream (':'), or has a
+// component ending in a dot or blank (which covers "..") or naming a device (CON, PRN, AUX,
+// NUL, COM1-9, LPT1-9, with or without an extension). Empty and "." components are dropped.
+RelativePath safeRelativePath(std::u16string_view name);
 
 } // namespace velmora::kel

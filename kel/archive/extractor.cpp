@@ -1,11 +1,12 @@
-// The extraction procedure: check every path, make folders and empty files, then decode each
-// folder that holds a selected file once, from its start to its last selected file, writing
-// the selected byte ranges and skipping the others. An encrypted folder that fails before any
+// The extraction procedure: check every path and that every folder's coders are known, make
+// folders and empty files, then decode each folder that holds a selected file once, from its
+// start to its last selected file, writing the selected byte ranges and skipping the others. An encrypted folder that fails before any
 // of its data proved the password right is tried again with the next password offered.
 #include "archive/extractor.h"
 
 #include <algorithm>
 
+#include "archive/folder_decoder.h"
 #include "common/crc32.h"
 
 namespace velmora::kel {
@@ -32,6 +33,7 @@ public:
         // Files with data last, still in entry order: each folder's files are then adjacent.
         std::stable_partition(items.begin(), items.end(), [&](const Item& item) { return !entries[item.entry].hasStream; });
         try {
+            if (refuseUnsupported(items)) return firstError_;
             for (Item& item : items) {
                 const ArchiveEntry& e = entries[item.entry];
                 if (e.isAnti || !e.isDirectory) continue;
@@ -67,6 +69,25 @@ public:
     }
 
 private:
+    // An extraction holding a file of a folder this reader cannot decode would fail anyway:
+    // it reports those files and stops before any folder or file is made.
+    bool refuseUnsupported(const std::vector<Item>& items) {
+        const auto& entries = archive_.entries();
+        std::vector<std::optional<bool>> supported(archive_.folders().size());
+        bool refused = false;
+        for (const Item& item : items) {
+            const ArchiveEntry& e = entries[item.entry];
+            if (!e.hasStream) continue;
+            auto& known = supported[e.folder];
+            if (!known) known = folderSupported(archive_.folders()[e.folder]);
+            if (*known) continue;
+            refused = true;
+            if (firstError_ == ErrorCode::None) firstError_ = ErrorCode::UnsupportedMethod;
+            if (!callbacks_.entryFailed || !callbacks_.entryFailed(item.entry, ErrorCode::UnsupportedMethod)) break;
+        }
+        return refused;
+    }
+
     // Records a failure; the callback decides whether the others go on.
     void failed(std::size_t entry, ErrorCode code) {
         if (firstError_ == ErrorCode::None) firstError_ = code;
@@ -157,7 +178,11 @@ private:
         std::unique_ptr<OutputFile> out;
         const Item* writing = nullptr;
         try {
-            ByteStreamPtr stream = archive_.openFolder(folderIndex, password);
+            // A key derivation may take seconds: the progress callback may stop it.
+            const std::size_t first = items[begin].entry;
+            ByteStreamPtr stream = archive_.openFolder(folderIndex, password, [&] {
+                return !callbacks_.progress || callbacks_.progress(first, done_, total_);
+            });
             std::uint64_t pos = 0;
             for (std::size_t i = begin; i < end; ++i) {
                 Item& item = items[i];
@@ -237,6 +262,10 @@ private:
             if (out) {
                 out.reset();
                 target_.removeFile(writing->path);
+            }
+            if (err.code() == ErrorCode::Cancelled) {
+                if (firstError_ == ErrorCode::None) firstError_ = ErrorCode::Cancelled;
+                throw Cancelled{};
             }
             if (err.code() == ErrorCode::LimitExceeded || err.code() == ErrorCode::UnsupportedMethod) {
                 for (std::size_t i = begin; i < end; ++i)

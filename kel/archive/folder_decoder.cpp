@@ -12,12 +12,14 @@
 #include "codec/lzma2_decoder.h"
 #include "codec/lzma_decoder.h"
 #include "common/kel_error.h"
-#include "crypto/seven_zip_aes.h"
 
 namespace velmora::kel {
 namespace {
 
 constexpr std::uint32_t kMaxStreams = 64;
+// A folder's windows together may exceed the largest dictionary by this much (the small call
+// and jump streams beside a BCJ2 main stream); its tables and buffers may take as much again.
+constexpr std::uint64_t kMemoryBesideWindow = 1u << 26;
 
 // A pack stream: a byte range of the archive.
 class PackStream : public ByteStream {
@@ -63,14 +65,10 @@ struct GraphBuilder {
     const std::vector<std::uint64_t>& packSizes;
     const std::u16string* password;
     const ReadLimits& limits;
+    AesKeyCache& keys;
+    const KeepGoing& keepGoing;
     std::vector<std::uint32_t> firstIn, firstOut;  // first in/out stream index of each coder
     std::vector<bool> outUsed;
-    std::uint64_t windows = 0;  // dictionary bytes of the coders built so far
-
-    void reserveWindow(std::uint64_t size) {
-        windows += size;
-        if (windows > limits.maxWindow + (1u << 26)) fail(ErrorCode::LimitExceeded, "the folder needs too much memory");
-    }
 
     ByteStreamPtr inStream(std::uint32_t in) {
         for (const auto& [boundIn, boundOut] : folder.bindPairs)
@@ -111,12 +109,10 @@ struct GraphBuilder {
             return std::make_unique<LimitStream>(std::move(inputs[0]), unpackSize);
         case method::Lzma:
             expectInputs(1);
-            reserveWindow(lzmaWindowSize(parseLzmaProperties(props, propsSize).dictionarySize, unpackSize, limits.maxWindow));
             return std::make_unique<LzmaStream>(std::move(inputs[0]), props, propsSize, unpackSize, limits.maxWindow);
         case method::Lzma2:
             expectInputs(1);
             if (propsSize < 1) corrupt("LZMA2 properties are missing");
-            reserveWindow(lzmaWindowSize(lzma2DictionarySize(props[0]), unpackSize, limits.maxWindow));
             return std::make_unique<Lzma2Stream>(std::move(inputs[0]), props, propsSize, unpackSize, limits.maxWindow);
         case method::Bcj:
         case method::X86: return branch(BranchKind::X86);
@@ -147,7 +143,7 @@ struct GraphBuilder {
             expectInputs(1);
             if (password == nullptr) fail(ErrorCode::WrongPassword, "a password is needed");
             const AesCoderProperties p = parseAesProperties(props, propsSize);
-            return std::make_unique<AesDecryptStream>(std::move(inputs[0]), deriveAesKey(p, *password, limits.maxKeyCyclesPower), p.iv);
+            return std::make_unique<AesDecryptStream>(std::move(inputs[0]), keys.key(p, *password, limits.maxKeyCyclesPower, keepGoing), p.iv);
         }
         default: fail(ErrorCode::UnsupportedMethod, "unsupported compression method");
         }
@@ -158,6 +154,56 @@ struct GraphBuilder {
 
 bool Folder::encrypted() const {
     return std::any_of(coders.begin(), coders.end(), [](const Coder& c) { return c.methodId == method::Aes; });
+}
+
+FolderMemory folderMemory(const Folder& folder, const ReadLimits& limits) {
+    constexpr std::uint64_t kBuffer = (1u << 16) + 64;  // a coder's input or output buffer
+    // Probability tables of the LZMA symbol decoder: 1846 fixed ones and 0x300 per literal context.
+    auto lzmaTables = [](unsigned lc, unsigned lp) { return 2 * (1846 + (std::uint64_t(0x300) << (lc + lp))); };
+    FolderMemory m;
+    std::uint32_t out = 0;
+    for (const Coder& c : folder.coders) {
+        const std::uint64_t unpackSize = out < folder.unpackSizes.size() ? folder.unpackSizes[out] : 0;
+        out += c.outStreams;
+        const std::uint8_t* props = c.props.data();
+        switch (c.methodId) {
+        case method::Copy: break;
+        case method::Lzma: {
+            const LzmaProperties p = parseLzmaProperties(props, c.props.size());
+            m.windows += lzmaWindowSize(p.dictionarySize, unpackSize, limits.maxWindow);
+            m.other += lzmaTables(p.lc, p.lp) + kBuffer;
+            break;
+        }
+        case method::Lzma2:
+            if (c.props.empty()) corrupt("LZMA2 properties are missing");
+            m.windows += lzmaWindowSize(lzma2DictionarySize(props[0]), unpackSize, limits.maxWindow);
+            m.other += lzmaTables(4, 0) + 2 * kBuffer;
+            break;
+        case method::Bcj2: m.other += 4 * kBuffer; break;
+        case method::BZip2: m.other += 900000 * 4 + 2 * kBuffer; break;  // the block and its sort vector
+        case method::Deflate:
+        case method::Deflate64: m.other += 6 * kBuffer; break;  // window, input and code tables
+        default: m.other += kBuffer; break;
+        }
+    }
+    if (m.windows > limits.maxWindow + kMemoryBesideWindow || m.other > kMemoryBesideWindow)
+        fail(ErrorCode::LimitExceeded, "the folder needs too much memory");
+    return m;
+}
+
+bool folderSupported(const Folder& folder) {
+    return std::all_of(folder.coders.begin(), folder.coders.end(), [](const Coder& c) {
+        if (c.outStreams != 1) return false;
+        switch (c.methodId) {
+        case method::Bcj2: return c.inStreams == 4;
+        case method::Copy: case method::Delta: case method::X86: case method::PowerPc: case method::Arm:
+        case method::ArmThumb: case method::Sparc: case method::Arm64: case method::Lzma2: case method::Lzma:
+        case method::Bcj: case method::PowerPcLong: case method::ArmLong: case method::ArmThumbLong:
+        case method::SparcLong: case method::Deflate: case method::Deflate64: case method::BZip2: case method::Aes:
+            return c.inStreams == 1;
+        default: return false;
+        }
+    });
 }
 
 void validateFolder(Folder& folder) {
@@ -186,8 +232,10 @@ void validateFolder(Folder& folder) {
 
 ByteStreamPtr decodeFolder(const std::shared_ptr<const ArchiveSource>& source, const Folder& folder,
                            const std::vector<std::uint64_t>& packOffsets, const std::vector<std::uint64_t>& packSizes,
-                           const std::u16string* password, const ReadLimits& limits) {
-    GraphBuilder g{source, folder, packOffsets, packSizes, password, limits, {}, {}, {}, 0};
+                           const std::u16string* password, const ReadLimits& limits, AesKeyCache& keys,
+                           const KeepGoing& keepGoing) {
+    folderMemory(folder, limits);
+    GraphBuilder g{source, folder, packOffsets, packSizes, password, limits, keys, keepGoing, {}, {}, {}};
     std::uint32_t in = 0, out = 0;
     for (const Coder& c : folder.coders) {
         g.firstIn.push_back(in);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "crypto/seven_zip_aes.h"
 
 namespace velmora::kel {
 
@@ -18,10 +19,26 @@ constexpr std::uint64_t Copy = 0x00, Delta = 0x03, X86 = 0x04, PowerPc = 0x05, A
                         Deflate64 = 0x040109, BZip2 = 0x040202, Aes = 0x06F10701;
 } // namespace method
 
-// The folder's main output stream. packOffsets/packSizes describe the archive's pack streams.
+// Whether every coder of a validated folder is one this reader can build (known method, the
+// method's stream counts), so that an extraction can refuse it before writing anything.
+bool folderSupported(const Folder& folder);
+
+// Bytes decoding a folder takes: its coders' windows, and their probability tables and buffers.
+struct FolderMemory {
+    std::uint64_t windows = 0, other = 0;
+    std::uint64_t total() const { return windows + other; }
+};
+
+// The memory a folder needs, checked before any of it is allocated. Throws LimitExceeded when
+// a dictionary, all windows together or the rest exceed what ReadLimits allows.
+FolderMemory folderMemory(const Folder& folder, const ReadLimits& limits);
+
+// The folder's main output stream. packOffsets/packSizes describe the archive's pack streams;
+// keys holds the archive's derived AES keys; keepGoing is asked during a key derivation.
 ByteStreamPtr decodeFolder(const std::shared_ptr<const ArchiveSource>& source, const Folder& folder,
                            const std::vector<std::uint64_t>& packOffsets, const std::vector<std::uint64_t>& packSizes,
-                           const std::u16string* password, const ReadLimits& limits);
+                           const std::u16string* password, const ReadLimits& limits, AesKeyCache& keys,
+                           const KeepGoing& keepGoing);
 
 // Checks the coder graph of a folder read from a header (counts, indexes, one main output,
 // no stream bound twice) and sets its main output stream.

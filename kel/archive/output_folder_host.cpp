@@ -1,5 +1,6 @@
-// OutputTarget on the host: POSIX calls below a root folder, names converted to UTF-8. An
-// existing symbolic link is replaced, never written through.
+// OutputTarget on the host: POSIX calls below a root folder, names converted to UTF-8. A
+// symbolic link already present below the root is never followed: meeting one as a folder or
+// file of an entry fails the entry as unsafe, since writing through it could land anywhere.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,10 +25,26 @@ timespec toTimespec(std::uint64_t fileTime) {
     return t;
 }
 
-void makeFolder(const std::string& path) {
+[[noreturn]] void linkMet(const std::string& path) {
+    fail(ErrorCode::UnsafePath, std::string("a symbolic link stands in the way: ").append(path));
+}
+
+// The output folder and its parents: links there are the user's choice and are followed.
+void makeRootFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0755) == 0) return;
     struct stat st {};
     if (errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+    fail(ErrorCode::WriteFailed, std::string("cannot create folder ").append(path));
+}
+
+// A folder below the output folder: an existing one must be a real folder.
+void makeInnerFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0755) == 0) return;
+    struct stat st {};
+    if (errno == EEXIST && ::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) linkMet(path);
+        if (S_ISDIR(st.st_mode)) return;
+    }
     fail(ErrorCode::WriteFailed, std::string("cannot create folder ").append(path));
 }
 
@@ -85,8 +102,9 @@ public:
         makeParents(path, path.size() - 1);
         const std::string full = join(path);
         struct stat st {};
-        if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(full.c_str());
+        if (::lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) linkMet(full);
         const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == ELOOP) linkMet(full);
         if (fd < 0) fail(ErrorCode::WriteFailed, std::string("cannot create ").append(full));
         return std::make_unique<HostFile>(fd, full);
     }
@@ -114,15 +132,15 @@ private:
             for (std::size_t at = 1; (at = root_.find('/', at)) != std::string::npos; ++at) {
                 struct stat st {};
                 const std::string part = root_.substr(0, at);
-                if (::stat(part.c_str(), &st) != 0) makeFolder(part);
+                if (::stat(part.c_str(), &st) != 0) makeRootFolder(part);
             }
-            makeFolder(root_);
+            makeRootFolder(root_);
             rootMade_ = true;
         }
         for (std::size_t i = 1; i <= count; ++i) {
             std::string folder = join(path, i);
             if (made_.count(folder)) continue;
-            makeFolder(folder);
+            makeInnerFolder(folder);
             made_.insert(std::move(folder));
         }
     }

@@ -1,6 +1,8 @@
 // OutputTarget on Windows: wide-character calls on "\\?\" paths below the output folder, so
 // long paths and names outside the ANSI code page work, and no path normalisation can move a
-// checked component elsewhere.
+// checked component elsewhere. A reparse point (symbolic link, junction, mount point) already
+// present below the output folder is never followed: meeting one as a folder or file of an
+// entry fails the entry as unsafe, since writing through it could land anywhere.
 #include <windows.h>
 
 #include <unordered_set>
@@ -28,9 +30,22 @@ FILETIME toFileTime(std::uint64_t v) {
     return t;
 }
 
-void makeFolder(const std::wstring& path) {
+[[noreturn]] void reparsePointMet() { fail(ErrorCode::UnsafePath, "a link or junction stands in the way"); }
+
+// The output folder and its parents: links there are the user's choice and are followed.
+void makeRootFolder(const std::wstring& path) {
     if (CreateDirectoryW(path.c_str(), nullptr)) return;
     const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
+    fail(ErrorCode::WriteFailed, "cannot create a folder");
+}
+
+// A folder below the output folder: an existing one must be a real folder. The attributes of
+// a link are its own, so a junction shows FILE_ATTRIBUTE_REPARSE_POINT here.
+void makeInnerFolder(const std::wstring& path) {
+    if (CreateDirectoryW(path.c_str(), nullptr)) return;
+    const DWORD attrs = GetFileAttributesW(path.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_REPARSE_POINT)) reparsePointMet();
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_DIRECTORY)) return;
     fail(ErrorCode::WriteFailed, "cannot create a folder");
 }
@@ -104,11 +119,17 @@ public:
         const std::wstring full = join(path);
         // A read-only, hidden or system file would refuse to be replaced.
         const DWORD old = GetFileAttributesW(full.c_str());
+        if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_REPARSE_POINT)) reparsePointMet();
         if (old != INVALID_FILE_ATTRIBUTES && (old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
             SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Opening the reparse point itself: a link placed after the check is not followed.
+        HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (h == INVALID_HANDLE_VALUE) fail(ErrorCode::WriteFailed, "cannot create a file");
-        return std::make_unique<WinFile>(h, full);
+        auto file = std::make_unique<WinFile>(h, full);
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) reparsePointMet();
+        return file;
     }
 
     void removeFile(const RelativePath& path) noexcept override {
@@ -147,14 +168,14 @@ private:
             // The root and its missing parents, skipping the "\\?\" or "\\?\UNC\server\share" part.
             std::size_t start = root_.rfind(L"\\\\?\\UNC\\", 0) == 0 ? root_.find(L'\\', root_.find(L'\\', 8) + 1) : 7;
             for (std::size_t at = start; at != std::wstring::npos && at < root_.size(); at = root_.find(L'\\', at + 1))
-                if (GetFileAttributesW(root_.substr(0, at).c_str()) == INVALID_FILE_ATTRIBUTES) makeFolder(root_.substr(0, at));
-            makeFolder(root_);
+                if (GetFileAttributesW(root_.substr(0, at).c_str()) == INVALID_FILE_ATTRIBUTES) makeRootFolder(root_.substr(0, at));
+            makeRootFolder(root_);
             rootMade_ = true;
         }
         for (std::size_t i = 1; i <= count; ++i) {
             std::wstring folder = join(path, i);
             if (made_.count(folder)) continue;
-            makeFolder(folder);
+            makeInnerFolder(folder);
             made_.insert(std::move(folder));
         }
     }

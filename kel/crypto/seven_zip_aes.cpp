@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 
 #include "common/kel_error.h"
 #include "crypto/aes256.h"
@@ -27,13 +26,23 @@ AesCoderProperties parseAesProperties(const std::uint8_t* props, std::size_t siz
     return p;
 }
 
-std::array<std::uint8_t, 32> deriveAesKey(const AesCoderProperties& props, const std::u16string& password,
-                                          unsigned maxCyclesPower) {
-    std::vector<std::uint8_t> pw;
-    for (char16_t c : password) {
-        pw.push_back(static_cast<std::uint8_t>(c));
-        pw.push_back(static_cast<std::uint8_t>(c >> 8));
+namespace {
+
+std::vector<std::uint8_t> utf16le(const std::u16string& text) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<std::uint8_t>(c));
+        bytes.push_back(static_cast<std::uint8_t>(c >> 8));
     }
+    return bytes;
+}
+
+} // namespace
+
+std::array<std::uint8_t, 32> deriveAesKey(const AesCoderProperties& props, const std::u16string& password,
+                                          unsigned maxCyclesPower, const KeepGoing& keepGoing) {
+    const std::vector<std::uint8_t> pw = utf16le(password);
     std::array<std::uint8_t, 32> key{};
     if (props.cyclesPower == 0x3F) {
         std::vector<std::uint8_t> raw = props.salt;
@@ -43,23 +52,6 @@ std::array<std::uint8_t, 32> deriveAesKey(const AesCoderProperties& props, const
     }
     if (props.cyclesPower > maxCyclesPower) fail(ErrorCode::UnsupportedMethod, "AES key derivation is too costly");
 
-    // The last few derivations, newest first: folders repeat the same salt, and a wrong and a
-    // right password may take turns.
-    struct Cached {
-        std::vector<std::uint8_t> input;
-        std::array<std::uint8_t, 32> key;
-    };
-    static std::mutex cacheLock;
-    static std::vector<Cached> cache;
-    std::vector<std::uint8_t> cacheInput(props.salt);
-    cacheInput.push_back(static_cast<std::uint8_t>(props.cyclesPower));
-    cacheInput.insert(cacheInput.end(), pw.begin(), pw.end());
-    {
-        std::lock_guard<std::mutex> lock(cacheLock);
-        for (const Cached& c : cache)
-            if (c.input == cacheInput) return c.key;
-    }
-
     // One buffer of salt, password and counter, hashed 2^n times with the counter stepping.
     std::vector<std::uint8_t> round(props.salt);
     round.insert(round.end(), pw.begin(), pw.end());
@@ -67,16 +59,40 @@ std::array<std::uint8_t, 32> deriveAesKey(const AesCoderProperties& props, const
     round.resize(counterAt + 8, 0);
     Sha256 sha;
     const std::uint64_t rounds = std::uint64_t(1) << props.cyclesPower;
+    constexpr std::uint64_t kAskEvery = 1u << 16;
     for (std::uint64_t i = 0; i < rounds; ++i) {
+        if (keepGoing && i % kAskEvery == kAskEvery - 1 && !keepGoing()) fail(ErrorCode::Cancelled, "cancelled");
         sha.update(round.data(), round.size());
         for (std::size_t k = counterAt; k < round.size() && ++round[k] == 0; ++k) {
         }
     }
     sha.finish(key.data());
-    std::lock_guard<std::mutex> lock(cacheLock);
-    cache.insert(cache.begin(), Cached{std::move(cacheInput), key});
-    if (cache.size() > 4) cache.pop_back();
     return key;
+}
+
+std::array<std::uint8_t, 32> AesKeyCache::key(const AesCoderProperties& props, const std::u16string& password,
+                                              unsigned maxCyclesPower, const KeepGoing& keepGoing) {
+    std::vector<std::uint8_t> id{static_cast<std::uint8_t>(props.salt.size())};
+    id.insert(id.end(), props.salt.begin(), props.salt.end());
+    id.push_back(static_cast<std::uint8_t>(props.cyclesPower));
+    const std::vector<std::uint8_t> pw = utf16le(password);
+    id.insert(id.end(), pw.begin(), pw.end());
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (auto it = keys_.find(id); it != keys_.end()) return it->second;
+    }
+    // Derived outside the lock: another thread may derive the same key meanwhile, which costs
+    // time but gives the same key.
+    const std::array<std::uint8_t, 32> key = deriveAesKey(props, password, maxCyclesPower, keepGoing);
+    std::lock_guard<std::mutex> lock(lock_);
+    ++derivations_;
+    keys_.emplace(std::move(id), key);
+    return key;
+}
+
+std::size_t AesKeyCache::derivations() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return derivations_;
 }
 
 struct AesDecryptStream::State {

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,11 +22,29 @@ struct AesCoderProperties {
 
 AesCoderProperties parseAesProperties(const std::uint8_t* props, std::size_t size);
 
-// The 32-byte key for a password; the last derivation is remembered, since every folder of an
-// archive normally repeats the same salt and cycle count.
-// More than 2^maxCyclesPower rounds are refused as unsupported.
+// Asked now and then during long work; false stops it with ErrorCode::Cancelled.
+using KeepGoing = std::function<bool()>;
+
+// The 32-byte key for a password: SHA-256 over 2^cyclesPower rounds, keepGoing asked every
+// 65536 rounds. More than 2^maxCyclesPower rounds are refused as unsupported.
 std::array<std::uint8_t, 32> deriveAesKey(const AesCoderProperties& props, const std::u16string& password,
-                                          unsigned maxCyclesPower);
+                                          unsigned maxCyclesPower, const KeepGoing& keepGoing = {});
+
+// The keys derived while one archive is in use, by password, salt and round count: folders
+// repeat or rotate a few salts, the header usually shares the data's, and a wrong and a right
+// password may take turns. Each key is derived once. Safe to use from several threads.
+class AesKeyCache {
+public:
+    std::array<std::uint8_t, 32> key(const AesCoderProperties& props, const std::u16string& password,
+                                     unsigned maxCyclesPower, const KeepGoing& keepGoing = {});
+    // Keys derived so far (not taken from the cache).
+    std::size_t derivations() const;
+
+private:
+    mutable std::mutex lock_;
+    std::map<std::vector<std::uint8_t>, std::array<std::uint8_t, 32>> keys_;
+    std::size_t derivations_ = 0;
+};
 
 class AesDecryptStream : public ByteStream {
 public:

@@ -197,4 +197,20 @@ TEST_F(KelExports, EngineArchiveLibrary) {
     EXPECT_THROW(velmora::ArchiveLibrary::load((dir.path() / "nowhere").string()), std::runtime_error);
 }
 
+// Names outside the ANSI code page list as '?' texts or best-fit look-alikes ("\u0100b.txt" as
+// "Ab.txt"); the engine hands the listing back and every entry is written under its own name.
+TEST_F(KelExports, EngineExtractsNamesOutsideTheCodePage) {
+    const std::vector<StoredFile> files = {
+        {u"\u65E5\u672C.txt", "nihon"}, {u"\u4E2D\u56FD.txt", "chuugoku"}, {u"Ab.txt", "plain"}, {u"\u0100b.txt", "macron"},
+    };
+    writeFile(dir.path() / "names.7z", storedArchive(files));
+    const auto library = velmora::ArchiveLibrary::load(exeFolder());
+    const auto result = library.extract(dir / "names.7z", dir / "names", "", true);
+    ASSERT_TRUE(result.success) << result.errorText;
+    for (const StoredFile& f : files) {
+        const std::wstring name(f.name.begin(), f.name.end());
+        EXPECT_EQ(readFile(dir.path() / L"names" / name), f.data) << f.data;
+    }
+}
+
 } // namespace

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "crypto/aes256.h"
+#include "crypto/seven_zip_aes.h"
 #include "crypto/sha256.h"
+#include "common/kel_error.h"
 #include "kel_test_support.h"
 
 using namespace velmora::kel;
@@ -73,6 +76,45 @@ TEST(KelCrypto, CbcMatchesBlockByBlockDecryption) {
     aesCbcDecrypt(aes, iv, reinterpret_cast<std::uint8_t*>(data.data()) + 16 * 21, 16 * 16);
     EXPECT_EQ(data, expected);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(iv), 16), kel_test::noise(16 * 37, 9).substr(16 * 36));
+}
+
+// Folders rotating a few salts: each (password, salt, rounds) is derived once for the whole
+// archive, and the cached keys are the ones a fresh derivation gives.
+TEST(KelCrypto, KeyCacheDerivesEachSaltOnce) {
+    AesKeyCache cache;
+    std::vector<AesCoderProperties> salts(5);
+    for (std::size_t i = 0; i < salts.size(); ++i) {
+        salts[i].cyclesPower = 10;
+        salts[i].salt.assign(i, static_cast<std::uint8_t>(i));  // the first has no salt
+    }
+    std::set<std::string> distinct;
+    for (int folder = 0; folder < 10; ++folder) {
+        for (const std::u16string password : {u"right", u"wrong"}) {
+            const AesCoderProperties& p = salts[folder % salts.size()];
+            const auto key = cache.key(p, password, 24);
+            EXPECT_EQ(key, deriveAesKey(p, password, 24));
+            distinct.insert(hex(key.data(), key.size()));
+        }
+    }
+    EXPECT_EQ(cache.derivations(), 10u);
+    EXPECT_EQ(distinct.size(), 10u);
+}
+
+// The derivation asks whether to go on every 65536 rounds and stops when told.
+TEST(KelCrypto, KeyDerivationCanBeCancelled) {
+    AesCoderProperties p;
+    p.cyclesPower = 18;
+    int asked = 0;
+    deriveAesKey(p, u"pw", 24, [&] { return ++asked > 0; });
+    EXPECT_EQ(asked, 4);
+    asked = 0;
+    try {
+        deriveAesKey(p, u"pw", 24, [&] { return ++asked < 2; });
+        ADD_FAILURE() << "not cancelled";
+    } catch (const KelError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Cancelled);
+    }
+    EXPECT_EQ(asked, 2);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "kel_test_support.h"
+#include "core/unicode.h"
+#include "kel/kel_abi.h"
 #include "media/archive_library.h"
 
 using namespace kel_test;
@@ -96,6 +98,37 @@ TEST(KelEngineBinding, FailureTexts) {
     EXPECT_FALSE(result.success);
     EXPECT_EQ(result.errorText, "#1008");
     EXPECT_FALSE(fs::exists(dir.path() / "cancelled/a.txt"));
+}
+
+// Names the ANSI code page cannot hold list as '?' texts or look-alikes that several entries
+// share; passing the listing back still selects every entry once, written under its real name.
+TEST(KelEngineBinding, NamesOutsideTheCodePageAreEachExtractedUnderTheirOwnName) {
+    TempDir dir;
+    const std::vector<StoredFile> files = {
+        {u"\u65E5\u672C.txt", "nihon"}, {u"\u4E2D\u56FD.txt", "chuugoku"}, {u"?b.txt", "question"},
+        {u"\u0100b.txt", "macron"}, {u"\u0101b.txt", "small macron"}, {u"dir/\u0100b.txt", "inside"},
+    };
+    writeFile(dir.path() / "names.7z", storedArchive(files));
+    const auto result = velmora::extractArchive(nativeExports(), request(dir, "names.7z"));
+    ASSERT_TRUE(result.success) << result.errorText;
+    std::map<std::string, std::string> expected;
+    for (const StoredFile& f : files) expected[velmora::text::utf16ToUtf8(f.name)] = f.data;
+    expected["dir"] = "<dir>";
+    EXPECT_EQ(snapshot(dir.path() / "out"), expected);
+
+    // A shared text named once selects the first entry listed under it; a wildcard that is no
+    // listed text is still refused.
+    const std::string archive = dir / "names.7z", one = dir / "one";
+    const char* first[] = {"??.txt"};
+    const KelFileList firstOnly{first, 1};
+    ASSERT_EQ(ExtractArchive(archive.c_str(), 1, one.c_str(), &firstOnly, KEL_PATHS_FULL, nullptr, nullptr, nullptr,
+                             nullptr, nullptr), 1) << GetLastArchiveError(0);
+    EXPECT_EQ(snapshot(one), (std::map<std::string, std::string>{{"\u65E5\u672C.txt", "nihon"}}));
+    const char* wildcard[] = {"*.txt"};
+    const KelFileList wild{wildcard, 1};
+    EXPECT_EQ(ExtractArchive(archive.c_str(), 1, one.c_str(), &wild, KEL_PATHS_FULL, nullptr, nullptr, nullptr, nullptr,
+                             nullptr), 0);
+    EXPECT_EQ(GetLastArchiveError(0), KEL_ERROR_ILLEGAL_PATH);
 }
 
 // A minimal PE image: headers, one section ending at 0x400, then appended bytes.

@@ -85,4 +85,32 @@ TEST_F(KelPassword, RightPasswordOpensEncryptedHeader) {
     EXPECT_EQ(gCallbackCalls, 0);
 }
 
+int gProgressCalls = 0;
+int gCancelAt = 0;  // the call that answers "stop"; 0 never
+int32_t KEL_CALL countProgress(const char*, uint64_t, uint64_t) {
+    ++gProgressCalls;
+    return gProgressCalls == gCancelAt ? 0 : 1;
+}
+
+// Deriving a key takes 2^19 rounds here: the progress callback is asked during the derivation
+// (more often than once per file), and stopping there cancels before any file is written.
+TEST_F(KelPassword, ProgressIsAskedWhileTheKeyIsDerived) {
+    const std::string archive = dir / "data.7z", out = dir / "out";
+    gProgressCalls = 0;
+    gCancelAt = 0;
+    ASSERT_EQ(ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, "right", nullptr, countProgress,
+                             nullptr, nullptr), 1) << GetLastArchiveError(0);
+    EXPECT_GE(gProgressCalls, 2 + 7);
+
+    fs::remove_all(dir.path() / "out");
+    gProgressCalls = 0;
+    gCancelAt = 3;
+    EXPECT_EQ(ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, "right", nullptr, countProgress,
+                             nullptr, nullptr), 0);
+    EXPECT_EQ(GetLastArchiveError(0), KEL_ERROR_CANCELLED);
+    EXPECT_EQ(gProgressCalls, 3);
+    EXPECT_FALSE(fs::exists(dir.path() / "out/src/secret.txt"));
+    EXPECT_FALSE(fs::exists(dir.path() / "out/src/more.bin"));
+}
+
 } // namespace

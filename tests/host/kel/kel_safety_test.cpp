@@ -5,6 +5,8 @@
 
 #include <set>
 
+#include "archive/folder_decoder.h"
+#include "common/kel_error.h"
 #include "kel/kel_abi.h"
 #include "kel_test_support.h"
 
@@ -23,6 +25,10 @@ TEST(KelSafety, EntryPathsLeavingTheOutputFolderRejectTheWholeArchive) {
         u"../evil.txt",         u"a/../../evil.txt",  u"..\\evil.txt",   u"/tmp/evil.txt",
         u"\\\\server\\share\\evil.txt", u"C:\\evil.txt", u"C:evil.txt",  u"a/.. /evil.txt",
         u"a/.../evil.txt",      u"a/b.txt:stream",    u"..",
+        // Devices in any folder and names Windows would shorten.
+        u"CON",                 u"a/nul.txt",         u"Com1.log",       u"LPT9",
+        u"aux .txt",            u"b/prn.tar.gz",      u"COM\u00B2",      u"file.",
+        u"dir /x.txt",          u"x ",
     };
     for (const std::u16string& name : names) {
         for (int32_t mode : {KEL_PATHS_FULL, KEL_PATHS_NONE}) {
@@ -39,10 +45,82 @@ TEST(KelSafety, EntryPathsLeavingTheOutputFolderRejectTheWholeArchive) {
     }
 }
 
+int32_t KEL_CALL replaceAll(const char*, uint32_t, uint32_t, uint32_t, uint32_t, const char*, uint32_t, uint32_t, uint32_t,
+                            uint32_t) {
+    return KEL_OVERWRITE_ALL;
+}
+
+// A link already below the output folder, standing where an entry's folder or file goes, is
+// not written through; the output folder itself may be a link.
+TEST(KelSafety, LinksBelowTheOutputFolderAreNotFollowed) {
+    struct Case {
+        const char* link;        // below the output folder
+        bool toFolder;           // points at the outside folder, else at the outside file
+        std::u16string entry;
+    };
+    const Case cases[] = {
+        {"evil", true, u"evil/x.txt"},
+        {"a/evil", true, u"a/evil/deeper/x.txt"},
+        {"file.txt", false, u"file.txt"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeFile(dir.path() / "outside/kept.txt", "kept");
+        writeFile(dir.path() / "a.7z", storedArchive({{c.entry, "evil"}}));
+        fs::create_directories(dir.path() / "out/a");
+        fs::create_symlink(c.toFolder ? dir.path() / "outside" : dir.path() / "outside/kept.txt", dir.path() / "out" / c.link);
+        const std::string archive = dir / "a.7z", out = dir / "out";
+        EXPECT_EQ(ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, nullptr, nullptr, nullptr,
+                                 nullptr, replaceAll), 0) << c.link;
+        EXPECT_EQ(GetLastArchiveError(0), KEL_ERROR_UNSAFE_PATH) << c.link;
+        EXPECT_EQ(snapshot(dir.path() / "outside"), (std::map<std::string, std::string>{{"kept.txt", "kept"}})) << c.link;
+    }
+
+    TempDir dir;
+    writeFile(dir.path() / "a.7z", storedArchive({{u"in/x.txt", "x"}}));
+    fs::create_directories(dir.path() / "real");
+    fs::create_directory_symlink(dir.path() / "real", dir.path() / "linked");
+    ASSERT_EQ(extract(dir / "a.7z", dir / "linked"), 1) << GetLastArchiveError(0);
+    EXPECT_EQ(readFile(dir.path() / "real/in/x.txt"), "x");
+}
+
+int32_t gFailures = 0;
+int32_t KEL_CALL countFailure(const char*, int32_t code) {
+    if (code == KEL_ERROR_UNSUPPORTED) ++gFailures;
+    return 1;
+}
+
+// A folder with a method this library lacks fails the extraction before anything is made:
+// no folders, no empty files, nothing for the files of other folders either.
+TEST(KelSafety, UnsupportedMethodsWriteNothing) {
+    TempDir dir;
+    writeFile(dir.path() / "src/zero.txt", "");
+    fs::create_directories(dir.path() / "src/empty");
+    std::string numbers;
+    for (int i = 0; i < 500; ++i) numbers += std::to_string(i) + "\n";
+    writeFile(dir.path() / "src/data.txt", numbers);
+    writeFile(dir.path() / "src/more.txt", numbers + "more");
+    for (const char* method : {"-m0=PPMd", "-mf=RISCV", "-mf=IA64"}) {
+        fs::remove(dir.path() / "a.7z");
+        ASSERT_TRUE(sevenZip(dir.path(), std::string("a ") + method + " a.7z src")) << method;
+        gFailures = 0;
+        const std::string archive = dir / "a.7z", out = dir / "out";
+        EXPECT_EQ(ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, nullptr, nullptr, nullptr,
+                                 countFailure, nullptr), 0) << method;
+        EXPECT_EQ(GetLastArchiveError(0), KEL_ERROR_UNSUPPORTED) << method;
+        EXPECT_EQ(gFailures, 2) << method;
+        EXPECT_FALSE(fs::exists(out)) << method;
+    }
+}
+
 TEST(KelSafety, HarmlessOddPathsStayInside) {
     TempDir dir;
-    writeFile(dir.path() / "a.7z", storedArchive({{u"a/./b.txt", "one"}, {u"a//c.txt", "two"}, {u"d\\e.txt", "three"}}));
+    writeFile(dir.path() / "a.7z", storedArchive({{u"a/./b.txt", "one"}, {u"a//c.txt", "two"}, {u"d\\e.txt", "three"},
+                                                  {u"console.txt", "4"}, {u"com10", "5"}, {u"nul_x.txt", "6"},
+                                                  {u".hidden", "7"}, {u"lpt.txt", "8"}}));
     ASSERT_EQ(extract(dir / "a.7z", dir / "out"), 1) << GetLastArchiveError(0);
+    for (const char* name : {"console.txt", "com10", "nul_x.txt", ".hidden", "lpt.txt"})
+        EXPECT_TRUE(fs::exists(dir.path() / "out" / name)) << name;
     EXPECT_EQ(readFile(dir.path() / "out/a/b.txt"), "one");
     EXPECT_EQ(readFile(dir.path() / "out/a/c.txt"), "two");
     EXPECT_EQ(readFile(dir.path() / "out/d/e.txt"), "three");
@@ -98,6 +176,60 @@ TEST(KelSafety, TruncatedAndDamagedArchivesFailCleanly) {
         std::string bad = good;
         bad[at] = static_cast<char>(bad[at] ^ (1 << (at % 8)));
         check(bad, "byte " + std::to_string(at) + " changed");
+    }
+}
+
+// Chained LZMA coders with the largest literal tables (lc=8, lp=4) need 6 MB of probability
+// tables each though their windows are tiny: 64 of them are refused before any is built.
+TEST(KelSafety, CodersTablesCountAgainstTheMemoryLimit) {
+    using namespace velmora::kel;
+    auto chain = [](std::uint32_t n) {
+        Folder f;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            f.coders.push_back(Coder{method::Lzma, 1, 1, {(2 * 5 + 4) * 9 + 8, 0, 0x10, 0, 0}});
+            if (i + 1 < n) f.bindPairs.emplace_back(i, i + 1);  // coder i reads coder i+1's output
+        }
+        f.packedStreams = {n - 1};
+        f.unpackSizes.assign(n, 100);
+        validateFolder(f);
+        return f;
+    };
+    const std::vector<std::uint8_t> bytes(4096, 0);
+    const auto source = std::make_shared<MemorySource>(bytes.data(), bytes.size());
+    const std::vector<std::uint64_t> offsets{0}, sizes{bytes.size()};
+    AesKeyCache keys;
+    const ReadLimits limits;
+    EXPECT_LT(folderMemory(chain(4), limits).other, 30u << 20);
+    try {
+        decodeFolder(source, chain(64), offsets, sizes, nullptr, limits, keys, {});
+        ADD_FAILURE() << "64 chained coders were built";
+    } catch (const KelError& e) {
+        EXPECT_EQ(e.code(), ErrorCode::LimitExceeded);
+    }
+}
+
+// The entry table (records and names) counts against its own ceiling before it is made.
+TEST(KelSafety, EntryTableCountsAgainstItsCeiling) {
+    using namespace velmora::kel;
+    std::vector<StoredFile> files;
+    for (int i = 0; i < 20; ++i) files.push_back({u"a rather long file name number " + std::u16string(1, u'a' + i), "x"});
+    const std::string bytes = storedArchive(files);
+    auto open = [&](std::uint64_t ceiling) {
+        ReadLimits limits;
+        limits.maxEntryTable = ceiling;
+        PasswordChain none(nullptr);
+        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        SevenZipArchive archive(std::make_shared<MemorySource>(data, bytes.size()), none, limits);
+        return archive.entries().size();
+    };
+    EXPECT_EQ(open(1u << 20), 20u);
+    for (std::uint64_t ceiling : {std::uint64_t(20 * sizeof(ArchiveEntry) - 1), std::uint64_t(20 * sizeof(ArchiveEntry) + 100)}) {
+        try {
+            open(ceiling);
+            ADD_FAILURE() << ceiling;
+        } catch (const KelError& e) {
+            EXPECT_EQ(e.code(), ErrorCode::LimitExceeded);
+        }
     }
 }
 
