@@ -35,6 +35,7 @@ int showWindow(const char* title) {
     HWND window = CreateWindowA(kClass, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                                 windowClass.hInstance, nullptr);
     if (!window) return 2;
+    ShowWindow(window, SW_SHOWNORMAL);   // drivers that look for visible windows find it
     SetTimer(window, 1, 60000, nullptr);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
