@@ -14,9 +14,11 @@
 //   fail               the first call answers -1
 //   empty              the first call answers 0
 //   crash              writes through a null pointer in the first call
-// The parameter text itself goes to PLUGINPARAMETERS, so a test sees that it arrived as stored.
+// The parameter text itself goes to PLUGINPARAMETERS with every "$" written as "#", so a test
+// sees that its references arrived unexpanded (the script would expand them when it reads it).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -85,7 +87,9 @@ std::string install(const std::string& package) {
 // Carries out the actions; false when the first call is to answer -1.
 bool run(velmora::TextList& pairs, std::string_view actions, ProgressCallback progress, std::int32_t* context,
          bool& empty) {
-    setVariable(pairs, "PLUGINPARAMETERS", std::string(actions));
+    std::string asReceived(actions);
+    std::replace(asReceived.begin(), asReceived.end(), '$', '#');
+    setVariable(pairs, "PLUGINPARAMETERS", asReceived);
     while (!actions.empty()) {
         const std::size_t end = actions.find(';');
         const std::string action(actions.substr(0, end));

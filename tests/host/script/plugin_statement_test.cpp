@@ -40,11 +40,8 @@ public:
 const std::string kPluginCommands = "[plugin-commands]\nInstall Prereq\n";
 
 ScriptOutcome runWith(ScriptRun& run, const FakePlugins& plugins) {
-    Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, run.system},
-                            "C:\\Temp\\kel1\\setup.msi");
-    interpreter.SetPlugins(&plugins);
-    run.outcome = interpreter.RunScript();
-    return run.outcome;
+    run.plugins = &plugins;
+    return run.run();
 }
 
 // The value of a name in comma-form pairs; nullopt when the name is not there.
