@@ -137,13 +137,13 @@ TEST(PluginStatement, APatchBuildTakesTheSetupSourcesWhenTheDataFolderLacksTheLi
     // The data folder holds nothing (the fake system has no file with "missing" in its path);
     // the sources named by /p= do.
     ScriptRun run(S("Install Prereq", {"", "Prereq\\prereq.dll"}, "  media: OFFLINE\\\n") + kPluginCommands,
-                  {"/p=E:\\Sources"});
+                  {"/p=e:\\sources"});
     run.setup.payload.buildKind = BuildKind::Patch;
     run.setup.dataDir = "C:\\missing\\data\\";
     ASSERT_EQ(runWith(run, plugins), ScriptOutcome::Completed);
     ASSERT_EQ(plugins.calls.size(), 1u);
-    EXPECT_EQ(plugins.calls[0].libraryPath, "E:\\Sources\\OFFLINE\\Prereq\\prereq.dll");
-    EXPECT_EQ(run.setup.dataDir, "E:\\Sources\\");
+    EXPECT_EQ(plugins.calls[0].libraryPath, "e:\\sources\\OFFLINE\\Prereq\\prereq.dll");
+    EXPECT_EQ(run.setup.dataDir, "e:\\sources\\");
 }
 
 TEST(PluginStatement, WithoutSetupSourcesASilentRunEndsWithTheSourcesError) {
