@@ -262,6 +262,11 @@ std::optional<std::string> InstallationCache::AskForSetupSources(
     }
 }
 
+void InstallationCache::UseSetupSources(const std::string& dataFolder) {
+    env_.setup.dataDir = dataFolder;
+    if (env_.vars.HasVariable("DATADIR")) env_.vars.DefineVariable("DATADIR", dataFolder, AssignmentOrigin::Initialization);
+}
+
 // --- for "Apply Changes" ---
 
 bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request) {

@@ -172,6 +172,8 @@ public:
     // caller then fails with Message::SetupSourcesNotFound); otherwise the data folder to use.
     std::optional<std::string> AskForSetupSources(
         bool silent, const std::function<std::optional<std::string>(std::string_view prompt)>& browse) const;
+    // Makes a folder of setup sources the data folder; DATADIR follows when the script has it.
+    void UseSetupSources(const std::string& dataFolder);
 
     CacheEnvironment& Environment() { return env_; }
 

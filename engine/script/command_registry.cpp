@@ -390,6 +390,4 @@ std::size_t parameterNumberOfKey(const CommandRow& row, std::string_view key) {
     return 0;
 }
 
-void runPluginStatement(Interpreter&, std::size_t) {}
-
 } // namespace velmora

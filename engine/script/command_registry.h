@@ -93,7 +93,7 @@ std::string parameterKey(std::string_view name);
 // The number (from 1) of the row's parameter whose key is key; 0 when there is none.
 std::size_t parameterNumberOfKey(const CommandRow& row, std::string_view key);
 
-// Runs a statement whose command a plug-in library carries out.
+// Runs a statement whose command a plug-in library carries out (plugin_statement.cpp).
 void runPluginStatement(Interpreter& in, std::size_t statement);
 
 } // namespace velmora

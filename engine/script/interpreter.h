@@ -22,6 +22,7 @@
 #include "script/commands/programs_platform.h"
 #include "script/commands/queries.h"
 #include "script/commands/tasks_platform.h"
+#include "script/plugin_platform.h"
 #include "script/predefined_variables.h"
 #include "script/script_host.h"
 #include "state/variables.h"
@@ -111,6 +112,13 @@ public:
     // The task scheduler the task commands use; the system's unless a test gave another.
     const commands::tasks::TaskPlatform& Tasks() const { return tasks_ ? *tasks_ : commands::tasks::systemTasks(); }
     void SetTasks(const commands::tasks::TaskPlatform* tasks) { tasks_ = tasks; }
+    // What plug-in statements load and call; the system's unless a test gave another.
+    const plugins::PluginPlatform& Plugins() const { return plugins_ ? *plugins_ : plugins::systemPlugins(); }
+    void SetPlugins(const plugins::PluginPlatform* plugins) { plugins_ = plugins; }
+    // Makes the media a statement needs present where the build keeps its media in the
+    // installation cache; raises MediaFailure when they cannot be (a message, then the script
+    // ends). The seam where media acquisition joins the script (statement_media.cpp).
+    void AcquireStatementMedia(const std::string& media);
     // The component model of the run.
     ComponentModel& Components() { return env_.setup.components; }
     // The installation cache, bound to this run's store, system, platform mode and recorded
@@ -194,6 +202,7 @@ private:
     const commands::queries::QueryPlatform* queries_ = nullptr;
     const commands::programs::ProgramPlatform* programs_ = nullptr;
     const commands::tasks::TaskPlatform* tasks_ = nullptr;
+    const plugins::PluginPlatform* plugins_ = nullptr;
     mutable std::optional<platform::RegisteredOwner> registeredOwner_;
 };
 

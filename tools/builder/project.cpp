@@ -187,6 +187,7 @@ private:
         else if (key == "resources") b.resources = value;
         else if (key == "pages") b.pages = value;
         else if (key == "language-file") b.languageFile = value;
+        else if (key == "plugins") b.plugins = value;
         else throw ProjectError(lineNo_, "unknown build field \"" + key + "\"");
     }
 

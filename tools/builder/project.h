@@ -28,6 +28,7 @@ struct BuildInputs {
     std::string pages;              // a page set packed first (e.g. pages/standard)
     std::string resources;          // folder packed into <exe name>.res; its files replace the pages' ones
     std::string languageFile;       // appended to the copy of kel.lib
+    std::string plugins;            // folder of plug-ins: <plug-in>\<execution library> as statements name them
     std::string baseDir;            // folder of the project file; relative paths start here
 };
 

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,26 @@ private:
 
 std::string resolve(const BuildInputs& in, const std::string& path) {
     return fs::path(path).is_absolute() || in.baseDir.empty() ? path : (fs::path(in.baseDir) / path).string();
+}
+
+// The execution library of every plug-in statement that needs no media goes into the resource
+// archive under its file name: the engine looks for it in the support folder, where the archive
+// is unpacked. The statement's second parameter names it relative to the plug-ins folder.
+void stagePluginLibraries(const Project& project, const std::string& staging) {
+    const SetupPayload& payload = project.payload;
+    const std::string folder = resolve(project.inputs, project.inputs.plugins);
+    fs::create_directories(staging);
+    for (std::size_t n = 0; n < payload.statementCount(); ++n) {
+        const bool plugin = payload.pluginCommands.indexOf(payload.statementNames[n]) != TextList::npos;
+        const bool inMedia = n < payload.statementMedia.size() && !payload.statementMedia[n].empty();
+        if (!plugin || inMedia || n >= payload.statementIds.size()) continue;
+        std::string relative = statementParameter(payload.parameterLists(), payload.statementIds[n], 2);
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        const fs::path library = fs::path(folder) / relative;
+        if (relative.empty() || !fs::is_regular_file(library))
+            throw std::runtime_error("plug-in library not found for " + payload.statementNames[n] + ": " + library.string());
+        fs::copy_file(library, fs::path(staging) / library.filename(), fs::copy_options::overwrite_existing);
+    }
 }
 
 } // namespace
@@ -95,7 +116,7 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
 
     const std::string res = base + ".res";
     fs::remove(res);
-    if (in.resources.empty() && in.pages.empty()) {
+    if (in.resources.empty() && in.pages.empty() && in.plugins.empty()) {
         writeFile(res, emptySevenZip());
     } else {
         // The archive is packed from a copy in which every dialog is in its binary form: the
@@ -107,6 +128,7 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
             if (!fs::is_directory(folder)) throw std::runtime_error("resources folder not found: " + folder);
             stageResources(folder, staging.path(), *source);
         }
+        if (!in.plugins.empty()) stagePluginLibraries(project, staging.path());
         const std::string absolute = fs::absolute(res).string();
         const std::string cwd = fs::current_path().string();
         fs::current_path(staging.path());

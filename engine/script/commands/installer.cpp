@@ -73,7 +73,7 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
     TVariableManager& vars = in.Vars();
     SetupContext& setup = in.Setup();
     const BuildKind buildKind = setup.payload.buildKind;
-    const InstallationCache cache = in.Cache();
+    InstallationCache cache = in.Cache();
 
     session.cachedSourceDir = cache.SetupSourcesCandidate();
     const bool present = cache.HasSourcesMarker(buildKind == BuildKind::Patch ? session.cachedSourceDir : setup.dataDir);
@@ -88,8 +88,7 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
             storeResult(in, resultParameter, "CANCEL");
             return false;
         }
-        setup.dataDir = *found;
-        if (vars.HasVariable("DATADIR")) vars.DefineVariable("DATADIR", *found, AssignmentOrigin::Initialization);
+        cache.UseSetupSources(*found);
     }
 
     if (buildKind == BuildKind::MediaInCache) acquireOfflineMedia(in, statement);

@@ -5,17 +5,14 @@
 // failure by raising: a launch failure is an exit code, a window that is not there is nothing
 // to close, a refused restart goes unreported. Only a number parameter that is not a number
 // ends the statement with the run-time error.
-#include <atomic>
-#include <thread>
-
 #include "core/integers.h"
 #include "core/text.h"
-#include "msi/installer_session.h"
 #include "platform/redirection.h"
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/commands/programs.h"
 #include "script/interpreter.h"
+#include "script/worker_wait.h"
 #include "state/worker_channel.h"
 
 namespace velmora::commands {
@@ -47,26 +44,11 @@ void storeNamedIfGiven(Interpreter& in, std::size_t statement, std::size_t k, co
 // moving this way), then handles one window message. A silent run has no windows and simply
 // waits for the worker. A PROGRESS that is not a number raises once the worker has ended.
 std::int32_t waitForLaunch(Interpreter& in, const std::function<std::int32_t()>& launch) {
-    struct Busy {
-        msi::InstallerSession* session;
-        explicit Busy(msi::InstallerSession* s) : session(s) { if (session) session->backgroundBusy = true; }
-        ~Busy() { if (session) session->backgroundBusy = false; }
-    } busy(in.Installer());
     WorkerChannel channel(in.Vars());
     std::int32_t code = programs::kNothingStarted;
-    std::atomic<bool> finished{false};
-    const std::function<void()> wake = in.Programs().mainThreadWaker();
-    std::jthread worker([&] {
-        code = launch();
-        finished = true;
-        wake();
-    });
-    do {
+    waitForWorker(in, [&] { code = launch(); }, in.Programs().mainThreadWaker(), [&] {
         channel.SetProgress(in.Vars().FetchValue("PROGRESSTEXT"), 0, 100, toInt32(in.Vars().FetchValue("PROGRESS")));
-        if (in.Silent()) break;
-        if (!finished) in.Platform().HandleOneEvent();
-    } while (!finished);
-    worker.join();
+    });
     return code;
 }
 

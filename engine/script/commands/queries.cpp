@@ -4,16 +4,15 @@
 // that read files switch file-system redirection off for their duration in 64-bit mode, and
 // those that read the registry select the registry view of the platform mode.
 #include <atomic>
-#include <thread>
 
 #include "core/text.h"
-#include "msi/installer_session.h"
 #include "platform/redirection.h"
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/commands/queries.h"
 #include "core/integers.h"
 #include "script/interpreter.h"
+#include "script/worker_wait.h"
 #include "state/worker_channel.h"
 
 namespace velmora::commands {
@@ -245,35 +244,16 @@ void FindAllFiles(Interpreter& in, std::size_t statement) {
     WorkerChannel channel(in.Vars());
 
     std::vector<std::string> found;
-    std::atomic<bool> finished{false};
     std::atomic<bool> stop{false};
-    const std::function<void()> wake = queries.mainThreadWaker();
     const queries::FileSearchHooks hooks{
         [&queries](const std::string& m) { return queries.listFolder(m); },
         [&channel](const std::string& t, std::int64_t lo, std::int64_t hi, std::int64_t at) { channel.SetProgress(t, lo, hi, at); },
         [&stop] { return stop.load(); }};
-
-    // The pages show the worker's progress while a command waits for it.
-    struct Busy {
-        msi::InstallerSession* session;
-        explicit Busy(msi::InstallerSession* s) : session(s) { if (session) session->backgroundBusy = true; }
-        ~Busy() { if (session) session->backgroundBusy = false; }
-    } busy(in.Installer());
-    {
+    waitForWorker(in, [&] {
         // Redirection is a setting of the thread that touches the files: the worker's own.
-        std::jthread worker([&] {
-            const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-            found = queries::searchFileTree(files.path(mask), recurse, includeFolders, hooks, searchCounter);
-            finished = true;
-            wake();
-        });
-        if (!in.Silent()) {
-            while (!finished) {
-                in.Platform().HandleOneEvent();
-                if (in.Setup().userCancelled) stop = true;
-            }
-        }
-    }   // joined here
+        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+        found = queries::searchFileTree(files.path(mask), recurse, includeFolders, hooks, searchCounter);
+    }, queries.mainThreadWaker(), [&] { if (in.Setup().userCancelled) stop = true; });
     storeReferenced(in, statement, P::kResultVariable, queries::fileListText(found));
 }
 

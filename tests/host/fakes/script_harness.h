@@ -81,6 +81,7 @@ struct ScriptRun {
     ScriptOutcome run(const std::string& package = "C:\\Temp\\kel1\\setup.msi") {
         Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system}, package);
         interpreter.SetQueries(queries);
+        interpreter.SetPlugins(plugins);
         outcome = interpreter.RunScript();
         return outcome;
     }
@@ -93,6 +94,8 @@ struct ScriptRun {
     FakeSystem system;
     // What the query commands see; null: the native build's system, which has nothing.
     const commands::queries::QueryPlatform* queries = nullptr;
+    // What plug-in statements call; null: the native build's, which loads nothing.
+    const plugins::PluginPlatform* plugins = nullptr;
     ScriptOutcome outcome = ScriptOutcome::NotStarted;
 };
 
