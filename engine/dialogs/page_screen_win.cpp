@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "dialogs/page_window_win.h"
+#include "dialogs/retry_dialog_win.h"
 #include "dialogs/tray_icon_win.h"
 #include "dialogs/wizard_engine.h"
 #include "platform/win_handles_win.h"
@@ -42,6 +43,8 @@ public:
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) platform::win::dispatchWindowMessage(message);
     }
+
+    ExtractRetryChoice AskExtractRetry(std::intptr_t owner) override { return askExtractRetryWindow(owner); }
 
     bool AskYesNo(PageSurface& owner, const std::string& text, const std::string& caption) override {
         return MessageBoxA(handleOf(owner), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==

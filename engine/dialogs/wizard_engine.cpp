@@ -162,6 +162,12 @@ void WizardDialogEngine::LockWindowUpdates(std::intptr_t window, bool locked) {
     if (!vars_.SilentMode()) screen_->LockWindowUpdates(window, locked);
 }
 
+ExtractRetryChoice WizardDialogEngine::AskExtractRetry() {
+    // Owned by the page last shown, so it stays above the wizard.
+    const std::intptr_t owner = lastShown_ && lastShown_->surface ? lastShown_->surface->Handle() : 0;
+    return screen_->AskExtractRetry(owner);
+}
+
 bool WizardDialogEngine::UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum,
                                                std::int64_t maximum, std::int64_t position) {
     // The page shown non-modal (or still waiting) is the one progress reaches; its windows

@@ -73,6 +73,8 @@ public:
     // double click; hidden.
     virtual void ShowTrayIcon(const std::string& hint, std::function<void()> clicked) = 0;
     virtual void HideTrayIcon() = 0;
+    // The extraction retry dialog owned by a window (0: none); cancels where there is no screen.
+    virtual ExtractRetryChoice AskExtractRetry(std::intptr_t owner) { return ExtractRetryChoice::Cancel; }
 };
 
 class WizardDialogEngine final : public DialogEngine, private PageEvents {
@@ -86,6 +88,7 @@ public:
     void HideCurrentDialog(const std::string& extraKey) override;
     void FreeDialogEngine() override;
     void LockWindowUpdates(std::intptr_t window, bool locked) override;
+    ExtractRetryChoice AskExtractRetry() override;
     bool UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum, std::int64_t maximum,
                                std::int64_t position) override;
     void WatchBackgroundWork(std::function<bool()> busy) override { backgroundBusy_ = std::move(busy); }

@@ -23,6 +23,7 @@
 #include "script/commands/queries.h"
 #include "script/predefined_variables.h"
 #include "script/script_host.h"
+#include "media/media_session.h"
 #include "state/variables.h"
 
 namespace velmora {
@@ -43,6 +44,8 @@ struct ScriptEnvironment {
     FileSystem* files = nullptr;
     CacheRegistry* registry = nullptr;
     ProductQuery* products = nullptr;
+    // kel.lib as the start-up loaded it; none: media archives cannot be extracted.
+    const ArchiveUnpacker* archives = nullptr;
 };
 
 enum class ScriptOutcome {
@@ -69,6 +72,8 @@ public:
         const TextList& ids = payload().statementIds;
         return statement < ids.size() ? ids[statement] : none;
     }
+    bool IsPluginStatement(std::size_t statement) const { return statement < pluginStatements_.size() && pluginStatements_[statement]; }
+    CommandId Command(std::size_t statement) const { return statement < commands_.size() ? commands_[statement] : CommandId::kNone; }
     TVariableManager& Vars() { return env_.vars; }
     SetupContext& Setup() { return env_.setup; }
     const SetupPayload& payload() const { return env_.setup.payload; }
@@ -107,6 +112,10 @@ public:
         return programs_ ? *programs_ : commands::programs::systemPrograms();
     }
     void SetPrograms(const commands::programs::ProgramPlatform* programs) { programs_ = programs; }
+    // The media subsystem's state of the run (the web block in force, download settings).
+    MediaSession& Media() { return media_; }
+    const ArchiveUnpacker* Archives() const { return env_.archives; }
+    FileSystem& Files() { return env_.files ? *env_.files : localFileSystem(); }
     // The component model of the run.
     ComponentModel& Components() { return env_.setup.components; }
     // The installation cache, bound to this run's store, system, platform mode and recorded
@@ -183,6 +192,7 @@ private:
     TextList statementStates_;
     TextList recordedProperties_;
     PendingProperties pending_;
+    MediaSession media_;
     msi::InstallerSession* installer_ = nullptr;
     platform::PlatformSwitches switches_;
     commands::MathematicsSequence sequence_;

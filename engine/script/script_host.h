@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "media/acquire_media.h"
 #include "platform/event_pump.h"
 
 namespace velmora {
@@ -45,6 +46,9 @@ public:
     // active); 0 is ignored.
     virtual void HideToTray(std::intptr_t window) {}
     virtual void RestoreFromTray(std::intptr_t window) {}
+    // The extraction retry dialog over the page on screen; it answers FreshDownload by itself
+    // when nobody does within a minute. An engine without windows cancels.
+    virtual ExtractRetryChoice AskExtractRetry() { return ExtractRetryChoice::Cancel; }
 };
 
 // The dialog engine of a run without pages: every page answers Next at once, as silent runs do.

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bootstrap/payload/payload.h"
@@ -29,6 +30,9 @@ struct BuildInputs {
     std::string resources;          // folder packed into <exe name>.res; its files replace the pages' ones
     std::string languageFile;       // appended to the copy of kel.lib
     std::string baseDir;            // folder of the project file; relative paths start here
+    // Media name and password of each encrypted media archive (build kind 2); the payload gets
+    // them scrambled.
+    std::vector<std::pair<std::string, std::string>> archivePasswords;
 };
 
 struct Project {

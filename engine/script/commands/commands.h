@@ -56,6 +56,10 @@ void SetComponentVisibility(Interpreter& in, std::size_t statement);
 void SaveFeatureSelections(Interpreter& in, std::size_t statement);
 void LoadFeatureSelections(Interpreter& in, std::size_t statement);
 
+// Media: the web block in force, and extraction of any archive.
+void WebMediaBlock(Interpreter& in, std::size_t statement);
+void Extract7ZipArchive(Interpreter& in, std::size_t statement);
+
 // Ending the script: both return StatementFlow::EndScript.
 StatementFlow TerminateInstall(Interpreter& in, std::size_t statement);
 // The engine's tray icon and the wizard hidden behind it.

@@ -15,6 +15,7 @@
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/interpreter.h"
+#include "script/media_acquisition.h"
 #include "core/errors.h"
 #include "state/message_table.h"
 
@@ -55,9 +56,6 @@ void writeInstallationCache(Interpreter& in, bool advertised) {
 void removeInstallationCache(Interpreter& in) { in.Cache().RemoveInstallationCache(); }
 
 // --- seams to the media subsystem and the language tables ---
-// Offline media are made present by the media subsystem; until it lands, the data folder
-// beside the engine is taken as it is.
-void acquireOfflineMedia(Interpreter&, std::size_t /*statement*/) {}
 // The decimal language identifier of a setup language; a name that is already a number stands
 // for itself until the language tables provide the identifiers of names.
 std::string languageIdentifier(const std::string& language) {
@@ -98,7 +96,7 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
         if (vars.HasVariable("DATADIR")) vars.DefineVariable("DATADIR", *found, AssignmentOrigin::Initialization);
     }
 
-    if (buildKind == BuildKind::MediaInCache) acquireOfflineMedia(in, statement);
+    if (buildKind == BuildKind::MediaInCache) AcquireNamedMedia(in, kOfflineMedia);
     in.Pending().QueuePendingProperty("MSINTEMP", setup.tempDir);
     in.RecordedProperties().add("MSINTEMP");
     in.RecordedProperties().add(setup.tempDir);
@@ -190,9 +188,6 @@ void InstallFiles(Interpreter& in, std::size_t statement) {
     if (header.empty()) throw ScriptError(kMissingHeader);
     if (statement < in.StatementStates().size()) in.StatementStates().set(statement, "TRUE");
     exportProperty(in, "A" + header, "TRUE");
-    if (in.payload().buildKind == BuildKind::MediaInCache && statement < in.payload().statementMedia.size() &&
-        !in.payload().statementMedia[statement].empty())
-        acquireOfflineMedia(in, statement);
     TVariableManager& vars = in.Vars();
     exportProperty(in, "P" + header + "_1", vars.ExpandPath(vars.ExpandText(in.Param(statement, params::InstallFiles::kDestination))));
 }

@@ -1,0 +1,14 @@
+// The extraction retry dialog: a small modal dialog over the page on screen that offers a
+// fresh download or another extraction, and takes the fresh download by itself after a minute
+// without an answer (an unattended machine must not wait for ever).
+#pragma once
+
+#include <cstdint>
+
+#include "media/acquire_media.h"
+
+namespace velmora::dialogs {
+
+ExtractRetryChoice askExtractRetryWindow(std::intptr_t owner);
+
+} // namespace velmora::dialogs
