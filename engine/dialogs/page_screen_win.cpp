@@ -45,6 +45,9 @@ public:
     }
 
     ExtractRetryChoice AskExtractRetry(std::intptr_t owner) override { return askExtractRetryWindow(owner); }
+    bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings) override {
+        return askDownloadRetryWindow(owner, settings);
+    }
 
     bool AskYesNo(PageSurface& owner, const std::string& text, const std::string& caption) override {
         return MessageBoxA(handleOf(owner), text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==

@@ -72,7 +72,8 @@ private:
     std::vector<WORD> bytes_;   // WORD elements keep the start aligned for the dialog manager
 };
 
-constexpr WORD kButton = 0x0080, kStatic = 0x0082;
+constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082;
+constexpr int kProxyFields[] = {201, 202, 203, 204};   // server, port, user, password
 
 INT_PTR CALLBACK retryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
@@ -100,7 +101,60 @@ INT_PTR CALLBACK retryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
+INT_PTR CALLBACK proxyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        const auto* values = reinterpret_cast<const std::string*>(lParam);
+        for (int i = 0; i < 4; ++i) SetDlgItemTextA(dialog, kProxyFields[i], values[i].c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDYES) {
+            auto* values = reinterpret_cast<std::string*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            for (int i = 0; i < 4; ++i) {
+                char buffer[1024] = {};
+                GetDlgItemTextA(dialog, kProxyFields[i], buffer, sizeof buffer);
+                values[i] = buffer;
+            }
+            EndDialog(dialog, IDYES);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDNO || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDNO);
+            return TRUE;
+        }
+        break;
+    default: break;
+    }
+    return FALSE;
+}
+
 } // namespace
+
+bool askDownloadRetryWindow(std::intptr_t owner, DownloadSettings& settings) {
+    DialogTemplate t(MessageText(Message::RetryDownloadCaption), 260, 170);
+    t.item(kStatic, SS_LEFT, 8, 8, 244, 20, kText, MessageText(Message::RetryDownloadText));
+    t.item(kButton, BS_GROUPBOX, 8, 30, 244, 84, -1, MessageText(Message::ProxyGroup));
+    const Message labels[] = {Message::ProxyServer, Message::ProxyPort, Message::ProxyUser, Message::ProxyPassword};
+    for (int i = 0; i < 4; ++i) {
+        const short y = static_cast<short>(44 + i * 17);
+        t.item(kStatic, SS_LEFT, 16, static_cast<short>(y + 2), 70, 10, -1, MessageText(labels[i]));
+        t.item(kEdit, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 90, y, 154, 13, kProxyFields[i], "");
+    }
+    t.item(kStatic, SS_LEFT, 8, 120, 244, 24, kNote, MessageText(Message::RetryDownloadNote));
+    t.item(kButton, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 140, 148, 54, 16, IDYES, MessageText(Message::YesButton));
+    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 198, 148, 54, 16, IDNO, MessageText(Message::NoButton));
+    std::string values[4] = {settings.proxyServer, settings.proxyPort, settings.proxyUser, settings.proxyPassword};
+    const INT_PTR answer = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.get(), reinterpret_cast<HWND>(owner),
+                                                   proxyProc, reinterpret_cast<LPARAM>(values));
+    if (answer != IDYES) return false;
+    settings.proxyServer = values[0];
+    settings.proxyPort = values[1];
+    settings.proxyUser = values[2];
+    settings.proxyPassword = values[3];
+    return true;
+}
 
 ExtractRetryChoice askExtractRetryWindow(std::intptr_t owner) {
     DialogTemplate t(MessageText(Message::RetryExtractionCaption), 260, 132);

@@ -11,4 +11,8 @@ namespace velmora::dialogs {
 
 ExtractRetryChoice askExtractRetryWindow(std::intptr_t owner);
 
+// The download retry dialog: the proxy values to edit (the password shown as typed, so it can
+// be checked); true for Yes, with settings updated.
+bool askDownloadRetryWindow(std::intptr_t owner, DownloadSettings& settings);
+
 } // namespace velmora::dialogs

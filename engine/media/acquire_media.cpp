@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "media/archive_library.h"
 #include "media/media_workers.h"
+#include "media/web_download.h"
 #include "platform/file_utils.h"
 #include "state/message_table.h"
 #include "state/worker_channel.h"
@@ -94,6 +95,30 @@ bool rejected(const MediaSession& session, const std::string& upperPath) {
     return false;
 }
 
+// Fetches the block's archive, asking the user to try again while every address fails.
+void downloadWebBlock(MediaEnvironment& env, const std::string& mediaName) {
+    const WebBlock& block = env.session.block;
+    DownloadSettings& settings = env.session.download;
+    const std::string prefix = MessageText(Message::DownloadingWebMedia) + withoutBackslash(mediaName);
+    const std::string failed = MessageText(Message::MediaDownloadFailed);
+    TVariableManager& vars = env.vars;
+    for (;;) {
+        const DownloadSettings snapshot = settings;
+        const bool fetched = runMediaWorker(env.host, vars, [&] {
+            if (env.web == nullptr || block.archivePath.empty()) return false;
+            env.files.CreateFolders(platform::folderPart(block.archivePath));
+            return fetchFromMirrors(*env.web, env.files, block, snapshot, [&vars, &prefix](int percent, const std::string& text) {
+                WorkerChannel channel(vars);
+                channel.SetProgress(prefix + "\r" + text, 0, 100, percent);
+                return !channel.CancelRequested();
+            });
+        });
+        if (cancelled(env)) throw MediaFailure(failed);
+        if (fetched) return;
+        if (env.host.silent() || !env.host.askDownloadRetry(settings)) throw MediaFailure(failed);
+    }
+}
+
 // 5-7. Returns Restart when the user asked for a fresh download.
 Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, const std::string& mediaFolder) {
     MediaSession& session = env.session;
@@ -102,7 +127,7 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
     const std::string localFolder = platform::addTrailingBackslash(sfxPath.empty() ? env.vars.FetchValue("EXEDIR") : sfxPath);
     const std::string localPath = localFolder + platform::fileNamePart(block.archivePath);
     const bool local = env.files.FileExists(localPath) && !rejected(session, text::upper(localPath));
-    if (!local) env.host.download(block, session.download, mediaName);
+    if (!local) downloadWebBlock(env, mediaName);
 
     WebExtractRequest request;
     request.archivePath = local ? localPath : block.archivePath;

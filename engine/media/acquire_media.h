@@ -15,6 +15,7 @@
 namespace velmora {
 
 class ArchiveUnpacker;
+class WebTransport;
 
 enum class ExtractRetryChoice { FreshDownload, ExtractAgain, Cancel };
 
@@ -37,9 +38,9 @@ public:
     virtual std::function<void()> mainThreadWaker() = 0;
     // The extraction retry dialog (never asked in silent runs).
     virtual ExtractRetryChoice askExtractRetry() = 0;
-    // Downloads the block's archive to its archive path; returns only when it is there, raises
-    // MediaFailure when the user gives up. The settings are the retry dialogs' to change.
-    virtual void download(const WebBlock& block, DownloadSettings& settings, const std::string& mediaName) = 0;
+    // The download retry dialog with the proxy values to edit (never asked in silent runs);
+    // true to try again with the settings as the user left them.
+    virtual bool askDownloadRetry(DownloadSettings& settings) = 0;
 };
 
 struct MediaEnvironment {
@@ -49,6 +50,7 @@ struct MediaEnvironment {
     const ArchiveUnpacker* archives;   // none: every extraction fails
     MediaHost& host;
     MediaSession& session;
+    WebTransport* web = nullptr;       // none: every download fails
 };
 
 // The name of the offline media as statements carry it.

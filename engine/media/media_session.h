@@ -14,15 +14,18 @@ struct WebBlock {
     std::vector<std::string> addresses;   // mirrors, tried in this order
     std::string archivePath;              // DataDir + name + ".7zip"
     std::string password;                 // unscrambled
+    std::string sha256;                   // of the archive, hexadecimal; empty: not checked
 };
 
-// Kept for the whole run; only the download retry dialogs change them.
+// Kept for the whole run; only the download retry dialogs change them. Resuming is on from the
+// start: a partial file from a broken transfer (of this run or an earlier one) continues where
+// it broke, and the archive's digest catches a file that does not belong to the rest.
 struct DownloadSettings {
     std::string proxyServer;
     std::string proxyPort;
     std::string proxyUser;
     std::string proxyPassword;
-    bool resume = false;
+    bool resume = true;
 };
 
 struct MediaSession {

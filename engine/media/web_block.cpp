@@ -28,6 +28,7 @@ WebBlock webBlockFor(const SetupPayload& payload, const std::string& dataDir, co
     // A stored value that is not a scrambled password opens nothing: the archive's own check
     // then reports a wrong password.
     block.password = unscrambleMediaPassword(stored).value_or(std::string());
+    block.sha256 = payload.webMediaDigests.valueOfPair(name).value_or(std::string());
     return block;
 }
 

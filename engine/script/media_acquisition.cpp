@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "media/acquire_media.h"
+#include "media/web_download.h"
 #include "msi/installer_session.h"
 #include "script/interpreter.h"
 #include "state/message_table.h"
@@ -35,15 +36,11 @@ void ScriptMediaHost::setBackgroundBusy(bool busy) {
 void ScriptMediaHost::handleOneEvent() { in_.Platform().HandleOneEvent(); }
 std::function<void()> ScriptMediaHost::mainThreadWaker() { return in_.Programs().mainThreadWaker(); }
 ExtractRetryChoice ScriptMediaHost::askExtractRetry() { return in_.Dialogs().AskExtractRetry(); }
-void ScriptMediaHost::download(const WebBlock&, DownloadSettings&, const std::string&) {
-    // The engine has no web download yet: an archive that is not beside the setup cannot be
-    // had, which the user learns as a failed download.
-    throw MediaFailure(MessageText(Message::MediaDownloadFailed));
-}
+bool ScriptMediaHost::askDownloadRetry(DownloadSettings& settings) { return in_.Dialogs().AskDownloadRetry(settings); }
 
 void AcquireNamedMedia(Interpreter& in, const std::string& mediaName) {
     ScriptMediaHost host(in);
-    MediaEnvironment env{in.Setup(), in.Vars(), in.Files(), in.Archives(), host, in.Media()};
+    MediaEnvironment env{in.Setup(), in.Vars(), in.Files(), in.Archives(), host, in.Media(), &systemWebTransport()};
     AcquireMedia(env, mediaName);
 }
 

@@ -23,7 +23,7 @@ public:
     void handleOneEvent() override;
     std::function<void()> mainThreadWaker() override;
     ExtractRetryChoice askExtractRetry() override;
-    void download(const WebBlock& block, DownloadSettings& settings, const std::string& mediaName) override;
+    bool askDownloadRetry(DownloadSettings& settings) override;
 
 private:
     Interpreter& in_;

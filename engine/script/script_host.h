@@ -49,6 +49,8 @@ public:
     // The extraction retry dialog over the page on screen; it answers FreshDownload by itself
     // when nobody does within a minute. An engine without windows cancels.
     virtual ExtractRetryChoice AskExtractRetry() { return ExtractRetryChoice::Cancel; }
+    // The download retry dialog with the proxy values to edit; true for another try with them.
+    virtual bool AskDownloadRetry(DownloadSettings& settings) { return false; }
 };
 
 // The dialog engine of a run without pages: every page answers Next at once, as silent runs do.

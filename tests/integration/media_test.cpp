@@ -7,6 +7,15 @@
 
 #include <filesystem>
 #include <future>
+#include <fstream>
+#include <thread>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "builder/media_writer.h"
 #include "builder/setup_writer.h"
@@ -25,24 +34,24 @@ constexpr const char* kOfflineHeader = "0000A001";
 constexpr const char* kExtrasHeader = "0000A002";
 
 // Two Install Files statements, one per media; the web block's archive is encrypted.
-std::string project(const std::string& extraSections = "") {
+std::string project(const std::string& extraSections = "", const std::string& mirrors = "http://127.0.0.1:9/extras.7zip") {
     return "[product]\ntitle: Media Sample\nproduct-code: {5E1D2C3B-1111-4877-8665-544332211000}\nrevision-code: " +
            kRevision + "\nbuild-kind: 2\n[build]\npackage: package.msi\n[archive-passwords]\nextras = s3cret pass\n" +
            extraSections +
            "[script]\n"
            "Install Files\n  header: " + std::string(kOfflineHeader) + "\n  media: OFFLINE\\\n  | files/main\n  | \n  | $TARGETDIR$\n"
-           "Web Media Block\n  | extras\n  | http://127.0.0.1:9/extras.7zip\n"
+           "Web Media Block\n  | extras\n  | " + mirrors + "\n"
            "Install Files\n  header: " + std::string(kExtrasHeader) + "\n  media: extras\\\n  | files/extras\n  | \n  | $TARGETDIR$\n"
            "Terminate with Exit Code\n  | 7\n";
 }
 
-WineSetup mediaSetup(const std::string& name, const std::string& extraSections = "") {
+WineSetup mediaSetup(const std::string& name, const std::string& extraSections = "", const std::string& mirrors = "http://127.0.0.1:9/extras.7zip") {
     WineSetup setup(name);
     writeText(setup.path("package.msi"), "package");
     writeText(setup.path("files/main/readme.txt"), "offline file");
     writeText(setup.path("files/main/sub.dat"), std::string(100000, 'x'));
     writeText(setup.path("files/extras/tool.txt"), "web block file");
-    setup.build(project(extraSections));
+    setup.build(project(extraSections, mirrors));
     return setup;
 }
 
@@ -87,6 +96,108 @@ TEST(Media, UnopenableArchiveEndsWithTheExtractionMessageOnceTheUserCancels) {
     // The offline media were complete before the block failed; the block left nothing.
     EXPECT_TRUE(fs::exists(setup.path("cache/" + kRevision + "/OFFLINE/" + kRevision)));
     EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
+}
+
+// A loopback port nothing listens on at the moment it is returned.
+int freePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t size = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// A server process for the length of a test, ended by its own id.
+class Server {
+public:
+    explicit Server(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    }
+    ~Server() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+private:
+    pid_t pid_ = 0;
+};
+
+bool waitForPort(int port) {
+    for (int i = 0; i < 100; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (up) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string mirrors(const std::vector<std::string>& addresses) {
+    std::string out;
+    for (const auto& a : addresses) out += (out.empty() ? "" : "$NEWLINE$") + a;
+    return out;
+}
+
+// The block's archive is taken from beside the setup into the server's folder.
+void publishArchive(const WineSetup& setup) {
+    fs::create_directories(setup.path("www"));
+    fs::rename(setup.path("extras.7zip"), setup.path("www/extras.7zip"));
+}
+
+void expectBlockInstalled(const WineSetup& setup) {
+    EXPECT_EQ(builder::readFile(cacheFile(setup, "extras", kExtrasHeader, "files/extras", "tool.txt")), "web block file");
+    EXPECT_TRUE(fs::exists(setup.path("cache/" + kRevision + "/extras/" + kRevision)));
+    EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras.7zip")));   // the download is gone
+}
+
+TEST(WebMedia, FetchedFromARealServerPastADeadMirror) {
+    const int port = freePort();
+    const std::string dead = "http://127.0.0.1:" + std::to_string(freePort()) + "/extras.7zip";
+    const WineSetup setup = mediaSetup("media_web_server", "", mirrors({dead, "http://127.0.0.1:" + std::to_string(port) + "/extras.7zip"}));
+    publishArchive(setup);
+    writeText(setup.path("lighttpd.conf"), "server.document-root = \"" + fs::absolute(setup.path("www")).string() +
+                                               "\"\nserver.port = " + std::to_string(port) +
+                                               "\nserver.bind = \"127.0.0.1\"\nserver.errorlog = \"" +
+                                               fs::absolute(setup.path("lighttpd.log")).string() + "\"\n");
+    const Server server({"lighttpd", "-D", "-f", setup.path("lighttpd.conf")});
+    ASSERT_TRUE(waitForPort(port));
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
+    expectBlockInstalled(setup);
+}
+
+TEST(WebMedia, TamperedMirrorIsSkippedAndABrokenTransferResumes) {
+    const int port = freePort();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    const WineSetup setup = mediaSetup("media_web_faults", "",
+                                       mirrors({base + "/bad/extras.7zip", base + "/cut/extras.7zip", base + "/ok/extras.7zip"}));
+    publishArchive(setup);
+    const std::string log = setup.path("requests.log");
+    const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+                         std::to_string(port), log});
+    ASSERT_TRUE(waitForPort(port));
+    const std::uint64_t size = fs::file_size(setup.path("www/extras.7zip"));
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
+    expectBlockInstalled(setup);
+
+    // The tampered copy came whole and was thrown away; the cut one left half, which the next
+    // mirror continued 2048 bytes before its end.
+    const std::string requests = builder::readFile(log);
+    EXPECT_NE(requests.find("GET /bad/extras.7zip -"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /cut/extras.7zip -"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /ok/extras.7zip bytes=" + std::to_string(size / 2 - 2048) + "-"), std::string::npos)
+        << requests;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "builder/package_builder.h"
 #include "builder/setup_writer.h"
 #include "core/text.h"
+#include "crypto/sha256.h"
 #include "media/media_password.h"
 #include "script/command_parameters.h"
 #include "script/command_registry.h"
@@ -37,6 +38,20 @@ struct Scratch {
         fs::remove_all(path, error);
     }
 };
+
+std::string sha256Hex(const std::string& bytes) {
+    kel::Sha256 hash;
+    hash.update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::uint8_t digest[32];
+    hash.finish(digest);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t b : digest) {
+        out.push_back(kDigits[b >> 4]);
+        out.push_back(kDigits[b & 0xF]);
+    }
+    return out;
+}
 
 void placeFile(const fs::path& source, const fs::path& target) {
     fs::create_directories(target.parent_path());
@@ -115,6 +130,9 @@ SetupPayload writeMedia(const Project& project, const std::string& outDir) {
         const int rc = runProgram(args);
         fs::current_path(cwd);
         if (rc != 0) throw std::runtime_error("7zz failed to pack the web media " + block);
+        // The engine checks a downloaded archive against this before extracting it.
+        payload.webMediaDigests.add(block);
+        payload.webMediaDigests.add(sha256Hex(readFile(archive)));
     }
     return payload;
 }

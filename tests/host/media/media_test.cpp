@@ -15,6 +15,7 @@
 #include "media/media_password.h"
 #include "media/media_workers.h"
 #include "media/web_block.h"
+#include "media/web_download.h"
 #include "slash_file_system.h"
 
 using namespace velmora;
@@ -126,6 +127,24 @@ public:
     mutable std::vector<std::string> passwords;
 };
 
+// Serves files by address; the "digest" of a file is its content.
+class FakeTransport final : public WebTransport {
+public:
+    bool fetch(const TransferRequest& r, const std::function<bool(int, const std::string&)>& report) override {
+        requests.push_back(r);
+        const auto found = served.find(r.address);
+        if (found == served.end() || (proxyNeeded && r.settings.proxyServer.empty())) return false;
+        kel_test::writeFile(SlashFileSystem::native(r.target), found->second);
+        return report(100, "done");
+    }
+    std::optional<std::string> sha256(const std::string& path) override {
+        return kel_test::readFile(SlashFileSystem::native(path));
+    }
+    std::map<std::string, std::string> served;
+    bool proxyNeeded = false;
+    std::vector<TransferRequest> requests;
+};
+
 class FakeMediaHost final : public MediaHost {
 public:
     std::string dataFolderFor(bool allUsers) override { return (allUsers ? machineRoot : userRoot) + kRevision + "\\"; }
@@ -138,19 +157,20 @@ public:
         ++asked;
         return asked <= static_cast<int>(answers.size()) ? answers[asked - 1] : ExtractRetryChoice::Cancel;
     }
-    void download(const WebBlock& block, DownloadSettings& settings, const std::string&) override {
-        downloads.push_back(settings.resume);
-        if (!downloadedArchive) throw MediaFailure("Unable to download installation data from the web");
-        kel_test::writeFile(SlashFileSystem::native(block.archivePath), "7z");
+    bool askDownloadRetry(DownloadSettings& settings) override {
+        ++downloadQuestions;
+        if (downloadQuestions > retryDownloads) return false;
+        settings.proxyServer = "proxy.invalid";
+        return true;
     }
 
     std::string userRoot, machineRoot;
     bool quiet = false;
     bool cancel = false;
-    bool downloadedArchive = false;
     std::vector<ExtractRetryChoice> answers;
     int asked = 0;
-    std::vector<bool> downloads;   // the resume flag of each download
+    int retryDownloads = 0;   // download retries the user agrees to
+    int downloadQuestions = 0;
     std::vector<bool> busyChanges;
 };
 
@@ -160,6 +180,7 @@ struct MediaRun {
     TVariableManager vars;
     FakeArchives archives;
     FakeMediaHost host;
+    FakeTransport web;
     MediaSession session;
 
     MediaRun() {
@@ -173,7 +194,7 @@ struct MediaRun {
         vars.DefineVariable("EXEDIR", run.exeDir, AssignmentOrigin::Initialization);
     }
     void acquire(const std::string& media) {
-        MediaEnvironment env{run, vars, s.files, &archives, host, session};
+        MediaEnvironment env{run, vars, s.files, &archives, host, session, &web};
         AcquireMedia(env, media);
     }
     std::string failure(const std::string& media) {
@@ -262,18 +283,71 @@ TEST(AcquireMedia, LocalArchiveIsExtractedAndKept) {
     EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
     EXPECT_TRUE(r.s.exists(r.userData("EXTRAS\\" + std::string(kRevision))));
     EXPECT_TRUE(r.s.exists("setup\\extras.7zip"));
-    EXPECT_TRUE(r.host.downloads.empty());
+    EXPECT_TRUE(r.web.requests.empty());
     EXPECT_EQ(r.archives.passwords, std::vector<std::string>{"pw"});
     EXPECT_FALSE(r.s.exists("temp\\qorv"));
 }
 
-TEST(AcquireMedia, DownloadedArchiveIsDeletedOnceItsFilesArePlaced) {
+TEST(AcquireMedia, DownloadTriesEveryMirrorAndChecksTheDigest) {
     WebRun r;
-    r.host.downloadedArchive = true;
+    r.session.block.addresses = {"http://dead.invalid/x", "http://u:p%20w@wrong.invalid/x", "http://good.invalid/x"};
+    r.session.block.sha256 = "7z archive";
+    r.web.served = {{"http://wrong.invalid/x", "tampered"}, {"http://good.invalid/x", "7z archive"}};
     r.acquire("EXTRAS\\");
-    EXPECT_EQ(r.host.downloads, std::vector<bool>{false});
+    ASSERT_EQ(r.web.requests.size(), 3u);
+    EXPECT_EQ(r.web.requests[1].address, "http://wrong.invalid/x");   // credentials taken out of the address
+    EXPECT_EQ(r.web.requests[1].user, "u");
+    EXPECT_EQ(r.web.requests[1].password, "p%20w");
+    EXPECT_EQ(r.host.downloadQuestions, 0);
     EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
-    EXPECT_FALSE(r.s.exists(r.userData("extras.7zip")));
+    EXPECT_FALSE(r.s.exists(r.userData("extras.7zip")));   // deleted once its files were placed
+}
+
+TEST(AcquireMedia, FailedDownloadAsksAndRetriesWithTheProxyGiven) {
+    {
+        WebRun r;
+        r.session.block.addresses = {"http://good.invalid/x"};
+        r.web.served = {{"http://good.invalid/x", "7z"}};
+        r.web.proxyNeeded = true;
+        r.host.retryDownloads = 1;
+        r.acquire("EXTRAS\\");
+        EXPECT_EQ(r.host.downloadQuestions, 1);
+        ASSERT_EQ(r.web.requests.size(), 2u);
+        EXPECT_EQ(r.web.requests[1].settings.proxyServer, "proxy.invalid");
+    }
+    {   // A mismatching digest on the only mirror is a failed download, and the file is gone.
+        WebRun r;
+        r.session.block.addresses = {"http://wrong.invalid/x"};
+        r.session.block.sha256 = "7z archive";
+        r.web.served = {{"http://wrong.invalid/x", "tampered"}};
+        EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to download installation data from the web");
+        EXPECT_EQ(r.host.downloadQuestions, 1);
+        EXPECT_EQ(r.archives.calls, 0);
+        EXPECT_FALSE(r.s.exists(r.userData("extras.7zip")));
+    }
+}
+
+TEST(WebDownload, ResumeStartLengthAndProgressTexts) {
+    struct Resume { std::uint64_t existing; bool resume; std::uint64_t want; };
+    for (const auto& c : {Resume{5000, true, 2952}, Resume{2049, true, 1}, Resume{2048, true, 0}, Resume{5000, false, 0}})
+        EXPECT_EQ(resumeStart(c.existing, c.resume), c.want) << c.existing << " " << c.resume;
+
+    struct Length { const char* headers; std::optional<std::uint64_t> want; };
+    const Length lengths[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n", 104857600},
+        {"HTTP/1.1 200 OK\r\ncontent-length:12 \r\n", 12},
+        {"HTTP/1.1 200 OK\r\nX-Content-Length: 5\r\n", std::nullopt},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n", std::nullopt},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n", std::nullopt},
+    };
+    for (const auto& c : lengths) EXPECT_EQ(contentLengthOf(c.headers), c.want) << c.headers;
+
+    TransferProgress known(1000, 4000);
+    EXPECT_EQ(known.update(1000), (std::pair<int, std::string>{51, "2,000 bytes received, 51% complete"}));
+    EXPECT_EQ(known.update(3000), (std::pair<int, std::string>{100, "4,000 bytes received, 100% complete"}));
+    TransferProgress unknown(0, std::nullopt);
+    for (int i = 1; i <= 100; ++i) unknown.update(static_cast<std::uint64_t>(i));
+    EXPECT_EQ(unknown.update(1234567), (std::pair<int, std::string>{0, "1,234,567 bytes received"}));   // wrapped
 }
 
 TEST(AcquireMedia, UnopenableArchiveIsTriedTenTimesThenTheUserDecides) {
@@ -290,12 +364,14 @@ TEST(AcquireMedia, UnopenableArchiveIsTriedTenTimesThenTheUserDecides) {
         r.s.write("setup\\extras.7zip", "7z");
         r.archives.unopenable = 10;
         r.host.answers = {ExtractRetryChoice::FreshDownload};
-        r.host.downloadedArchive = true;
+        r.session.block.addresses = {"http://good.invalid/x"};
+        r.web.served = {{"http://good.invalid/x", "7z"}};
         r.session.download.resume = true;
         r.acquire("EXTRAS\\");
         EXPECT_EQ(r.archives.calls, 11);
         EXPECT_EQ(r.host.asked, 1);
-        EXPECT_EQ(r.host.downloads, std::vector<bool>{false});   // a fresh copy, not a resume
+        ASSERT_EQ(r.web.requests.size(), 1u);
+        EXPECT_FALSE(r.web.requests[0].settings.resume);   // a fresh copy, not a resume
         ASSERT_EQ(r.session.rejectedArchives.size(), 1u);
         EXPECT_TRUE(r.s.exists("setup\\extras.7zip"));
         EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");

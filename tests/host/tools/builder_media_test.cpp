@@ -38,6 +38,15 @@ TEST(BuilderMedia, FilesGoIntoTheirStatementsMedia) {
     EXPECT_TRUE(kel_test::sevenZip(dir.path() / "out", "x -y \"-ppass word\" -o../unpacked Extras.7zip"));
     EXPECT_EQ(kel_test::readFile(dir.path() / "unpacked/Extras" / webId / "b.txt"), "B");
     EXPECT_FALSE(kel_test::sevenZip(dir.path() / "out", "x -y -pwrong -o../wrong Extras.7zip"));
+
+    // Its digest travels in the payload and survives the payload's round trip.
+    ASSERT_EQ(payload.webMediaDigests.size(), 2u);
+    EXPECT_EQ(payload.webMediaDigests[0], "Extras");
+    EXPECT_EQ(payload.webMediaDigests[1].size(), 64u);
+    EXPECT_EQ(parsePayload(writePayload(payload)).webMediaDigests, payload.webMediaDigests);
+    // Bytes a signing tool appends after the payload are no digest list.
+    SetupPayload plain = project.payload;
+    EXPECT_TRUE(parsePayload(writePayload(plain) + "\x30\x82\x05signature").webMediaDigests.empty());
 }
 
 TEST(BuilderMedia, OtherBuildKindsWriteNoMedia) {
