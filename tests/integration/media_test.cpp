@@ -51,6 +51,12 @@ WineSetup mediaSetup(const std::string& name, const std::string& extraSections =
     writeText(setup.path("files/main/readme.txt"), "offline file");
     writeText(setup.path("files/main/sub.dat"), std::string(100000, 'x'));
     writeText(setup.path("files/extras/tool.txt"), "web block file");
+    // Data that does not compress, so the block's archive is large enough to break half-way
+    // and resume 2048 bytes before the break.
+    std::string noise(300000, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    writeText(setup.path("files/extras/noise.bin"), noise);
     setup.build(project(extraSections, mirrors));
     return setup;
 }
