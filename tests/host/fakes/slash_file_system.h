@@ -8,7 +8,7 @@
 
 namespace velmora::testing {
 
-class SlashFileSystem final : public FileSystem {
+class SlashFileSystem : public FileSystem {
 public:
     static std::string native(std::string path) {
         for (char& c : path)

@@ -33,7 +33,7 @@ TEST(MediaPassword, Unscrambles) {
         // "ab": digits 1 6 2 6 (low half first), each XOR its position.
         {"1705", std::string("ab")},
         {"170", std::nullopt},     // odd length
-        {"1G05", std::nullopt},    // not a hexadecimal digit once unmasked
+        {"1Z05", std::nullopt},    // not a hexadecimal digit once unmasked
     };
     for (const auto& c : cases) EXPECT_EQ(unscrambleMediaPassword(c.stored), c.want) << c.stored;
 }
@@ -41,7 +41,7 @@ TEST(MediaPassword, Unscrambles) {
 TEST(MediaPassword, ScrambledFormTravelsOnOneLineAndComesBack) {
     // Long passwords reach positions where the mask turns a digit into a line break: letters
     // switch case there, a digit cannot and the password is refused.
-    const std::string passwords[] = {"secret", "P@ss w0rd!", std::string(120, 'z'), std::string(200, '\xE9')};
+    const std::string passwords[] = {"secret", "P@ss w0rd!", std::string(100, '\xAA'), std::string(130, '\xCC')};
     for (const std::string& password : passwords) {
         const auto stored = scrambleMediaPassword(password);
         ASSERT_TRUE(stored) << password;
@@ -69,10 +69,19 @@ TEST(MediaProgress, Percentages) {
     for (const auto& c : cases) EXPECT_EQ(mediaPercent(c.done, c.total), c.want) << c.done << "/" << c.total;
 }
 
+// The native file system, with copies that fail when a case asks.
+class TestFiles final : public SlashFileSystem {
+public:
+    bool CopyOneFile(const std::string& from, const std::string& to) override {
+        return !failCopies && SlashFileSystem::CopyOneFile(from, to);
+    }
+    bool failCopies = false;
+};
+
 // A scratch folder seen through Windows-style paths.
 struct Scratch {
     kel_test::TempDir dir;
-    SlashFileSystem files;
+    TestFiles files;
     std::string path(const std::string& sub = "") const { return dir.path().string() + "\\" + sub; }
     void write(const std::string& sub, const std::string& data) const {
         kel_test::writeFile(SlashFileSystem::native(path(sub)), data);
@@ -245,10 +254,10 @@ TEST(AcquireMedia, OfflineEdgeCases) {
         r.acquire(kOfflineMedia);
         EXPECT_FALSE(r.s.exists(r.userData("OFFLINE")));
     }
-    {   // A file that cannot be placed fails the copy and leaves no half media folder.
+    {   // A file that cannot be copied fails the copy and leaves no half media folder.
         MediaRun r;
         r.s.write("setup\\data\\offline\\H1\\f.txt", "F");
-        r.s.write(r.userData("OFFLINE\\H1"), "a file where the folder goes");
+        r.s.files.failCopies = true;
         EXPECT_EQ(r.failure(kOfflineMedia), "Unable to copy installation data to local folders");
         EXPECT_FALSE(r.s.exists(r.userData("OFFLINE")));
     }
