@@ -104,6 +104,23 @@ TEST(Media, UnopenableArchiveEndsWithTheExtractionMessageOnceTheUserCancels) {
     EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
 }
 
+TEST(Media, ExtractSevenZipArchiveReportsSuccessOrTheLibrarysText) {
+    WineSetup setup("media_extract_command");
+    writeText(setup.path("package.msi"), "package");
+    writeText(setup.path("src/docs/a.txt"), "packed");
+    ASSERT_EQ(builder::runProgram({"7zz", "a", "-t7z", "-bso0", "-bsp0", "-pkey", setup.path("docs.7z"), setup.path("src/docs")}), 0);
+    const std::string extract = "Extract 7Zip Archive\n  | $EXEDIR$docs.7z\n  | $EXEDIR$out\\deep\n  | RESULT\n  | key\n  | TRUE\n  | TRUE\n"
+                                "Extract 7Zip Archive\n  | $EXEDIR$docs.7z\n  | $EXEDIR$out2\n  | WRONG\n  | nope\n  | TRUE\n  | TRUE\n"
+                                "Write to Text File\n  | $EXEDIR$result.txt\n  | $RESULT$|$WRONG$\n  | FALSE\n";
+    setup.build("[product]\ntitle: Extract\n[build]\npackage: package.msi\n[script]\n" + extract);
+    EXPECT_EQ(setup.run({"/s"}), 0);
+    EXPECT_EQ(builder::readFile(setup.path("out/deep/docs/a.txt")), "packed");
+    // A wrong password (headers not encrypted): the listing opens, the extraction fails with
+    // the library's code.
+    EXPECT_EQ(builder::readFile(setup.path("result.txt")), "SUCCESS|#1006\r\n");
+    EXPECT_FALSE(fs::exists(setup.path("out2/docs/a.txt")));
+}
+
 // A loopback port nothing listens on at the moment it is returned.
 int freePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
