@@ -228,7 +228,7 @@ EarlyExit StartupSequence::runScript() {
     ScriptServices services = system_.CreateScriptServices(ScriptServiceSources{pages_, vars_, ctx_});
     if (!services.dialogs) services.dialogs = std::make_unique<dialogs::PageDialogEngine>(pages_);
     Interpreter interpreter(ScriptEnvironment{ctx_, vars_, *services.dialogs, *services.platform, *services.system,
-                                              &files_, services.registry.get(), services.products.get()},
+                                              &files_, services.registry.get(), services.products.get(), archives_.get()},
                             ctx_.supportDir + ctx_.exeName + ".msi");
     msi::InstallerSession installer(*services.installerApi, *services.installerHost);
     installer.injectedCancel = hooks_.installerCancel;

@@ -4,6 +4,7 @@
 #include <shlobj.h>
 
 #include "dialogs/page_window_win.h"
+#include "dialogs/retry_dialog_win.h"
 #include "dialogs/tray_icon_win.h"
 #include "dialogs/wizard_engine.h"
 #include "platform/win_handles_win.h"
@@ -41,6 +42,11 @@ public:
     void ProcessPendingEvents() override {
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) platform::win::dispatchWindowMessage(message);
+    }
+
+    ExtractRetryChoice AskExtractRetry(std::intptr_t owner) override { return askExtractRetryWindow(owner); }
+    bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings) override {
+        return askDownloadRetryWindow(owner, settings);
     }
 
     bool AskYesNo(PageSurface& owner, const std::string& text, const std::string& caption) override {

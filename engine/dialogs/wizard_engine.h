@@ -75,6 +75,9 @@ public:
     virtual void HideTrayIcon() = 0;
     // A balloon over the tray icon, which is on screen.
     virtual void ShowTrayBalloon(const Balloon& balloon) = 0;
+    // The extraction retry dialog owned by a window (0: none); cancels where there is no screen.
+    virtual ExtractRetryChoice AskExtractRetry(std::intptr_t owner) { return ExtractRetryChoice::Cancel; }
+    virtual bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings) { return false; }
 };
 
 class WizardDialogEngine final : public DialogEngine, private PageEvents {
@@ -88,6 +91,8 @@ public:
     void HideCurrentDialog(const std::string& extraKey) override;
     void FreeDialogEngine() override;
     void LockWindowUpdates(std::intptr_t window, bool locked) override;
+    ExtractRetryChoice AskExtractRetry() override;
+    bool AskDownloadRetry(DownloadSettings& settings) override;
     bool UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum, std::int64_t maximum,
                                std::int64_t position) override;
     void WatchBackgroundWork(std::function<bool()> busy) override { backgroundBusy_ = std::move(busy); }
@@ -117,6 +122,7 @@ private:
     void TimerTick() override;
 
     Page* pageOf(const Form& form);
+    std::intptr_t retryOwner() const;
     Page& pageFor(Form& form);
     void present(Form& form, Page& page);
     void switchTo(Form& form, Page& page);

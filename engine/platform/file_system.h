@@ -27,6 +27,8 @@ public:
     virtual bool RemoveFolder(const std::string& path) = 0;
     // Names of the files (not folders) directly in folder.
     virtual std::vector<std::string> FileNames(const std::string& folder) const = 0;
+    // Names of the sub-folders directly in folder, in the order the system lists them.
+    virtual std::vector<std::string> FolderNames(const std::string& folder) const { return {}; }
     virtual std::optional<std::string> ReadWholeFile(const std::string& path) const = 0;
     // Creates or replaces the file (a read-only mark on an old one is cleared first).
     virtual bool WriteWholeFile(const std::string& path, std::string_view bytes) = 0;
@@ -45,6 +47,7 @@ public:
     virtual void SetCompressed(const std::string& folder, bool compressed) = 0;
     // Deletes every file and sub-folder (files made writable first); the folder stays.
     virtual void ClearFolder(const std::string& folder) = 0;
+    // Renames a folder or a file; fails when the target exists.
     virtual bool MoveFolder(const std::string& from, const std::string& to) = 0;
     // Schedules the deletion at the next restart; failures are ignored.
     virtual void DeleteOnReboot(const std::string& path) = 0;

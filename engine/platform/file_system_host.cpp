@@ -39,6 +39,20 @@ public:
             if (it->is_regular_file(error)) names.push_back(it->path().filename().string());
         return names;
     }
+    std::vector<std::string> FolderNames(const std::string& folder) const override {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            if (it->is_directory(error)) names.push_back(it->path().filename().string());
+        return names;
+    }
+    bool MoveFolder(const std::string& from, const std::string& to) override {
+        // The same refusal as the system's rename: an existing target is never replaced.
+        std::error_code error;
+        if (fs::exists(to, error)) return false;
+        fs::rename(from, to, error);
+        return !error;
+    }
     std::optional<std::string> ReadWholeFile(const std::string& path) const override {
         std::ifstream in(path, std::ios::binary);
         if (!in) return std::nullopt;
@@ -79,11 +93,6 @@ public:
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
             entries.push_back(it->path());
         for (const fs::path& entry : entries) fs::remove_all(entry, error);
-    }
-    bool MoveFolder(const std::string& from, const std::string& to) override {
-        std::error_code error;
-        fs::rename(from, to, error);
-        return !error;
     }
     void DeleteOnReboot(const std::string&) override {}
     std::int64_t FreeBytes(const std::string& path) const override {

@@ -31,6 +31,18 @@ public:
         return names;
     }
 
+    std::vector<std::string> FolderNames(const std::string& folder) const override {
+        std::vector<std::string> names;
+        platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*.*");
+        if (!search.found()) return names;
+        do {
+            const std::string name = search.entry().cFileName;
+            if ((search.entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+                names.push_back(name);
+        } while (search.next());
+        return names;
+    }
+
     std::optional<std::string> ReadWholeFile(const std::string& path) const override {
         const auto file = platform::win::fileHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -56,6 +56,20 @@ struct WebMediaBlock {
     static constexpr std::string_view kNames[] = {"Block Name", "Download URLs", "Unused Flag"};
     static constexpr std::size_t kBlockName = number(kNames, "Block Name"), kDownloadUrls = number(kNames, "Download URLs");
 };
+struct Extract7ZipArchive {
+    static constexpr std::string_view kCommand = "Extract 7Zip Archive";
+    static constexpr std::string_view kNames[] = {"Archive",  "Output Folder", "Result Variable",
+                                                  "Password", "Overwrite",     "Recreate Folders"};
+    static constexpr std::size_t kArchive = number(kNames, "Archive"), kOutputFolder = number(kNames, "Output Folder"),
+                                 kResultVariable = number(kNames, "Result Variable"), kPassword = number(kNames, "Password"),
+                                 kOverwrite = number(kNames, "Overwrite"), kRecreateFolders = number(kNames, "Recreate Folders");
+};
+struct RunLightModeSetup {
+    static constexpr std::string_view kCommand = "Run Light Mode Setup";
+    static constexpr std::string_view kNames[] = {"Setup File", "Result Variable", "Command Line", "Wait"};
+    static constexpr std::size_t kSetupFile = number(kNames, "Setup File"), kResultVariable = number(kNames, "Result Variable"),
+                                 kCommandLine = number(kNames, "Command Line"), kWait = number(kNames, "Wait");
+};
 struct Comment {
     static constexpr std::string_view kCommand = "Comment";
     static constexpr std::string_view kNames[] = {"Text"};

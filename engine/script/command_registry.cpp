@@ -93,14 +93,6 @@ struct SetIisProperty {
     static constexpr std::string_view kNames[] = {"Site Level", "Reserved", "Site Number", "Virtual Folder", "Property",
                                                   "Value"};
 };
-struct Extract7ZipArchive {
-    static constexpr std::string_view kCommand = "Extract 7Zip Archive";
-    static constexpr std::string_view kNames[] = {"Archive",  "Output Folder", "Result Variable",
-                                                  "Password", "Overwrite",     "Recreate Folders"};
-};
-struct RunLightModeSetup {
-    static constexpr std::string_view kCommand = "Run Light Mode Setup";
-    static constexpr std::string_view kNames[] = {"Setup File", "Result Variable", "Command Line", "Wait"};
 };
 struct CreateIisSite {
     static constexpr std::string_view kCommand = "Create IIS Site";
@@ -198,7 +190,7 @@ template <class Command>
 constexpr std::size_t result = number(Command::kNames, "Result Variable");
 
 constexpr CommandRow kRows[] = {
-    row<P::WebMediaBlock, doNothing>(
+    row<P::WebMediaBlock, commands::WebMediaBlock>(
         C::WebMediaBlock, {R::WebMediaBlock, P::WebMediaBlock::kBlockName, P::WebMediaBlock::kDownloadUrls}),
     row<P::GoToLabel, runGoTo>(C::GoToLabel, {R::GoToLabel, P::GoToLabel::kLabel}),
     row<CreateShare, doNothing>(C::CreateShare),
@@ -257,8 +249,9 @@ constexpr CommandRow kRows[] = {
     row<P::DoesFileFolderExist, commands::DoesFileFolderExist>(
         C::DoesFileFolderExist, {R::Declare, P::DoesFileFolderExist::kResultVariable}),
     row<P::RunProgramAs, commands::RunProgramAs>(C::RunProgramAs, {R::Declare, P::RunProgramAs::kResultVariable}),
-    row<Extract7ZipArchive, doNothing>(C::Extract7ZipArchive, {R::Declare, result<Extract7ZipArchive>}),
-    row<RunLightModeSetup, doNothing>(C::RunLightModeSetup, {R::Declare, result<RunLightModeSetup>}),
+    row<P::Extract7ZipArchive, commands::Extract7ZipArchive>(C::Extract7ZipArchive,
+                                                           {R::Declare, P::Extract7ZipArchive::kResultVariable}),
+    row<P::RunLightModeSetup, doNothing>(C::RunLightModeSetup, {R::Declare, P::RunLightModeSetup::kResultVariable}),
     // The compile pass declares parameter 4 (the wait flag) here, not the result variable
     // (parameter 5): kept as it is, as for Get IIS Property.
     row<P::RunProgram, commands::RunProgram>(C::RunProgram, {R::Declare, P::RunProgram::kWait}),

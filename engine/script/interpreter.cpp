@@ -12,6 +12,7 @@
 #include "script/commands/programs.h"
 #include "script/compiler.h"
 #include "script/conditions.h"
+#include "script/media_acquisition.h"
 #include "state/message_table.h"
 #include "state/worker_channel.h"
 
@@ -364,6 +365,7 @@ void Interpreter::refreshProgress() {
 }
 
 StatementFlow Interpreter::dispatch(std::size_t statement) {
+    AcquireStatementMedia(*this, statement);
     if (pluginStatements_[statement]) {
         runPluginStatement(*this, statement);
         return StatementFlow::Continue;

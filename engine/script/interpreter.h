@@ -25,6 +25,7 @@
 #include "script/plugin_platform.h"
 #include "script/predefined_variables.h"
 #include "script/script_host.h"
+#include "media/media_session.h"
 #include "state/variables.h"
 
 namespace velmora {
@@ -45,6 +46,8 @@ struct ScriptEnvironment {
     FileSystem* files = nullptr;
     CacheRegistry* registry = nullptr;
     ProductQuery* products = nullptr;
+    // kel.lib as the start-up loaded it; none: media archives cannot be extracted.
+    const ArchiveUnpacker* archives = nullptr;
 };
 
 enum class ScriptOutcome {
@@ -71,6 +74,8 @@ public:
         const TextList& ids = payload().statementIds;
         return statement < ids.size() ? ids[statement] : none;
     }
+    bool IsPluginStatement(std::size_t statement) const { return statement < pluginStatements_.size() && pluginStatements_[statement]; }
+    CommandId Command(std::size_t statement) const { return statement < commands_.size() ? commands_[statement] : CommandId::kNone; }
     TVariableManager& Vars() { return env_.vars; }
     SetupContext& Setup() { return env_.setup; }
     const SetupPayload& payload() const { return env_.setup.payload; }
@@ -115,10 +120,10 @@ public:
     // What plug-in statements load and call; the system's unless a test gave another.
     const plugins::PluginPlatform& Plugins() const { return plugins_ ? *plugins_ : plugins::systemPlugins(); }
     void SetPlugins(const plugins::PluginPlatform* plugins) { plugins_ = plugins; }
-    // Makes the media a statement needs present where the build keeps its media in the
-    // installation cache; raises MediaFailure when they cannot be (a message, then the script
-    // ends). The seam where media acquisition joins the script (statement_media.cpp).
-    void AcquireStatementMedia(const std::string& media);
+    // The media subsystem's state of the run (the web block in force, download settings).
+    MediaSession& Media() { return media_; }
+    const ArchiveUnpacker* Archives() const { return env_.archives; }
+    FileSystem& Files() { return env_.files ? *env_.files : localFileSystem(); }
     // The component model of the run.
     ComponentModel& Components() { return env_.setup.components; }
     // The installation cache, bound to this run's store, system, platform mode and recorded
@@ -195,6 +200,7 @@ private:
     TextList statementStates_;
     TextList recordedProperties_;
     PendingProperties pending_;
+    MediaSession media_;
     msi::InstallerSession* installer_ = nullptr;
     platform::PlatformSwitches switches_;
     commands::MathematicsSequence sequence_;

@@ -35,8 +35,8 @@ PluginCall& processPluginCall() {
 
 namespace {
 
-// The statement's library; its media made present first where the build keeps media in the
-// installation cache, the setup sources looked for where a patch or maintenance run lacks them.
+// The statement's library (the interpreter has made its media present where the build keeps media
+// in the installation cache); the setup sources looked for where a patch or maintenance run lacks them.
 std::string locateLibrary(Interpreter& in, std::size_t statement) {
     SetupContext& setup = in.Setup();
     const TextList& media = setup.payload.statementMedia;
@@ -45,10 +45,8 @@ std::string locateLibrary(Interpreter& in, std::size_t statement) {
     const auto path = [&] { return plugins::libraryPath(setup.supportDir, setup.dataDir, folder, relative); };
     if (folder.empty()) return path();
     const BuildKind kind = setup.payload.buildKind;
-    if (kind == BuildKind::MediaInCache) {
-        in.AcquireStatementMedia(folder);   // raises MediaFailure: a message, then the script ends
-        return path();
-    }
+    // The interpreter made the statement's media present before it ran.
+    if (kind == BuildKind::MediaInCache) return path();
     if (in.Platform().FileExists(path())) return path();
     InstallationCache cache = in.Cache();
     if (kind == BuildKind::Patch) {

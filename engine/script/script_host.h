@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "media/acquire_media.h"
 #include "platform/event_pump.h"
 
 namespace velmora {
@@ -56,6 +57,11 @@ public:
     virtual void RestoreFromTray(std::intptr_t window) {}
     // Shows the tray icon with the hint and a balloon over it.
     virtual void ShowBalloon(const std::string& hint, const Balloon& balloon) {}
+    // The extraction retry dialog over the page on screen; it answers FreshDownload by itself
+    // when nobody does within a minute. An engine without windows cancels.
+    virtual ExtractRetryChoice AskExtractRetry() { return ExtractRetryChoice::Cancel; }
+    // The download retry dialog with the proxy values to edit; true for another try with them.
+    virtual bool AskDownloadRetry(DownloadSettings& settings) { return false; }
 };
 
 // The dialog engine of a run without pages: every page answers Next at once, as silent runs do.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "platform/file_digest.h"
 #include "platform/file_system.h"
 #include "platform/file_utils.h"
 #include "platform/process_info.h"
@@ -91,3 +92,21 @@ TEST(FileUtils, FreeSpaceAndRestartDeletion) {
     EXPECT_NE(pending.find("velmora_delete_on_reboot.txt"), std::string::npos);
     DeleteFileA(file.c_str());
 }
+
+namespace {
+
+// The file system's sub-folder listing names folders only, never "." and "..".
+TEST_F(FileTree, FolderNamesListsSubFoldersOnly) {
+    std::vector<std::string> names = velmora::localFileSystem().FolderNames(root_);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Hidden", "Sub"}));
+}
+
+// The digest a downloaded archive is checked with (bcrypt.dll from the system folder).
+TEST_F(FileTree, Sha256OfAFile) {
+    std::ofstream(root_ + "\\abc.bin", std::ios::binary) << "abc";
+    EXPECT_EQ(sha256OfFile(root_ + "\\abc.bin"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_FALSE(sha256OfFile(root_ + "\\missing.bin"));
+}
+
+} // namespace

@@ -113,14 +113,7 @@ public:
 private:
     // Parameter k of statement n within its own record: a record ends where the next
     // statement's GUID line starts.
-    std::string param(std::size_t n, std::size_t k) const {
-        const TextList& lines = payload_.statementParameters;
-        const std::size_t at = lines.indexOf(payload_.statementIds[n]);
-        if (at == TextList::npos) return {};
-        for (std::size_t i = 1; i <= k; ++i)
-            if (at + i >= lines.size() || payload_.statementIds.indexOf(lines[at + i]) != TextList::npos) return {};
-        return lines[at + k];
-    }
+    std::string param(std::size_t n, std::size_t k) const { return recordParameter(payload_, n, k); }
     [[noreturn]] void fail(std::size_t n, const std::string& message) const {
         throw ProjectError(0, "statement " + std::to_string(n + 1) + " (" + payload_.statementNames[n] + "): " + message);
     }
@@ -218,19 +211,11 @@ private:
 
     std::vector<std::string> sourceFiles(std::size_t n, const std::string& source) const {
         if (source.empty()) return {};
-        fs::path path = source;
-        if (path.is_relative() && !project_.inputs.baseDir.empty()) path = fs::path(project_.inputs.baseDir) / path;
-        std::vector<std::string> files;
-        if (fs::is_regular_file(path)) {
-            files.push_back(fs::absolute(path).string());
-        } else if (fs::is_directory(path)) {
-            for (const auto& entry : fs::directory_iterator(path))
-                if (entry.is_regular_file()) files.push_back(fs::absolute(entry.path()).string());
-            std::sort(files.begin(), files.end());
-        } else {
-            fail(n, "files not found: " + path.string());
+        try {
+            return installFilesSources(project_, source);
+        } catch (const std::runtime_error& e) {
+            fail(n, e.what());
         }
-        return files;
     }
 
     std::string wxs() const {
@@ -286,17 +271,35 @@ private:
 
 } // namespace
 
+std::string recordParameter(const SetupPayload& p, std::size_t n, std::size_t k) {
+    const TextList& lines = p.statementParameters;
+    const std::size_t at = n < p.statementIds.size() ? lines.indexOf(p.statementIds[n]) : TextList::npos;
+    if (at == TextList::npos) return {};
+    for (std::size_t i = 1; i <= k; ++i)
+        if (at + i >= lines.size() || p.statementIds.indexOf(lines[at + i]) != TextList::npos) return {};
+    return lines[at + k];
+}
+
+std::vector<std::string> installFilesSources(const Project& project, const std::string& source) {
+    if (source.empty()) return {};
+    fs::path path = source;
+    if (path.is_relative() && !project.inputs.baseDir.empty()) path = fs::path(project.inputs.baseDir) / path;
+    std::vector<std::string> files;
+    if (fs::is_regular_file(path)) {
+        files.push_back(fs::absolute(path).string());
+    } else if (fs::is_directory(path)) {
+        for (const auto& entry : fs::directory_iterator(path))
+            if (entry.is_regular_file()) files.push_back(fs::absolute(entry.path()).string());
+        std::sort(files.begin(), files.end());
+    } else {
+        throw std::runtime_error("files not found: " + path.string());
+    }
+    return files;
+}
+
 TextList componentSizes(const Project& project) {
     const SetupPayload& p = project.payload;
-    // Parameter k of statement n within its own record (up to the next statement's GUID line).
-    const auto param = [&p](std::size_t n, std::size_t k) -> std::string {
-        const TextList& lines = p.statementParameters;
-        const std::size_t at = n < p.statementIds.size() ? lines.indexOf(p.statementIds[n]) : TextList::npos;
-        if (at == TextList::npos) return {};
-        for (std::size_t i = 1; i <= k; ++i)
-            if (at + i >= lines.size() || p.statementIds.indexOf(lines[at + i]) != TextList::npos) return {};
-        return lines[at + k];
-    };
+    const auto param = [&p](std::size_t n, std::size_t k) { return recordParameter(p, n, k); };
     const auto active = [&p](std::size_t n, CommandId command) {
         return commandId(p.statementNames[n]) == command && !(n < p.statementFlags.size() && p.statementFlags[n] == "C");
     };

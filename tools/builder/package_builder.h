@@ -25,6 +25,13 @@ struct PackageSource {
 // sources are written relative to sourceRoot, the folder the wixl source will be in.
 PackageSource describePackage(const Project& project, const std::string& sourceRoot = {});
 
+// Parameter k of statement n within its own record (up to the next statement's GUID line).
+std::string recordParameter(const SetupPayload& payload, std::size_t n, std::size_t k);
+// The files an Install Files source names (a file, or a folder's files, not recursive), with
+// absolute paths; a relative source starts at the project's folder. Throws std::runtime_error
+// when nothing is there.
+std::vector<std::string> installFilesSources(const Project& project, const std::string& source);
+
 // The bytes each component's files take, as name / size pairs for the payload: the files of
 // the Install Files statements (a missing source counts nothing), counted under the statement's
 // component when the script defines it and under the predefined component otherwise.

@@ -138,7 +138,7 @@ public:
 private:
     static bool knownSection(const std::string& s) {
         for (const char* k : {"product", "build", "plugin-commands", "media-passwords", "component-sizes", "media-files",
-                              "compiler-variables", "script"})
+                              "archive-passwords", "compiler-variables", "script"})
             if (s == k) return true;
         return false;
     }
@@ -152,6 +152,11 @@ private:
         if (section == "component-sizes") return componentSize(content);
         if (section == "compiler-variables") return pair(p.compilerVariables, content);
         if (section == "media-files") return mediaFile(content);
+        if (section == "archive-passwords") {
+            auto [media, password] = splitAt(content, '=', lineNo_);
+            project_.inputs.archivePasswords.emplace_back(std::move(media), std::move(password));
+            return;
+        }
         script(raw, content);
     }
 

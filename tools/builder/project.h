@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bootstrap/payload/payload.h"
@@ -30,6 +31,9 @@ struct BuildInputs {
     std::string languageFile;       // appended to the copy of kel.lib
     std::string plugins;            // folder of plug-ins: <plug-in>\<execution library> as statements name them
     std::string baseDir;            // folder of the project file; relative paths start here
+    // Media name and password of each encrypted media archive (build kind 2); the payload gets
+    // them scrambled.
+    std::vector<std::pair<std::string, std::string>> archivePasswords;
 };
 
 struct Project {

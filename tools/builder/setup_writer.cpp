@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "builder/dialogs.h"
+#include "builder/media_writer.h"
 #include "builder/package_builder.h"
 
 namespace velmora::builder {
@@ -109,7 +110,8 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
         throw std::runtime_error(options.stub + " has data after its last section (a symbol table?): use a stripped engine stub");
     // The wizard's space texts need each component's size: counted from the files unless the
     // project gives the sizes itself.
-    SetupPayload payload = project.payload;
+    // Build kind 2 carries its files as media: the offline folder and the web blocks' archives.
+    SetupPayload payload = writeMedia(project, options.outDir);
     if (payload.componentSizes.empty()) payload.componentSizes = componentSizes(project);
     writeFile(base + ".exe", stub + writePayload(payload));
     written.push_back(base + ".exe");

@@ -12,6 +12,16 @@ class LineReader {
 public:
     explicit LineReader(std::string_view text) : text_(text) {}
 
+    bool atEnd() const { return pos_ >= text_.size(); }
+    // The next line, not consumed; empty at the end.
+    std::string peek() {
+        if (atEnd()) return {};
+        const std::size_t saved = pos_;
+        std::string line = next();
+        pos_ = saved;
+        return line;
+    }
+
     std::string next() {
         if (pos_ >= text_.size()) throw PayloadReadError("Read beyond end of file");
         const std::size_t lf = text_.find('\n', pos_);
@@ -108,6 +118,10 @@ SetupPayload parsePayload(std::string_view text) {
     p.defaultLanguage = in.next();
     readList(in, p.commandHeaders);
     readList(in, p.compilerVariables);
+    if (in.peek() == SetupPayload::kWebMediaDigestsMarker) {
+        in.next();
+        readList(in, p.webMediaDigests);
+    }
     return p;
 }
 
@@ -132,6 +146,10 @@ std::string writePayload(const SetupPayload& p) {
     writeLine(out, p.defaultLanguage);
     writeList(out, p.commandHeaders);
     writeList(out, p.compilerVariables);
+    if (!p.webMediaDigests.empty()) {
+        writeLine(out, SetupPayload::kWebMediaDigestsMarker);
+        writeList(out, p.webMediaDigests);
+    }
     return out;
 }
 

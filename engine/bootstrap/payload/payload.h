@@ -51,10 +51,16 @@ struct SetupPayload {
     std::string defaultLanguage;
     TextList commandHeaders;      // header ID / statement index pairs
     TextList compilerVariables;   // name / value pairs
+    // Web block name / SHA-256 of its archive (hexadecimal) pairs: an item after the last one
+    // older engines read, introduced by kWebMediaDigestsMarker so that bytes a signing tool
+    // appends after the payload are never taken for it. Written only when not empty.
+    TextList webMediaDigests;
 
     // The lists searched for statement parameters, in order (the parse appends
     // statementParameters; plug-ins may add their own).
     std::vector<const TextList*> parameterLists() const { return {&statementParameters}; }
+
+    static constexpr std::string_view kWebMediaDigestsMarker = "$WEB-MEDIA-SHA256$";
 
     std::size_t statementCount() const { return statementNames.size(); }
     bool isCommented(std::size_t statement) const;

@@ -56,6 +56,10 @@ void SetComponentVisibility(Interpreter& in, std::size_t statement);
 void SaveFeatureSelections(Interpreter& in, std::size_t statement);
 void LoadFeatureSelections(Interpreter& in, std::size_t statement);
 
+// Media: the web block in force, and extraction of any archive.
+void WebMediaBlock(Interpreter& in, std::size_t statement);
+void Extract7ZipArchive(Interpreter& in, std::size_t statement);
+
 // Ending the script: both return StatementFlow::EndScript.
 StatementFlow TerminateInstall(Interpreter& in, std::size_t statement);
 // The engine's tray icon and the wizard hidden behind it.
@@ -69,9 +73,6 @@ void InstallFiles(Interpreter& in, std::size_t statement);
 void IsMsiSetupInstalled(Interpreter& in, std::size_t statement);
 void Set64BitMode(Interpreter& in, std::size_t statement);
 void TransformInstance(Interpreter& in, std::size_t statement);
-// Makes the media a statement names present when the build keeps its media in the installation
-// cache; raises MediaFailure when they cannot be had.
-void AcquireStatementMedia(Interpreter& in, std::size_t statement);
 
 // System changes carried out by the package (deferred): each records its activation property
 // and exported parameter values.

@@ -16,6 +16,7 @@
 #include "script/commands/commands.h"
 #include "script/commands/deferred.h"
 #include "script/interpreter.h"
+#include "script/media_acquisition.h"
 #include "core/errors.h"
 #include "state/message_table.h"
 
@@ -49,9 +50,6 @@ void writeInstallationCache(Interpreter& in, bool advertised) {
 void removeInstallationCache(Interpreter& in) { in.Cache().RemoveInstallationCache(); }
 
 // --- seams to the media subsystem and the language tables ---
-// Offline media are made present by the media subsystem; until it lands, the data folder
-// beside the engine is taken as it is.
-void acquireOfflineMedia(Interpreter&, std::size_t /*statement*/) {}
 // The decimal language identifier of a setup language; a name that is already a number stands
 // for itself until the language tables provide the identifiers of names.
 std::string languageIdentifier(const std::string& language) {
@@ -91,7 +89,7 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
         cache.UseSetupSources(*found);
     }
 
-    if (buildKind == BuildKind::MediaInCache) acquireOfflineMedia(in, statement);
+    if (buildKind == BuildKind::MediaInCache) AcquireNamedMedia(in, kOfflineMedia);
     in.Pending().QueuePendingProperty("MSINTEMP", setup.tempDir);
     in.RecordedProperties().add("MSINTEMP");
     in.RecordedProperties().add(setup.tempDir);
@@ -178,16 +176,9 @@ void ApplyPatch(Interpreter& in, std::size_t statement) {
     report(in, resultParameter, runPackage(in, args));
 }
 
-void AcquireStatementMedia(Interpreter& in, std::size_t statement) {
-    if (in.payload().buildKind == BuildKind::MediaInCache && statement < in.payload().statementMedia.size() &&
-        !in.payload().statementMedia[statement].empty())
-        acquireOfflineMedia(in, statement);
-}
-
 void InstallFiles(Interpreter& in, std::size_t statement) {
     const std::string header = deferred::header(in, statement);
     deferred::activate(in, statement, header);
-    AcquireStatementMedia(in, statement);
     exportProperty(in, deferred::exported(header, 1), deferred::textPath(in, in.Param(statement, params::InstallFiles::kDestination)));
 }
 

@@ -140,7 +140,6 @@ void InstallService(Interpreter& in, std::size_t statement) {
     using P = params::InstallService;
     const std::string header = headerOf(in, statement);
     activate(in, statement, header);
-    AcquireStatementMedia(in, statement);   // media that cannot be had end the script, nothing exported
     TVariableManager& vars = in.Vars();
     // The texts a user reads are translated; "~" separates dependencies, which the package
     // needs as the null token.

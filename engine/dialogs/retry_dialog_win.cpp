@@ -1,0 +1,174 @@
+// The dialog is built from an in-memory template (no resource to ship or translate): its texts
+// come from the message table, so they follow the setup language.
+#include "dialogs/retry_dialog_win.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "state/message_table.h"
+
+namespace velmora::dialogs {
+namespace {
+
+constexpr int kText = 100, kFresh = 101, kAgain = 102, kNote = 103;
+constexpr UINT_PTR kTimeoutTimer = 1;
+constexpr UINT kTimeoutMs = 60 * 1000;
+
+// A DLGTEMPLATE with its items, laid out as the dialog manager reads it: DWORD-aligned items,
+// UTF-16 texts.
+class DialogTemplate {
+public:
+    DialogTemplate(const std::string& caption, short width, short height) {
+        DLGTEMPLATE head{};
+        head.style = DS_MODALFRAME | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        head.cx = width;
+        head.cy = height;
+        append(&head, sizeof head);
+        word(0);   // no menu
+        word(0);   // the standard dialog class
+        text(caption);
+        word(8);
+        text("MS Shell Dlg");
+    }
+
+    void item(WORD kind, DWORD style, short x, short y, short cx, short cy, int id, const std::string& label) {
+        align();
+        DLGITEMTEMPLATE entry{};
+        entry.style = style | WS_CHILD | WS_VISIBLE;
+        entry.x = x;
+        entry.y = y;
+        entry.cx = cx;
+        entry.cy = cy;
+        entry.id = static_cast<WORD>(id);
+        append(&entry, sizeof entry);
+        word(0xFFFF);
+        word(kind);
+        text(label);
+        word(0);   // no creation data
+        ++count();
+    }
+
+    const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(bytes_.data()); }
+
+private:
+    WORD& count() { return reinterpret_cast<DLGTEMPLATE*>(bytes_.data())->cdit; }
+    void append(const void* data, std::size_t size) {
+        const auto* p = static_cast<const WORD*>(data);
+        bytes_.insert(bytes_.end(), p, p + size / sizeof(WORD));
+    }
+    void word(WORD w) { bytes_.push_back(w); }
+    void align() {
+        if (bytes_.size() % 2 != 0) bytes_.push_back(0);
+    }
+    void text(const std::string& s) {
+        const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
+        if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.c_str(), -1, wide.data(), n);
+        for (const wchar_t c : wide) bytes_.push_back(static_cast<WORD>(c));
+    }
+
+    std::vector<WORD> bytes_;   // WORD elements keep the start aligned for the dialog manager
+};
+
+constexpr WORD kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082;
+constexpr int kProxyFields[] = {201, 202, 203, 204};   // server, port, user, password
+
+INT_PTR CALLBACK retryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        CheckRadioButton(dialog, kFresh, kAgain, kFresh);
+        SetTimer(dialog, kTimeoutTimer, kTimeoutMs, nullptr);
+        return TRUE;
+    case WM_TIMER:
+        if (wParam != kTimeoutTimer) break;
+        // Nobody answered: a fresh download, as if OK were pressed.
+        CheckRadioButton(dialog, kFresh, kAgain, kFresh);
+        KillTimer(dialog, kTimeoutTimer);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            KillTimer(dialog, kTimeoutTimer);
+            const bool again = IsDlgButtonChecked(dialog, kAgain) == BST_CHECKED;
+            EndDialog(dialog, LOWORD(wParam) == IDCANCEL ? IDCANCEL : again ? kAgain : kFresh);
+            return TRUE;
+        }
+        break;
+    default: break;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK proxyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        const auto* values = reinterpret_cast<const std::string*>(lParam);
+        for (int i = 0; i < 4; ++i) SetDlgItemTextA(dialog, kProxyFields[i], values[i].c_str());
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDYES) {
+            auto* values = reinterpret_cast<std::string*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            for (int i = 0; i < 4; ++i) {
+                char buffer[1024] = {};
+                GetDlgItemTextA(dialog, kProxyFields[i], buffer, sizeof buffer);
+                values[i] = buffer;
+            }
+            EndDialog(dialog, IDYES);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDNO || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDNO);
+            return TRUE;
+        }
+        break;
+    default: break;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+bool askDownloadRetryWindow(std::intptr_t owner, DownloadSettings& settings) {
+    DialogTemplate t(MessageText(Message::RetryDownloadCaption), 260, 170);
+    t.item(kStatic, SS_LEFT, 8, 8, 244, 20, kText, MessageText(Message::RetryDownloadText));
+    t.item(kButton, BS_GROUPBOX, 8, 30, 244, 84, -1, MessageText(Message::ProxyGroup));
+    const Message labels[] = {Message::ProxyServer, Message::ProxyPort, Message::ProxyUser, Message::ProxyPassword};
+    for (int i = 0; i < 4; ++i) {
+        const short y = static_cast<short>(44 + i * 17);
+        t.item(kStatic, SS_LEFT, 16, static_cast<short>(y + 2), 70, 10, -1, MessageText(labels[i]));
+        t.item(kEdit, ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 90, y, 154, 13, kProxyFields[i], "");
+    }
+    t.item(kStatic, SS_LEFT, 8, 120, 244, 24, kNote, MessageText(Message::RetryDownloadNote));
+    t.item(kButton, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 140, 148, 54, 16, IDYES, MessageText(Message::YesButton));
+    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 198, 148, 54, 16, IDNO, MessageText(Message::NoButton));
+    std::string values[4] = {settings.proxyServer, settings.proxyPort, settings.proxyUser, settings.proxyPassword};
+    const INT_PTR answer = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.get(), reinterpret_cast<HWND>(owner),
+                                                   proxyProc, reinterpret_cast<LPARAM>(values));
+    if (answer != IDYES) return false;
+    settings.proxyServer = values[0];
+    settings.proxyPort = values[1];
+    settings.proxyUser = values[2];
+    settings.proxyPassword = values[3];
+    return true;
+}
+
+ExtractRetryChoice askExtractRetryWindow(std::intptr_t owner) {
+    DialogTemplate t(MessageText(Message::RetryExtractionCaption), 260, 132);
+    t.item(kStatic, SS_LEFT, 8, 8, 244, 20, kText, MessageText(Message::RetryExtractionText));
+    t.item(kButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 32, 236, 12, kFresh, MessageText(Message::RetryFreshDownload));
+    t.item(kButton, BS_AUTORADIOBUTTON, 16, 46, 236, 12, kAgain, MessageText(Message::RetryExtractAgain));
+    t.item(kStatic, SS_LEFT, 8, 66, 244, 30, kNote, MessageText(Message::RetryExtractionNote));
+    t.item(kButton, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 140, 108, 54, 16, IDOK, MessageText(Message::OkButton));
+    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 198, 108, 54, 16, IDCANCEL, MessageText(Message::CancelButton));
+    const INT_PTR answer =
+        DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.get(), reinterpret_cast<HWND>(owner), retryProc, 0);
+    if (answer == kAgain) return ExtractRetryChoice::ExtractAgain;
+    if (answer == kFresh) return ExtractRetryChoice::FreshDownload;
+    return ExtractRetryChoice::Cancel;
+}
+
+} // namespace velmora::dialogs

@@ -1,0 +1,43 @@
+// What the media subsystem keeps for the whole run: the web block the script named last, the
+// download settings the retry dialogs change, and what earlier acquisitions left behind.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+// Set by the last "Web Media Block" statement; empty addresses: the offline media.
+struct WebBlock {
+    std::string name;
+    std::vector<std::string> addresses;   // mirrors, tried in this order
+    std::string archivePath;              // DataDir + name + ".7zip"
+    std::string password;                 // unscrambled
+    std::string sha256;                   // of the archive, hexadecimal; empty: not checked
+};
+
+// Kept for the whole run; only the download retry dialogs change them. Resuming is on from the
+// start: a partial file from a broken transfer (of this run or an earlier one) continues where
+// it broke, and the archive's digest catches a file that does not belong to the rest.
+struct DownloadSettings {
+    std::string proxyServer;
+    std::string proxyPort;
+    std::string proxyUser;
+    std::string proxyPassword;
+    bool resume = true;
+};
+
+struct MediaSession {
+    WebBlock block;
+    DownloadSettings download;
+    // The data folder of the last acquisition; a later one under another scope moves its media.
+    std::string lastDataDir;
+    // Upper-cased paths of archives beside the setup that failed and the user rejected.
+    std::vector<std::string> rejectedArchives;
+    // (source, destination) of every archived file sorted into place, in lower case: a file
+    // listed again later is copied back from where it went.
+    std::vector<std::pair<std::string, std::string>> movedFiles;
+};
+
+} // namespace velmora

@@ -1,0 +1,55 @@
+// The media host of a script run: the cache folder comes from the installation cache, the
+// waits go through the script platform's event loop, the retry dialog through the dialog seam,
+// the download through the web media download.
+#include "script/media_acquisition.h"
+
+#include "core/errors.h"
+#include "media/acquire_media.h"
+#include "media/web_download.h"
+#include "msi/installer_session.h"
+#include "script/interpreter.h"
+#include "state/message_table.h"
+
+namespace velmora {
+namespace {
+
+bool needsMedia(Interpreter& in, std::size_t statement) {
+    if (in.IsPluginStatement(statement)) return true;
+    switch (in.Command(statement)) {
+    case CommandId::InstallFiles:
+    case CommandId::InstallAssembly:
+    case CommandId::InstallOdbcDriver:
+    case CommandId::InstallService: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+ScriptMediaHost::ScriptMediaHost(Interpreter& in) : in_(in) {}
+std::string ScriptMediaHost::dataFolderFor(bool allUsers) { return in_.Cache().CacheFolder(allUsers); }
+bool ScriptMediaHost::silent() const { return in_.Silent(); }
+bool ScriptMediaHost::userCancelled() const { return in_.Setup().userCancelled; }
+void ScriptMediaHost::setBackgroundBusy(bool busy) {
+    if (msi::InstallerSession* session = in_.Installer()) session->backgroundBusy = busy;
+}
+void ScriptMediaHost::handleOneEvent() { in_.Platform().HandleOneEvent(); }
+std::function<void()> ScriptMediaHost::mainThreadWaker() { return in_.Programs().mainThreadWaker(); }
+ExtractRetryChoice ScriptMediaHost::askExtractRetry() { return in_.Dialogs().AskExtractRetry(); }
+bool ScriptMediaHost::askDownloadRetry(DownloadSettings& settings) { return in_.Dialogs().AskDownloadRetry(settings); }
+
+void AcquireNamedMedia(Interpreter& in, const std::string& mediaName) {
+    ScriptMediaHost host(in);
+    MediaEnvironment env{in.Setup(), in.Vars(), in.Files(), in.Archives(), host, in.Media(), &systemWebTransport()};
+    AcquireMedia(env, mediaName);
+}
+
+void AcquireStatementMedia(Interpreter& in, std::size_t statement) {
+    const SetupPayload& payload = in.payload();
+    if (payload.buildKind != BuildKind::MediaInCache || statement >= payload.statementMedia.size()) return;
+    const std::string& mediaName = payload.statementMedia[statement];
+    if (mediaName.empty() || !needsMedia(in, statement)) return;
+    AcquireNamedMedia(in, mediaName);
+}
+
+} // namespace velmora

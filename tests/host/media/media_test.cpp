@@ -1,0 +1,414 @@
+// The media subsystem's rules run natively: password unscrambling, the placement of extracted
+// files by the media file triples, and AcquireMedia's steps over the native file system with a
+// fake archive library and host.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "core/errors.h"
+#include "kel_test_support.h"
+#include "media/acquire_media.h"
+#include "media/archive_library.h"
+#include "media/media_password.h"
+#include "media/media_workers.h"
+#include "media/web_block.h"
+#include "media/web_download.h"
+#include "slash_file_system.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRevision = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
+
+TEST(MediaPassword, Unscrambles) {
+    struct Case { const char* stored; std::optional<std::string> want; };
+    const Case cases[] = {
+        {"", std::string()},
+        // "ab": digits 1 6 2 6 (low half first), each XOR its position.
+        {"1705", std::string("ab")},
+        {"170", std::nullopt},     // odd length
+        {"1Z05", std::nullopt},    // not a hexadecimal digit once unmasked
+    };
+    for (const auto& c : cases) EXPECT_EQ(unscrambleMediaPassword(c.stored), c.want) << c.stored;
+}
+
+TEST(MediaPassword, ScrambledFormTravelsOnOneLineAndComesBack) {
+    // Long passwords reach positions where the mask turns a digit into a line break: letters
+    // switch case there, a digit cannot and the password is refused.
+    const std::string passwords[] = {"secret", "P@ss w0rd!", std::string(100, '\xAA'), std::string(130, '\xCC')};
+    for (const std::string& password : passwords) {
+        const auto stored = scrambleMediaPassword(password);
+        ASSERT_TRUE(stored) << password;
+        EXPECT_EQ(stored->find_first_of("\r\n"), std::string::npos) << password;
+        EXPECT_EQ(unscrambleMediaPassword(*stored), password);
+    }
+    // Character 29 has its low digit at position 58 = 0x3A: '0' XOR 0x3A is a line feed.
+    EXPECT_FALSE(scrambleMediaPassword(std::string(29, 'x') + "0"));
+}
+
+TEST(WebBlock, AddressesPathAndPassword) {
+    SetupPayload payload;
+    payload.mediaPasswords = TextList{"offline", *scrambleMediaPassword("fallback"), "Extras", *scrambleMediaPassword("own")};
+    const WebBlock extras = webBlockFor(payload, "C:\\Cache\\", "extras", "http://a/x\r\nhttp://b/x\n\r\nhttp://c/x");
+    EXPECT_EQ(extras.addresses, (std::vector<std::string>{"http://a/x", "http://b/x", "http://c/x"}));
+    EXPECT_EQ(extras.archivePath, "C:\\Cache\\extras.7zip");
+    EXPECT_EQ(extras.password, "own");
+    EXPECT_EQ(webBlockFor(payload, "C:\\Cache\\", "Other", "").password, "fallback");
+    EXPECT_TRUE(webBlockFor(payload, "C:\\Cache\\", "", "http://a/x").archivePath.empty());
+}
+
+TEST(MediaProgress, Percentages) {
+    struct Case { std::uint64_t done, total; int want; };
+    const Case cases[] = {{0, 4, 1}, {3, 4, 76}, {4, 4, 100}, {0, 0, 100}, {5'000'000'000ULL, 10'000'000'000ULL, 51}};
+    for (const auto& c : cases) EXPECT_EQ(mediaPercent(c.done, c.total), c.want) << c.done << "/" << c.total;
+}
+
+// The native file system, with copies that fail when a case asks.
+class TestFiles final : public SlashFileSystem {
+public:
+    bool CopyOneFile(const std::string& from, const std::string& to) override {
+        return !failCopies && SlashFileSystem::CopyOneFile(from, to);
+    }
+    bool failCopies = false;
+};
+
+// A scratch folder seen through Windows-style paths.
+struct Scratch {
+    kel_test::TempDir dir;
+    TestFiles files;
+    std::string path(const std::string& sub = "") const { return dir.path().string() + "\\" + sub; }
+    void write(const std::string& sub, const std::string& data) const {
+        kel_test::writeFile(SlashFileSystem::native(path(sub)), data);
+    }
+    std::string read(const std::string& sub) const { return kel_test::readFile(SlashFileSystem::native(path(sub))); }
+    bool exists(const std::string& sub) const { return fs::exists(SlashFileSystem::native(path(sub))); }
+};
+
+TEST(SortExtractedFiles, TriplesPlaceFilesAndTheRestKeepsItsPlace) {
+    Scratch s;
+    s.write("staging\\block1\\0000000A\\a.txt", "A");
+    s.write("staging\\block1\\0000000B\\b.txt", "B");
+    s.write("staging\\block1\\notes\\readme.txt", "R");
+    s.write("data\\BLOCK1\\H1\\0000000B\\b.txt", "old");   // an earlier copy is replaced
+    const TextList triples{
+        "BLOCK1", "0000000A\\a.txt", "BLOCK1\\H1\\0000000A\\",
+        "OTHER",  "0000000A\\a.txt", "OTHER\\H9\\0000000A\\",   // another media's file
+        "block1", "0000000A\\a.txt", "BLOCK1\\H2\\0000000A\\",  // the same file twice
+        "Block1", "0000000B\\b.txt", "BLOCK1\\H1\\0000000B\\",
+    };
+    std::vector<std::pair<std::string, std::string>> moved;
+    ASSERT_TRUE(sortExtractedFiles(s.files, triples, "block1", s.path("staging\\"), s.path("data\\"), moved));
+    EXPECT_EQ(s.read("data\\BLOCK1\\H1\\0000000A\\a.txt"), "A");
+    EXPECT_EQ(s.read("data\\BLOCK1\\H2\\0000000A\\a.txt"), "A");
+    EXPECT_EQ(s.read("data\\BLOCK1\\H1\\0000000B\\b.txt"), "B");
+    EXPECT_FALSE(s.exists("data\\OTHER"));
+    EXPECT_EQ(s.read("data\\block1\\notes\\readme.txt"), "R");
+    EXPECT_FALSE(s.exists("staging\\block1"));
+    EXPECT_EQ(moved.size(), 3u);
+}
+
+// Writes a set of files under the output folder, or fails as told.
+class FakeArchives final : public ArchiveUnpacker {
+public:
+    using ArchiveUnpacker::extract;
+    ArchiveExtractResult extract(const ArchiveExtractRequest& request) const override {
+        ++calls;
+        passwords.push_back(request.password);
+        if (unopenable > 0) {
+            --unopenable;
+            return {false, kArchiveUnopenable};
+        }
+        for (const auto& [path, data] : content) kel_test::writeFile(SlashFileSystem::native(request.outputFolder + path), data);
+        if (request.progress && !request.progress("x", 1, 1)) return {false, "#7"};
+        return {true, {}};
+    }
+    std::string appendedData() const override { return {}; }
+
+    std::map<std::string, std::string> content;
+    mutable int unopenable = 0;
+    mutable int calls = 0;
+    mutable std::vector<std::string> passwords;
+};
+
+// Serves files by address; the "digest" of a file is its content.
+class FakeTransport final : public WebTransport {
+public:
+    bool fetch(const TransferRequest& r, const std::function<bool(int, const std::string&)>& report) override {
+        requests.push_back(r);
+        const auto found = served.find(r.address);
+        if (found == served.end() || (proxyNeeded && r.settings.proxyServer.empty())) return false;
+        kel_test::writeFile(SlashFileSystem::native(r.target), found->second);
+        return report(100, "done");
+    }
+    std::optional<std::string> sha256(const std::string& path) override {
+        return kel_test::readFile(SlashFileSystem::native(path));
+    }
+    std::map<std::string, std::string> served;
+    bool proxyNeeded = false;
+    std::vector<TransferRequest> requests;
+};
+
+class FakeMediaHost final : public MediaHost {
+public:
+    std::string dataFolderFor(bool allUsers) override { return (allUsers ? machineRoot : userRoot) + kRevision + "\\"; }
+    bool silent() const override { return quiet; }
+    bool userCancelled() const override { return cancel; }
+    void setBackgroundBusy(bool busy) override { busyChanges.push_back(busy); }
+    void handleOneEvent() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    std::function<void()> mainThreadWaker() override { return [] {}; }
+    ExtractRetryChoice askExtractRetry() override {
+        ++asked;
+        return asked <= static_cast<int>(answers.size()) ? answers[asked - 1] : ExtractRetryChoice::Cancel;
+    }
+    bool askDownloadRetry(DownloadSettings& settings) override {
+        ++downloadQuestions;
+        if (downloadQuestions > retryDownloads) return false;
+        settings.proxyServer = "proxy.invalid";
+        return true;
+    }
+
+    std::string userRoot, machineRoot;
+    bool quiet = false;
+    bool cancel = false;
+    std::vector<ExtractRetryChoice> answers;
+    int asked = 0;
+    int retryDownloads = 0;   // download retries the user agrees to
+    int downloadQuestions = 0;
+    std::vector<bool> busyChanges;
+};
+
+struct MediaRun {
+    Scratch s;
+    RunContext run;
+    TVariableManager vars;
+    FakeArchives archives;
+    FakeMediaHost host;
+    FakeTransport web;
+    MediaSession session;
+
+    MediaRun() {
+        run.payload.buildKind = BuildKind::MediaInCache;
+        run.payload.revisionCode = kRevision;
+        run.exeDir = s.path("setup\\");
+        run.initialDataDir = s.path("setup\\data\\");
+        run.tempDir = s.path("temp\\");
+        host.userRoot = s.path("user\\");
+        host.machineRoot = s.path("machine\\");
+        vars.DefineVariable("EXEDIR", run.exeDir, AssignmentOrigin::Initialization);
+    }
+    void acquire(const std::string& media) {
+        MediaEnvironment env{run, vars, s.files, &archives, host, session, &web};
+        AcquireMedia(env, media);
+    }
+    std::string failure(const std::string& media) {
+        try {
+            acquire(media);
+        } catch (const MediaFailure& e) {
+            return e.what();
+        }
+        return "no failure";
+    }
+    std::string userData(const std::string& sub) const { return "user\\" + std::string(kRevision) + "\\" + sub; }
+};
+
+TEST(AcquireMedia, OfflineMediaAreCopiedOnceWithTheirMergeModules) {
+    MediaRun r;
+    r.s.write("setup\\data\\offline\\H1\\0000000A\\a.txt", "A");
+    r.s.write("setup\\data\\mergemod\\m.msm", "M");
+    r.s.write(r.userData("OFFLINE\\stray.tmp"), "left by a broken copy");
+    r.s.write(r.userData("OFFLINE\\H1\\0000000A\\kept.txt"), "?");
+    r.acquire(kOfflineMedia);
+    EXPECT_EQ(r.run.dataDir, r.s.path(r.userData("")));
+    EXPECT_EQ(r.s.read(r.userData("OFFLINE\\H1\\0000000A\\a.txt")), "A");
+    EXPECT_EQ(r.s.read(r.userData("m.msm")), "M");
+    EXPECT_FALSE(r.s.exists(r.userData("OFFLINE\\stray.tmp")));   // no marker: emptied first
+    EXPECT_TRUE(r.s.exists(r.userData("OFFLINE\\" + std::string(kRevision))));
+    EXPECT_TRUE(r.s.exists("setup\\data\\offline\\H1\\0000000A\\a.txt"));   // the setup keeps its media
+    EXPECT_EQ(r.host.busyChanges, (std::vector<bool>{true, false}));
+
+    // Present now: a later statement finds the marker and copies nothing.
+    fs::remove_all(SlashFileSystem::native(r.s.path("setup\\data")));
+    r.acquire(kOfflineMedia);
+    EXPECT_EQ(r.s.read(r.userData("OFFLINE\\H1\\0000000A\\a.txt")), "A");
+}
+
+TEST(AcquireMedia, OfflineEdgeCases) {
+    {   // A data folder without "offline" takes the media from beside it.
+        MediaRun r;
+        r.run.initialDataDir = r.s.path("setup\\disk1\\");
+        r.s.write("setup\\disk1\\other.txt", "");
+        r.s.write("setup\\offline\\H1\\f.txt", "F");
+        r.acquire(kOfflineMedia);
+        EXPECT_EQ(r.s.read(r.userData("OFFLINE\\H1\\f.txt")), "F");
+    }
+    {   // Removal needs no media.
+        MediaRun r;
+        r.vars.DefineVariable("REMOVE", "TRUE", AssignmentOrigin::Initialization);
+        r.s.write("setup\\data\\offline\\f.txt", "F");
+        r.acquire(kOfflineMedia);
+        EXPECT_FALSE(r.s.exists(r.userData("OFFLINE")));
+    }
+    {   // A file that cannot be copied fails the copy and leaves no half media folder.
+        MediaRun r;
+        r.s.write("setup\\data\\offline\\H1\\f.txt", "F");
+        r.s.files.failCopies = true;
+        EXPECT_EQ(r.failure(kOfflineMedia), "Unable to copy installation data to local folders");
+        EXPECT_FALSE(r.s.exists(r.userData("OFFLINE")));
+    }
+}
+
+TEST(AcquireMedia, ChangedScopeMovesTheMediaAlong) {
+    MediaRun r;
+    r.s.write("setup\\data\\offline\\f.txt", "F");
+    r.acquire(kOfflineMedia);
+    r.vars.DefineVariable("ALLUSERS", "TRUE", AssignmentOrigin::Initialization);
+    fs::remove_all(SlashFileSystem::native(r.s.path("setup\\data")));
+    r.acquire(kOfflineMedia);   // found by its marker in the new place, nothing copied
+    const std::string machine = "machine\\" + std::string(kRevision) + "\\";
+    EXPECT_EQ(r.s.read(machine + "OFFLINE\\f.txt"), "F");
+    EXPECT_FALSE(r.s.exists(r.userData("OFFLINE")));
+}
+
+struct WebRun : MediaRun {
+    WebRun() {
+        session.block.name = "extras";
+        session.block.archivePath = s.path(userData("extras.7zip"));
+        session.block.password = "pw";
+        archives.content = {{"extras\\0000000A\\a.txt", "A"}};
+        run.payload.mediaFiles = TextList{"EXTRAS", "0000000A\\a.txt", "EXTRAS\\H1\\0000000A\\"};
+    }
+};
+
+TEST(AcquireMedia, LocalArchiveIsExtractedAndKept) {
+    WebRun r;
+    r.s.write("setup\\extras.7zip", "7z");
+    r.acquire("EXTRAS\\");
+    EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
+    EXPECT_TRUE(r.s.exists(r.userData("EXTRAS\\" + std::string(kRevision))));
+    EXPECT_TRUE(r.s.exists("setup\\extras.7zip"));
+    EXPECT_TRUE(r.web.requests.empty());
+    EXPECT_EQ(r.archives.passwords, std::vector<std::string>{"pw"});
+    EXPECT_FALSE(r.s.exists("temp\\qorv"));
+}
+
+TEST(AcquireMedia, DownloadTriesEveryMirrorAndChecksTheDigest) {
+    WebRun r;
+    r.session.block.addresses = {"http://dead.invalid/x", "http://u:p%20w@wrong.invalid/x", "http://good.invalid/x"};
+    r.session.block.sha256 = "7z archive";
+    r.web.served = {{"http://wrong.invalid/x", "tampered"}, {"http://good.invalid/x", "7z archive"}};
+    r.acquire("EXTRAS\\");
+    ASSERT_EQ(r.web.requests.size(), 3u);
+    EXPECT_EQ(r.web.requests[1].address, "http://wrong.invalid/x");   // credentials taken out of the address
+    EXPECT_EQ(r.web.requests[1].user, "u");
+    EXPECT_EQ(r.web.requests[1].password, "p%20w");
+    EXPECT_EQ(r.host.downloadQuestions, 0);
+    EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
+    EXPECT_FALSE(r.s.exists(r.userData("extras.7zip")));   // deleted once its files were placed
+}
+
+TEST(AcquireMedia, FailedDownloadAsksAndRetriesWithTheProxyGiven) {
+    {
+        WebRun r;
+        r.session.block.addresses = {"http://good.invalid/x"};
+        r.web.served = {{"http://good.invalid/x", "7z"}};
+        r.web.proxyNeeded = true;
+        r.host.retryDownloads = 1;
+        r.acquire("EXTRAS\\");
+        EXPECT_EQ(r.host.downloadQuestions, 1);
+        ASSERT_EQ(r.web.requests.size(), 2u);
+        EXPECT_EQ(r.web.requests[1].settings.proxyServer, "proxy.invalid");
+    }
+    {   // A mismatching digest on the only mirror is a failed download, and the file is gone.
+        WebRun r;
+        r.session.block.addresses = {"http://wrong.invalid/x"};
+        r.session.block.sha256 = "7z archive";
+        r.web.served = {{"http://wrong.invalid/x", "tampered"}};
+        EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to download installation data from the web");
+        EXPECT_EQ(r.host.downloadQuestions, 1);
+        EXPECT_EQ(r.archives.calls, 0);
+        EXPECT_FALSE(r.s.exists(r.userData("extras.7zip")));
+    }
+}
+
+TEST(WebDownload, ResumeStartLengthAndProgressTexts) {
+    struct Resume { std::uint64_t existing; bool resume; std::uint64_t want; };
+    for (const auto& c : {Resume{5000, true, 2952}, Resume{2049, true, 1}, Resume{2048, true, 0}, Resume{5000, false, 0}})
+        EXPECT_EQ(resumeStart(c.existing, c.resume), c.want) << c.existing << " " << c.resume;
+
+    struct Length { const char* headers; std::optional<std::uint64_t> want; };
+    const Length lengths[] = {
+        {"HTTP/1.1 200 OK\r\nContent-Length: 104857600\r\n\r\n", 104857600},
+        {"HTTP/1.1 200 OK\r\ncontent-length:12 \r\n", 12},
+        {"HTTP/1.1 200 OK\r\nX-Content-Length: 5\r\n", std::nullopt},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 12x\r\n", std::nullopt},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n", std::nullopt},
+    };
+    for (const auto& c : lengths) EXPECT_EQ(contentLengthOf(c.headers), c.want) << c.headers;
+
+    TransferProgress known(1000, 4000);
+    EXPECT_EQ(known.update(1000), (std::pair<int, std::string>{51, "2,000 bytes received, 51% complete"}));
+    EXPECT_EQ(known.update(3000), (std::pair<int, std::string>{100, "4,000 bytes received, 100% complete"}));
+    TransferProgress unknown(0, std::nullopt);
+    for (int i = 1; i <= 100; ++i) unknown.update(static_cast<std::uint64_t>(i));
+    EXPECT_EQ(unknown.update(1234567), (std::pair<int, std::string>{0, "1,234,567 bytes received"}));   // wrapped
+}
+
+TEST(AcquireMedia, UnopenableArchiveIsTriedTenTimesThenTheUserDecides) {
+    {   // Nine failures: the tenth attempt succeeds without a question.
+        WebRun r;
+        r.s.write("setup\\extras.7zip", "7z");
+        r.archives.unopenable = 9;
+        r.acquire("EXTRAS\\");
+        EXPECT_EQ(r.archives.calls, 10);
+        EXPECT_EQ(r.host.asked, 0);
+    }
+    {   // A rejected local archive is not used again: the fresh copy is downloaded.
+        WebRun r;
+        r.s.write("setup\\extras.7zip", "7z");
+        r.archives.unopenable = 10;
+        r.host.answers = {ExtractRetryChoice::FreshDownload};
+        r.session.block.addresses = {"http://good.invalid/x"};
+        r.web.served = {{"http://good.invalid/x", "7z"}};
+        r.session.download.resume = true;
+        r.acquire("EXTRAS\\");
+        EXPECT_EQ(r.archives.calls, 11);
+        EXPECT_EQ(r.host.asked, 1);
+        ASSERT_EQ(r.web.requests.size(), 1u);
+        EXPECT_FALSE(r.web.requests[0].settings.resume);   // a fresh copy, not a resume
+        ASSERT_EQ(r.session.rejectedArchives.size(), 1u);
+        EXPECT_TRUE(r.s.exists("setup\\extras.7zip"));
+        EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
+    }
+}
+
+TEST(AcquireMedia, CancelAndRefusalEndWithTheExtractionMessage) {
+    const std::string failed = "Unable to extract installation data downloaded from the web";
+    {
+        WebRun r;
+        r.s.write("setup\\extras.7zip", "7z");
+        r.host.cancel = true;
+        EXPECT_EQ(r.failure("EXTRAS\\"), failed);
+        EXPECT_EQ(r.host.asked, 0);
+        EXPECT_FALSE(r.s.exists(r.userData("EXTRAS")));
+    }
+    {   // A silent run asks nobody.
+        WebRun r;
+        r.s.write("setup\\extras.7zip", "7z");
+        r.archives.unopenable = 100;
+        r.host.quiet = true;
+        EXPECT_EQ(r.failure("EXTRAS\\"), failed);
+        EXPECT_EQ(r.archives.calls, 10);
+    }
+    {   // Nothing beside the setup and no download: the download's message.
+        WebRun r;
+        EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to download installation data from the web");
+    }
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""A small HTTP server on loopback for the web media tests, serving files of one folder with
+HEAD and Range, and faults chosen by the first path part:
+  /ok/NAME   the file as it is
+  /cut/NAME  the first GET of a file stops half-way (the length announced in full); later
+             requests are served whole
+  /bad/NAME  the file with its bytes changed (same length)
+Every request is logged as "METHOD PATH RANGE" to the log file.
+Usage: media_server.py FOLDER PORT LOG"""
+import http.server
+import os
+import sys
+import threading
+
+root, port, log_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+cut_done = set()
+lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def body(self):
+        parts = self.path.lstrip("/").split("/", 1)
+        if len(parts) != 2 or parts[0] not in ("ok", "cut", "bad"):
+            return None, None
+        path = os.path.join(root, os.path.basename(parts[1]))
+        if not os.path.isfile(path):
+            return None, None
+        with open(path, "rb") as f:
+            data = f.read()
+        if parts[0] == "bad":
+            data = bytes(b ^ 0x5A for b in data)
+        return parts[0], data
+
+    def answer(self, with_body):
+        with lock, open(log_file, "a") as log:
+            log.write("%s %s %s\n" % (self.command, self.path, self.headers.get("Range", "-")))
+        mode, data = self.body()
+        if data is None:
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return
+        start = 0
+        status = 200
+        wanted = self.headers.get("Range", "")
+        if wanted.startswith("bytes=") and wanted.endswith("-"):
+            start = int(wanted[6:-1])
+            status = 206
+        part = data[start:]
+        self.send_response(status)
+        self.send_header("Content-Length", str(len(part)))
+        self.send_header("Accept-Ranges", "bytes")
+        if status == 206:
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (start, len(data) - 1, len(data)))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if not with_body:
+            return
+        if mode == "cut":
+            with lock:
+                first = self.path not in cut_done
+                cut_done.add(self.path)
+            if first:
+                self.wfile.write(part[: len(part) // 2])
+                self.wfile.flush()
+                self.connection.shutdown(2)
+                return
+        self.wfile.write(part)
+
+    def do_HEAD(self):
+        self.answer(False)
+
+    def do_GET(self):
+        self.answer(True)
+
+
+http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler).serve_forever()

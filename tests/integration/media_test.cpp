@@ -1,0 +1,226 @@
+// Media under wine64: a build whose files live in media (build kind 2) copies its offline
+// media into the installation cache and extracts a web block's encrypted archive lying beside
+// the setup, sorting the files into the layout of the media file triples; an archive that
+// cannot be opened ends, after the retry dialog is refused, with the extraction message and the
+// run-time failure exit code.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <fstream>
+#include <thread>
+
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "builder/media_writer.h"
+#include "builder/setup_writer.h"
+#include "gui_driver.h"
+#include "media/media_password.h"
+#include "wine_setup.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRevision = "{5E1D2C3B-0A09-4877-8665-544332211000}";
+constexpr const char* kOfflineHeader = "0000A001";
+constexpr const char* kExtrasHeader = "0000A002";
+
+// Two Install Files statements, one per media; the web block's archive is encrypted.
+std::string project(const std::string& extraSections = "", const std::string& mirrors = "http://127.0.0.1:9/extras.7zip") {
+    return "[product]\ntitle: Media Sample\nproduct-code: {5E1D2C3B-1111-4877-8665-544332211000}\nrevision-code: " +
+           kRevision + "\nbuild-kind: 2\n[build]\npackage: package.msi\n[archive-passwords]\nextras = s3cret pass\n" +
+           extraSections +
+           "[script]\n"
+           "Install Files\n  header: " + std::string(kOfflineHeader) + "\n  media: OFFLINE\\\n  | files/main\n  | \n  | $TARGETDIR$\n"
+           "Web Media Block\n  | extras\n  | " + mirrors + "\n"
+           "Install Files\n  header: " + std::string(kExtrasHeader) + "\n  media: extras\\\n  | files/extras\n  | \n  | $TARGETDIR$\n"
+           "Terminate with Exit Code\n  | 7\n";
+}
+
+WineSetup mediaSetup(const std::string& name, const std::string& extraSections = "", const std::string& mirrors = "http://127.0.0.1:9/extras.7zip") {
+    WineSetup setup(name);
+    writeText(setup.path("package.msi"), "package");
+    writeText(setup.path("files/main/readme.txt"), "offline file");
+    writeText(setup.path("files/main/sub.dat"), std::string(100000, 'x'));
+    writeText(setup.path("files/extras/tool.txt"), "web block file");
+    // Data that does not compress, so the block's archive is large enough to break half-way
+    // and resume 2048 bytes before the break.
+    std::string noise(300000, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    writeText(setup.path("files/extras/noise.bin"), noise);
+    setup.build(project(extraSections, mirrors));
+    return setup;
+}
+
+std::string cacheFile(const WineSetup& setup, const std::string& media, const std::string& header,
+                      const std::string& sourceFolder, const std::string& name) {
+    const std::string id = builder::folderId(fs::absolute(setup.path(sourceFolder)).string());
+    return setup.path("cache/" + kRevision + "/" + media + "/" + header + "/" + id + "/" + name);
+}
+
+TEST(Media, OfflineMediaAndALocalWebBlockArePlacedInTheCache) {
+    const WineSetup setup = mediaSetup("media_offline_and_local_block");
+    ASSERT_TRUE(fs::exists(setup.path("extras.7zip")));
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
+
+    EXPECT_EQ(builder::readFile(cacheFile(setup, "OFFLINE", kOfflineHeader, "files/main", "readme.txt")), "offline file");
+    EXPECT_EQ(fs::file_size(cacheFile(setup, "OFFLINE", kOfflineHeader, "files/main", "sub.dat")), 100000u);
+    EXPECT_EQ(builder::readFile(cacheFile(setup, "extras", kExtrasHeader, "files/extras", "tool.txt")), "web block file");
+    EXPECT_TRUE(fs::exists(setup.path("cache/" + kRevision + "/OFFLINE/" + kRevision)));
+    EXPECT_TRUE(fs::exists(setup.path("cache/" + kRevision + "/extras/" + kRevision)));
+    // The setup keeps its media: the archive beside it and the offline folder.
+    EXPECT_TRUE(fs::exists(setup.path("extras.7zip")));
+    EXPECT_TRUE(fs::exists(setup.path("data/offline")));
+}
+
+TEST(Media, UnopenableArchiveEndsWithTheExtractionMessageOnceTheUserCancels) {
+    GuiDriver::ensureDisplay();
+    // The payload's password for the block comes first and is not the archive's.
+    const WineSetup setup =
+        mediaSetup("media_wrong_password", "[media-passwords]\nextras = " + *scrambleMediaPassword("wrong") + "\n");
+    auto exit = std::async(std::launch::async,
+                           [&setup] { return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, {}, 120); });
+
+    const GuiDriver retry("Retry Extraction?");
+    ASSERT_TRUE(retry.wait("Try to extract the existing download data again."));
+    EXPECT_TRUE(retry.get("Download a fresh copy of the installation data.").checked);
+    ASSERT_TRUE(retry.click("Cancel"));
+
+    const GuiDriver box("Media Sample - Velmora Wizard");
+    ASSERT_TRUE(box.wait("Unable to extract installation data downloaded from the web"));
+    ASSERT_TRUE(box.click("OK"));
+    EXPECT_EQ(exit.get(), 11);
+    // The offline media were complete before the block failed; the block left nothing.
+    EXPECT_TRUE(fs::exists(setup.path("cache/" + kRevision + "/OFFLINE/" + kRevision)));
+    EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
+}
+
+TEST(Media, ExtractSevenZipArchiveReportsSuccessOrTheLibrarysText) {
+    WineSetup setup("media_extract_command");
+    writeText(setup.path("package.msi"), "package");
+    writeText(setup.path("src/docs/a.txt"), "packed");
+    ASSERT_EQ(builder::runProgram({"7zz", "a", "-t7z", "-bso0", "-bsp0", "-pkey", setup.path("docs.7z"), setup.path("src/docs")}), 0);
+    const std::string extract = "Extract 7Zip Archive\n  | $EXEDIR$docs.7z\n  | $EXEDIR$out\\deep\n  | RESULT\n  | key\n  | TRUE\n  | TRUE\n"
+                                "Extract 7Zip Archive\n  | $EXEDIR$docs.7z\n  | $EXEDIR$out2\n  | WRONG\n  | nope\n  | TRUE\n  | TRUE\n"
+                                "Write to Text File\n  | $EXEDIR$result.txt\n  | $RESULT$|$WRONG$\n  | FALSE\n";
+    setup.build("[product]\ntitle: Extract\n[build]\npackage: package.msi\n[script]\n" + extract);
+    EXPECT_EQ(setup.run({"/s"}), 0);
+    EXPECT_EQ(builder::readFile(setup.path("out/deep/docs/a.txt")), "packed");
+    // A wrong password (headers not encrypted): the listing opens, the extraction fails with
+    // the library's code.
+    EXPECT_EQ(builder::readFile(setup.path("result.txt")), "SUCCESS|#1006\r\n");
+    EXPECT_FALSE(fs::exists(setup.path("out2/docs/a.txt")));
+}
+
+// A loopback port nothing listens on at the moment it is returned.
+int freePort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t size = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+// A server process for the length of a test, ended by its own id.
+class Server {
+public:
+    explicit Server(std::vector<std::string> args) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    }
+    ~Server() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+private:
+    pid_t pid_ = 0;
+};
+
+bool waitForPort(int port) {
+    for (int i = 0; i < 100; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        close(s);
+        if (up) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::string mirrors(const std::vector<std::string>& addresses) {
+    std::string out;
+    for (const auto& a : addresses) out += (out.empty() ? "" : "$NEWLINE$") + a;
+    return out;
+}
+
+// The block's archive is taken from beside the setup into the server's folder.
+void publishArchive(const WineSetup& setup) {
+    fs::create_directories(setup.path("www"));
+    fs::rename(setup.path("extras.7zip"), setup.path("www/extras.7zip"));
+}
+
+void expectBlockInstalled(const WineSetup& setup) {
+    EXPECT_EQ(builder::readFile(cacheFile(setup, "extras", kExtrasHeader, "files/extras", "tool.txt")), "web block file");
+    EXPECT_TRUE(fs::exists(setup.path("cache/" + kRevision + "/extras/" + kRevision)));
+    EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras.7zip")));   // the download is gone
+}
+
+TEST(WebMedia, FetchedFromARealServerPastADeadMirror) {
+    const int port = freePort();
+    const std::string dead = "http://127.0.0.1:" + std::to_string(freePort()) + "/extras.7zip";
+    const WineSetup setup = mediaSetup("media_web_server", "", mirrors({dead, "http://127.0.0.1:" + std::to_string(port) + "/extras.7zip"}));
+    publishArchive(setup);
+    writeText(setup.path("lighttpd.conf"), "server.document-root = \"" + fs::absolute(setup.path("www")).string() +
+                                               "\"\nserver.port = " + std::to_string(port) +
+                                               "\nserver.bind = \"127.0.0.1\"\nserver.errorlog = \"" +
+                                               fs::absolute(setup.path("lighttpd.log")).string() + "\"\n");
+    const Server server({"lighttpd", "-D", "-f", setup.path("lighttpd.conf")});
+    ASSERT_TRUE(waitForPort(port));
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
+    expectBlockInstalled(setup);
+}
+
+TEST(WebMedia, TamperedMirrorIsSkippedAndABrokenTransferResumes) {
+    const int port = freePort();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    const WineSetup setup = mediaSetup("media_web_faults", "",
+                                       mirrors({base + "/bad/extras.7zip", base + "/cut/extras.7zip", base + "/ok/extras.7zip"}));
+    publishArchive(setup);
+    const std::string log = setup.path("requests.log");
+    const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+                         std::to_string(port), log});
+    ASSERT_TRUE(waitForPort(port));
+    const std::uint64_t size = fs::file_size(setup.path("www/extras.7zip"));
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
+    expectBlockInstalled(setup);
+
+    // The tampered copy came whole and was thrown away; the cut one left half, which the next
+    // mirror continued 2048 bytes before its end.
+    const std::string requests = builder::readFile(log);
+    EXPECT_NE(requests.find("GET /bad/extras.7zip -"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /cut/extras.7zip -"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /ok/extras.7zip bytes=" + std::to_string(size / 2 - 2048) + "-"), std::string::npos)
+        << requests;
+}
+
+} // namespace
