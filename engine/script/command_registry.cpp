@@ -93,7 +93,6 @@ struct SetIisProperty {
     static constexpr std::string_view kNames[] = {"Site Level", "Reserved", "Site Number", "Virtual Folder", "Property",
                                                   "Value"};
 };
-};
 struct CreateIisSite {
     static constexpr std::string_view kCommand = "Create IIS Site";
     static constexpr std::string_view kNames[] = {
