@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/ansi_path.h"
 #include "core/text.h"
 #include "platform/library_win.h"
 #include "platform/win_handles_win.h"
@@ -48,14 +49,6 @@ bool fileExists(const std::string& path) {
 bool isPage(const std::string& path) {
     const std::string lower = text::lower(path);
     return lower.ends_with(".htm") || lower.ends_with(".html");
-}
-
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
 }
 
 } // namespace
@@ -116,7 +109,7 @@ HtmlViewer::Picture& HtmlViewer::picture(const std::string& source) {
         using LoadPicture = HRESULT(WINAPI*)(LPOLESTR, LPUNKNOWN, DWORD, OLE_COLOR, REFIID, LPVOID*);
         const auto load = win::systemFunction<LoadPicture>("oleaut32.dll", "OleLoadPicturePath");
         win::ComPtr<IPicture> loaded;
-        std::wstring name = wide(file);
+        std::wstring name = platform::wideFromAnsi(file);
         if (load && SUCCEEDED(load(name.data(), nullptr, 0, 0, IID_IPicture, reinterpret_cast<void**>(loaded.out()))) &&
             loaded) {
             OLE_XSIZE_HIMETRIC w = 0;

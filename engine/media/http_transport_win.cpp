@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/ansi_path.h"
 #include "core/text.h"
 #include "platform/file_digest.h"
 #include "platform/library_win.h"
@@ -54,22 +55,6 @@ struct InternetCloser {
 };
 using Internet = std::unique_ptr<void, InternetCloser>;
 
-std::wstring wide(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(const std::wstring& s) {
-    if (s.empty()) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_ACP, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-
 struct Address {
     std::wstring host;
     std::wstring path;   // path and query
@@ -78,7 +63,7 @@ struct Address {
 };
 
 std::optional<Address> crack(const std::string& address) {
-    const std::wstring url = wide(address);
+    const std::wstring url = platform::wideFromAnsi(address);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
@@ -96,7 +81,7 @@ std::optional<Address> crack(const std::string& address) {
 
 void setText(HINTERNET h, DWORD option, const std::string& value) {
     if (value.empty()) return;
-    std::wstring w = wide(value);
+    std::wstring w = platform::wideFromAnsi(value);
     api().setOption(h, option, w.data(), static_cast<DWORD>(w.size()));
 }
 
@@ -118,7 +103,7 @@ std::string rawHeaders(HINTERNET request) {
                             WINHTTP_NO_HEADER_INDEX))
         return {};
     buffer.resize(size / sizeof(wchar_t));
-    return narrow(buffer);
+    return platform::ansiFromWide(buffer);
 }
 
 std::uint64_t fileSize(const std::string& path) {
@@ -158,7 +143,7 @@ public:
         const auto address = crack(request.address);
         if (!address) return false;
         const DownloadSettings& s = request.settings;
-        const std::wstring proxy = wide(s.proxyServer + ":" + (s.proxyPort.empty() ? "80" : s.proxyPort));
+        const std::wstring proxy = platform::wideFromAnsi(s.proxyServer + ":" + (s.proxyPort.empty() ? "80" : s.proxyPort));
         const Internet session(s.proxyServer.empty()
                                    ? api().open(L"Velmora", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                                 WINHTTP_NO_PROXY_BYPASS, 0)

@@ -13,6 +13,11 @@ namespace velmora::platform {
 // of the short (8.3) form when that one is exact; otherwise empty (the path exists on a volume
 // without short names, or does not exist, and no ANSI text names it).
 std::string ansiPath(std::u16string_view widePath);
+
+// Text in the system code page as UTF-16 for the wide-only interfaces (logon starts, the task
+// scheduler, the HTTP client, dialog templates), and back.
+std::wstring wideFromAnsi(std::string_view text);
+std::string ansiFromWide(std::wstring_view text);
 #endif
 
 } // namespace velmora::platform

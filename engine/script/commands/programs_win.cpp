@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/ansi_path.h"
 #include "platform/library_win.h"
 #include "platform/win_handles_win.h"
 #include "platform/window_messages_win.h"
@@ -19,6 +20,8 @@ namespace velmora::commands::programs {
 namespace {
 
 namespace win = platform::win;
+using platform::ansiFromWide;
+using platform::wideFromAnsi;
 
 constexpr DWORD kWaitSlice = 1000;   // ms between two rounds of message handling
 
@@ -52,14 +55,6 @@ int showCommand(ShowMode mode) {
     case ShowMode::Normal: break;
     }
     return SW_SHOW;
-}
-
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
 }
 
 // The environment block for a start, or null to inherit the engine's.
@@ -174,8 +169,8 @@ public:
             startupW.cb = sizeof startupW;
             startupW.dwFlags = startup.dwFlags;
             startupW.wShowWindow = startup.wShowWindow;
-            std::wstring line = wide(commandLine);
-            if (!logonStart(wide(request.user).c_str(), wide(request.domain).c_str(), wide(request.password).c_str(),
+            std::wstring line = wideFromAnsi(commandLine);
+            if (!logonStart(wideFromAnsi(request.user).c_str(), wideFromAnsi(request.domain).c_str(), wideFromAnsi(request.password).c_str(),
                             LOGON_WITH_PROFILE, nullptr, line.data(), CREATE_NEW_CONSOLE, environmentOf(request), nullptr,
                             &startupW, &started))
                 return kNotCreated;
@@ -227,7 +222,7 @@ public:
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = static_cast<WORD>(showCommand(request.show));
-        std::wstring line = wide(request.commandLine);
+        std::wstring line = wideFromAnsi(request.commandLine);
         PROCESS_INFORMATION started{};
         if (!tokenStart(token.get(), 0, nullptr, line.data(), CREATE_NEW_CONSOLE, environmentOf(request), nullptr,
                         &startup, &started))

@@ -6,12 +6,15 @@
 #include <windows.h>
 #include <mstask.h>
 
+#include "platform/ansi_path.h"
 #include "platform/win_handles_win.h"
 
 namespace velmora::commands::tasks {
 namespace {
 
 namespace win = platform::win;
+using platform::ansiFromWide;
+using platform::wideFromAnsi;
 
 // The scheduler's class and interfaces, defined here so that no import library is needed.
 constexpr GUID kTaskSchedulerClass = {0x148BD52A, 0xA2AB, 0x11CE, {0xB1, 0x1F, 0x00, 0xAA, 0x00, 0x53, 0x05, 0x03}};
@@ -22,22 +25,6 @@ constexpr GUID kPersistFileInterface = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00,
 
 constexpr DWORD kServiceStartWait = 15000;   // ms a starting scheduler service is given
 constexpr DWORD kServicePoll = 100;
-
-std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(const wchar_t* text) {
-    if (!text || !*text) return {};
-    const int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-    if (n > 1) WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
-    return out;
-}
 
 TASK_TRIGGER_TYPE triggerType(TriggerKind kind) {
     switch (kind) {
@@ -54,9 +41,9 @@ class WindowsTask final : public ScheduledTask {
 public:
     explicit WindowsTask(win::ComPtr<ITask> task) : task_(std::move(task)) {}
 
-    bool setWorkingFolder(const std::string& folder) override { return SUCCEEDED(task_->SetWorkingDirectory(wide(folder).c_str())); }
-    bool setParameters(const std::string& parameters) override { return SUCCEEDED(task_->SetParameters(wide(parameters).c_str())); }
-    bool setProgram(const std::string& program) override { return SUCCEEDED(task_->SetApplicationName(wide(program).c_str())); }
+    bool setWorkingFolder(const std::string& folder) override { return SUCCEEDED(task_->SetWorkingDirectory(wideFromAnsi(folder).c_str())); }
+    bool setParameters(const std::string& parameters) override { return SUCCEEDED(task_->SetParameters(wideFromAnsi(parameters).c_str())); }
+    bool setProgram(const std::string& program) override { return SUCCEEDED(task_->SetApplicationName(wideFromAnsi(program).c_str())); }
     bool setFlags(std::uint32_t flags) override { return SUCCEEDED(task_->SetFlags(flags)); }
 
     bool replaceTriggers(const Trigger& trigger) override {
@@ -85,7 +72,7 @@ public:
     }
 
     bool setAccount(const std::string& account, const std::string& password) override {
-        const std::wstring name = wide(account), secret = wide(password);
+        const std::wstring name = wideFromAnsi(account), secret = wideFromAnsi(password);
         return SUCCEEDED(task_->SetAccountInformation(name.c_str(), secret.empty() ? nullptr : secret.c_str()));
     }
 
@@ -104,7 +91,7 @@ public:
     explicit WindowsScheduler(win::ComPtr<ITaskScheduler> scheduler) : scheduler_(std::move(scheduler)) {}
 
     bool setTargetComputer(const std::string& computer) override {
-        const std::wstring name = wide(computer);
+        const std::wstring name = wideFromAnsi(computer);
         return SUCCEEDED(scheduler_->SetTargetComputer(name.empty() ? nullptr : name.c_str()));
     }
 
@@ -112,11 +99,11 @@ public:
         LPWSTR raw = nullptr;
         if (FAILED(scheduler_->GetTargetComputer(&raw))) return std::nullopt;
         const win::CoTaskPtr<wchar_t> name(raw);
-        return narrow(name.get());
+        return name ? ansiFromWide(name.get()) : std::string();
     }
 
     std::unique_ptr<ScheduledTask> openOrCreate(const std::string& name) override {
-        const std::wstring wideName = wide(name);
+        const std::wstring wideName = wideFromAnsi(name);
         win::ComPtr<ITask> task;
         if (FAILED(scheduler_->Activate(wideName.c_str(), kTaskInterface, reinterpret_cast<IUnknown**>(task.out()))) &&
             FAILED(scheduler_->NewWorkItem(wideName.c_str(), kTaskClass, kTaskInterface,
@@ -126,7 +113,7 @@ public:
         return std::make_unique<WindowsTask>(std::move(task));
     }
 
-    bool remove(const std::string& name) override { return SUCCEEDED(scheduler_->Delete(wide(name).c_str())); }
+    bool remove(const std::string& name) override { return SUCCEEDED(scheduler_->Delete(wideFromAnsi(name).c_str())); }
 
 private:
     win::OleScope ole_;   // released after the interfaces (members go in reverse order)
