@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/ansi_path.h"
+#include "platform/file_utils.h"
 #include "core/text.h"
 #include "platform/library_win.h"
 #include "platform/win_handles_win.h"
@@ -39,11 +40,6 @@ std::string readFile(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
     ok = static_cast<bool>(in);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool fileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool isPage(const std::string& path) {
@@ -104,7 +100,7 @@ HtmlViewer::Picture& HtmlViewer::picture(const std::string& source) {
     const std::string file = ResolveLink(path_, source);
     if (text::lower(file).ends_with(".bmp")) {
         p.bitmap.reset(static_cast<HBITMAP>(LoadImageA(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
-    } else if (fileExists(file)) {
+    } else if (platform::fileExists(file)) {
         // Other formats (GIF, JPEG, icons) through the system's picture loader, drawn once into a bitmap.
         using LoadPicture = HRESULT(WINAPI*)(LPOLESTR, LPUNKNOWN, DWORD, OLE_COLOR, REFIID, LPVOID*);
         const auto load = win::systemFunction<LoadPicture>("oleaut32.dll", "OleLoadPicturePath");
@@ -331,11 +327,11 @@ void HtmlViewer::follow(const std::string& link) {
     const bool address = colon != std::string::npos && colon > 1 && text::lower(target).rfind("file:", 0) != 0;
     if (!address) {
         target = ResolveLink(path_, target);
-        if (isPage(target) && fileExists(target)) {
+        if (isPage(target) && platform::fileExists(target)) {
             Load(target);
             return;
         }
-        if (!fileExists(target)) return;
+        if (!platform::fileExists(target)) return;
     }
     // Addresses and files that are no page open in the system's program for them.
     ShellExecuteA(window_, "open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -226,8 +226,7 @@ void PageWindow::createHtmlViewer(Control& c, HWND window) {
     events.metaRefresh = [this, &c, window](int seconds, const std::string& url) {
         if (c.handler(ControlEvent::MetaRefresh) != Handler::HtmlMetaRefresh) return;
         const std::string target = pages_.SupportFolder() + MetaRefreshFile(url);
-        const DWORD attributes = GetFileAttributesA(target.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+        if (!platform::fileExists(target)) return;
         if (const auto viewer = viewers_.find(window); viewer != viewers_.end()) viewer->second->ScheduleRefresh(target, seconds);
     };
     events.refreshed = [this](const std::string& title) { form_.self().setText("Caption", title); };

@@ -143,6 +143,27 @@ private:
     Interface* p_ = nullptr;
 };
 
+// The process's current folder changed to folder for the scope's life and put back afterwards;
+// an empty folder (or one that cannot be entered) leaves the current folder as it is.
+class CurrentFolderScope {
+public:
+    explicit CurrentFolderScope(const std::string& folder) {
+        if (folder.empty()) return;
+        char saved[MAX_PATH * 2] = {};
+        const DWORD n = GetCurrentDirectoryA(sizeof saved, saved);
+        if (n > 0 && n < sizeof saved) saved_.assign(saved, n);
+        SetCurrentDirectoryA(folder.c_str());
+    }
+    ~CurrentFolderScope() {
+        if (!saved_.empty()) SetCurrentDirectoryA(saved_.c_str());
+    }
+    CurrentFolderScope(const CurrentFolderScope&) = delete;
+    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
+
+private:
+    std::string saved_;
+};
+
 // OLE initialised on the calling thread for the scope's life (uninitialised only when the
 // initialisation succeeded, as the pairing rule requires).
 class OleScope {

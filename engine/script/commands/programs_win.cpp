@@ -88,26 +88,6 @@ std::optional<DWORD> integrityLevel(HANDLE process) {
     return *GetSidSubAuthority(label->Label.Sid, static_cast<DWORD>(*count - 1));
 }
 
-// The process's current folder for as long as the scope lives; kept when folder is empty.
-class FolderScope {
-public:
-    explicit FolderScope(const std::string& folder) {
-        if (folder.empty()) return;
-        char saved[MAX_PATH * 2] = {};
-        const DWORD n = GetCurrentDirectoryA(sizeof saved, saved);
-        if (n > 0 && n < sizeof saved) saved_.assign(saved, n);
-        SetCurrentDirectoryA(folder.c_str());   // a folder that cannot be entered is ignored
-    }
-    ~FolderScope() {
-        if (!saved_.empty()) SetCurrentDirectoryA(saved_.c_str());
-    }
-    FolderScope(const FolderScope&) = delete;
-    FolderScope& operator=(const FolderScope&) = delete;
-
-private:
-    std::string saved_;
-};
-
 constexpr DWORD kMediumIntegrity = 0x2000, kHighIntegrity = 0x3000;
 
 std::string windowText(HWND window) {
@@ -153,7 +133,7 @@ public:
     }
 
     std::int32_t startProcess(const ProcessRequest& request) const override {
-        const FolderScope folder(request.folder);
+        const win::CurrentFolderScope folder(request.folder);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -197,7 +177,7 @@ public:
             !setPrivilege(ownToken.get(), "SeDebugPrivilege", true))
             return startProcess(request);
 
-        const FolderScope folder(request.folder);
+        const win::CurrentFolderScope folder(request.folder);
         const win::UniqueHandle shellProcess(OpenProcess(PROCESS_ALL_ACCESS, FALSE, shellId));
         if (!shellProcess) return kShellNotOpened;
         HANDLE rawToken = nullptr;

@@ -97,25 +97,6 @@ bool registerServer(const std::string& path, bool registerIt) {
     return entry && entry() == S_OK;
 }
 
-// The process's current folder, put back when the scope ends.
-class CurrentFolderScope {
-public:
-    explicit CurrentFolderScope(const std::string& folder) {
-        char saved[MAX_PATH * 2] = {};
-        const DWORD n = GetCurrentDirectoryA(sizeof(saved), saved);
-        if (n > 0 && n < sizeof(saved)) saved_.assign(saved, n);
-        if (!folder.empty()) SetCurrentDirectoryA(folder.c_str());
-    }
-    ~CurrentFolderScope() {
-        if (!saved_.empty()) SetCurrentDirectoryA(saved_.c_str());
-    }
-    CurrentFolderScope(const CurrentFolderScope&) = delete;
-    CurrentFolderScope& operator=(const CurrentFolderScope&) = delete;
-
-private:
-    std::string saved_;
-};
-
 } // namespace
 
 bool deleteFileEntry(const std::string& path) {
@@ -149,7 +130,7 @@ void deleteRegistryEntry(int rootIndex, const std::string& key, const std::strin
 }
 
 bool registerLibrary(const std::string& path, bool registerIt) {
-    const CurrentFolderScope folder(platform::folderPart(path));   // so that the library's neighbours are found
+    const platform::win::CurrentFolderScope folder(platform::folderPart(path));   // so that the library's neighbours are found
     bool ok = false;
     const auto call = win::callForeignCode([&] {
         const win::OleScope ole;   // on the thread the library runs on
