@@ -3,7 +3,7 @@
 boxes, lists, combo boxes, memo and rich edit, tab control, track bar, up-down, progress bar,
 gauge, shape, image, bit and speed buttons), for scripts/screenshots.sh to show for review; with the
 argument "folders", a page of the folder controls (drive box, directory list, file list, shell tree);
-with "index", a page with an index-page viewer."""
+with "index", a page with an index-page viewer; with "movie", a page with a Flash frame and glass."""
 import struct
 import sys
 
@@ -21,6 +21,29 @@ def bitmap_hex():
     stored = bytes([7]) + b"TBitmap" + struct.pack("<I", len(data)) + data
     text = stored.hex().upper()
     return "\n".join("      " + text[i:i + 64] for i in range(0, len(text), 64))
+
+
+def footer(next_tab_order):
+    """The end of every page here: a line across and the Next button."""
+    return """  object FooterLine: TBevel
+    Left = 0
+    Top = 320
+    Width = 497
+    Height = 2
+    Shape = bsTopLine
+  end
+  object NextButton: TButton
+    Left = 402
+    Top = 330
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+    Default = True
+    TabOrder = %d
+  end
+end
+""" % next_tab_order
 
 
 PAGE = """object Controls: TPoolTemplate
@@ -258,25 +281,7 @@ PAGE = """object Controls: TPoolTemplate
     Height = 22
     Caption = '...'
   end
-  object FooterLine: TBevel
-    Left = 0
-    Top = 320
-    Width = 497
-    Height = 2
-    Shape = bsTopLine
-  end
-  object NextButton: TButton
-    Left = 402
-    Top = 330
-    Width = 75
-    Height = 23
-    Tag = 1
-    Caption = '&Next >'
-    Default = True
-    TabOrder = 15
-  end
-end
-"""
+""" + footer(15)
 
 FOLDERS = """object Folders: TPoolTemplate
   BorderStyle = bsDialog
@@ -367,29 +372,44 @@ INDEX = """object Index: TPoolTemplate
     Tag = 1
     TabOrder = 0
   end
-  object FooterLine: TBevel
-    Left = 0
-    Top = 320
-    Width = 497
-    Height = 2
-    Shape = bsTopLine
+""" + footer(1)
+
+MOVIE = """object Movie: TPoolTemplate
+  BorderStyle = bsDialog
+  Caption = '$TITLE$ Setup'
+  ClientHeight = 360
+  ClientWidth = 497
+  Color = clBtnFace
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  Position = poScreenCenter
+  object Intro: TLabel
+    Left = 16
+    Top = 12
+    Width = 460
+    Height = 13
+    Caption = 'The frame below plays movie.swf and takes the size its header gives:'
   end
-  object NextButton: TButton
-    Left = 402
-    Top = 330
-    Width = 75
-    Height = 23
+  object Frame: TFlashFrame
+    Left = 16
+    Top = 36
+    Width = 100
+    Height = 100
     Tag = 1
-    Caption = '&Next >'
-    Default = True
-    TabOrder = 1
+    AutoSize = True
+    Loop = True
   end
-end
-"""
+  object Glass: TVistaGlass
+    GlassTop = 30
+    GlassEnabled = True
+  end
+""" + footer(0)
 
 if len(sys.argv) > 1 and sys.argv[1] == "folders":
     sys.stdout.write(FOLDERS)
 elif len(sys.argv) > 1 and sys.argv[1] == "index":
     sys.stdout.write(INDEX)
+elif len(sys.argv) > 1 and sys.argv[1] == "movie":
+    sys.stdout.write(MOVIE)
 else:
     sys.stdout.write(PAGE % bitmap_hex())

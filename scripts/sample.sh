@@ -14,8 +14,12 @@ export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 
 out="$build/sample"
 rm -rf "$out"
+# The sample's plug-in library is built with the engine; the builder packs it from this folder.
+plugins="$build/sample-plugins"
+mkdir -p "$plugins/Sample"
+cp "$build/win64/tests/sample-plugin.dll" "$plugins/Sample/"
 "$build/host/tools/velmora-build" build "$root/samples/installer/product.vmp" \
-  --stub "$build/win64/engine/velmora-stub.exe" --out "$out" --kel "$build/win64/kel/kel.lib"
+  --stub "$build/win64/engine/velmora-stub.exe" --out "$out" --kel "$build/win64/kel/kel.lib" --plugins "$plugins"
 
 winpath() { echo "Z:$1" | tr / '\\'; }
 decode() { iconv -f UTF-16LE -t UTF-8 "$1" 2>/dev/null | tr -d '\r' | grep -a '^ *<' || true; }
@@ -77,6 +81,7 @@ run() { # name, arguments... (a run without /s has its pages clicked through)
   set -e
   echo "exit code: $code"
   [ -f "$out/result.txt" ] && echo "result: $(tr -d '\r' < "$out/result.txt" | tail -1)"
+  [ -f "$out/plugin.txt" ] && echo "plug-in: $(tr -d '\r' < "$out/plugin.txt" | tail -1)"
   echo "trace markers:"; decode "$out/$name.log" | sed 's/^/  /'
   [ "$code" -eq 0 ] || exit "$code"
 }

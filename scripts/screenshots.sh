@@ -2,7 +2,8 @@
 # Shows every standard page (pages/standard) in a setup under wine64 on an Xvfb display and
 # saves a PNG of each under build/screenshots/ for review: welcome, license, destination,
 # components, ready, progress (and its cancel question), maintenance and finish, and a page of
-# every other control kind and of the folder controls (scripts/controls_page.py). The pages are clicked through with the
+# every other control kind, of the folder controls, of an index page and of a movie frame
+# (scripts/controls_page.py). The pages are clicked through with the
 # GUI driver, as a user would.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -32,6 +33,12 @@ python3 "$root/scripts/controls_page.py" folders > "$work/resources/folders.dfm.
 : > "$work/resources/folders.dfm.kelf"
 python3 "$root/scripts/controls_page.py" index > "$work/resources/index.dfm.txt"
 : > "$work/resources/index.dfm.kelf"
+python3 "$root/scripts/controls_page.py" movie > "$work/resources/movie.dfm.txt"
+: > "$work/resources/movie.dfm.kelf"
+# The movie page's player: the test stand-in (Wine has no Flash player), shipped as flash.ocx and
+# registered by the page; a stored movie header of 300 x 200 pixels.
+cp "$build/win64/tests/fake-flash-player.dll" "$work/resources/flash.ocx"
+printf 'FWS\x0a\x40\x00\x00\x00\x70\x00\x0b\xb8\x00\x00\x7d\x00\x00' > "$work/resources/movie.swf"
 # An index page with headings, styles, links, a list, a picture and a rule; after three seconds
 # it refreshes to a second page, whose title becomes the page's caption.
 python3 - "$work/resources/logo.bmp" <<'PY'
@@ -104,7 +111,7 @@ Set Variable
   | PROGRESS
   | 40
 EOF
-  for page in welcome license destination components ready progress maintenance finish controls folders index; do
+  for page in welcome license destination components ready progress maintenance finish controls folders index movie; do
     dialog "$page" TRUE
   done
 } > "$work/project.vmp"
@@ -162,6 +169,11 @@ shot 11-index
 title="Screens Sample - Refreshed"
 driver wait "$title" "" 15
 shot 12-index-refreshed
+driver click "$title" "Next >"
+title="Screens Sample Setup"
+driver wait "$title" "VelmoraFakeMoviePlayer#1" 30
+sleep 0.5
+shot 13-movie
 driver click "$title" "Next >"
 driver gone "$title" 30
 wait "$setup"

@@ -124,6 +124,7 @@ NativeWindow NativeWindowFor(const Control& c) {
 
     if (IsPaintedKind(c)) {
         w.className = kPaintedClass;
+        if (c.is(C::FlashFrame)) w.style |= WS_CLIPCHILDREN;   // the player's window is not painted over
         return w;
     }
     switch (c.kind()) {

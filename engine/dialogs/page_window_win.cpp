@@ -14,6 +14,8 @@
 #include "dialogs/painted_controls_win.h"
 #include "platform/file_system.h"
 #include "platform/file_utils.h"
+#include "platform/library_win.h"
+#include "platform/system_info.h"
 #include "platform/win_handles_win.h"
 #include "platform/window_messages_win.h"
 
@@ -89,6 +91,13 @@ LRESULT guarded(HWND window, Body&& body) {
     return 0;
 }
 
+// A window and its children painted off screen first and shown at once.
+void setDoubleBuffered(HWND window, bool on) {
+    const LONG_PTR style = GetWindowLongPtrA(window, GWL_EXSTYLE);
+    const LONG_PTR wanted = on ? style | WS_EX_COMPOSITED : style & ~static_cast<LONG_PTR>(WS_EX_COMPOSITED);
+    if (wanted != style) SetWindowLongPtrA(window, GWL_EXSTYLE, wanted);
+}
+
 } // namespace
 
 void PageWindow::registerClasses() {
@@ -142,6 +151,7 @@ PageWindow::PageWindow(Form& form, DialogPages& pages, PageEvents& events)
     SendMessageA(window_.get(), WM_SETFONT, reinterpret_cast<WPARAM>(resources_.Font(ResolveFont(self))), FALSE);
     createChildren(form_.self(), window_.get());
     for (const auto& control : form_.components()) refreshAll(*control);
+    applyGlass();
     --syncing_;
     form_.onChange = [this](Control& control, ControlChange change) { modelChanged(control, change); };
     form_.onAdvanceFocus = [this](Control& edit) { advanceFocus(edit); };
@@ -240,6 +250,69 @@ void PageWindow::showDocument(Control& c) {
     else viewer->second->ShowMessage(c.joinedLines());
 }
 
+// The page's glass frame: the glass component's margins (the whole client area for a sheet of
+// glass) extended into the client area by the desktop window manager, where the system has one.
+// A glass-active page draws double-buffered, as the glass needs.
+void PageWindow::applyGlass() {
+    const std::optional<GlassFrame> glass = PageGlass(form_);
+    if (!glass) return;
+    glassActive_ = IsGlassActive(glass, platform::createSystemInfo()->osVersion().major);
+    struct Margins {
+        int left, right, top, bottom;
+    };
+    using Extend = HRESULT(WINAPI*)(HWND, const Margins*);
+    if (const auto extend = platform::win::systemFunction<Extend>("dwmapi.dll", "DwmExtendFrameIntoClientArea")) {
+        Margins margins{0, 0, 0, 0};
+        if (glass->enabled) margins = glass->sheet ? Margins{-1, -1, -1, -1} : Margins{glass->left, glass->right, glass->top, glass->bottom};
+        extend(window_.get(), &margins);
+    }
+    setDoubleBuffered(window_.get(), glassActive_);
+}
+
+void PageWindow::SetDoubleBuffered(bool on) {
+    if (!glassActive_ && window_) setDoubleBuffered(window_.get(), on);
+}
+
+// Binding a page plays its frame's movie; unbinding (no movie) stops it and lets the player go.
+void PageWindow::showMovie(Control& c) {
+    HWND frame = windowOf(c);
+    if (!frame) return;
+    std::unique_ptr<FlashPlayerHost>& player = players_[frame];
+    if (c.document().empty()) {
+        if (player) player->Stop();
+        player.reset();
+        InvalidateRect(frame, nullptr, TRUE);
+        return;
+    }
+    if (!player) player = std::make_unique<FlashPlayerHost>(frame);
+    std::vector<std::uint8_t> header(kMovieHeaderReadSize);
+    const HANDLE opened = CreateFileA(c.document().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const platform::win::UniqueHandle file(opened == INVALID_HANDLE_VALUE ? nullptr : opened);
+    DWORD read = 0;
+    if (!file || !ReadFile(file.get(), header.data(), static_cast<DWORD>(header.size()), &read, nullptr)) read = 0;
+    header.resize(read);
+    const FlashFrameSettings settings{pages_.FlashControlPath(), c.flag("AutoSize"), c.flag("AutoRegisterFlash"),
+                                      c.flag("AutoScale")};
+    const FlashLoadResult loaded = LoadFlashMovie(*player, settings, c.document(), header, c.flag("Loop"));
+    if (!loaded.playing) {
+        player.reset();
+        c.setText("Caption", MessageText(Message::UnableToPlayMovie));
+        InvalidateRect(frame, nullptr, TRUE);
+        return;
+    }
+    if (loaded.frameSize) {
+        c.setInteger("Width", loaded.frameSize->width);
+        c.setInteger("Height", loaded.frameSize->height);
+        // Also while the page is being created, before model changes reach the windows.
+        const RECT r = boundsOf(c);
+        SetWindowPos(frame, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    player->Place(loaded.playerSize);
+    player->Click();
+    player->Play();
+}
+
 void PageWindow::createSheets(Control& pageControl, HWND tabWindow) {
     int index = 0;
     for (Control* sheet : pageControl.children()) {
@@ -280,6 +353,7 @@ void PageWindow::refreshAll(Control& c) {
     if (c.is(C::TreeView)) WriteTree(w, c);
     else if (c.is(C::RichEdit)) WriteRichText(w, c);
     else if (c.is(C::HTMLViewer)) showDocument(c);
+    else if (c.is(C::FlashFrame)) showMovie(c);
     else if (!fillFolderControl(c)) WriteItems(w, c);
     WriteText(w, c);
     WriteStates(w, c);
@@ -310,6 +384,10 @@ void PageWindow::modelChanged(Control& c, ControlChange change) {
         InvalidateRect(window_.get(), nullptr, TRUE);
         return;
     }
+    if (c.is(C::VistaGlass)) {
+        applyGlass();
+        return;
+    }
     HWND w = windowOf(c);
     if (!w) return;
     switch (change) {
@@ -328,6 +406,7 @@ void PageWindow::modelChanged(Control& c, ControlChange change) {
     case ControlChange::Document:
         if (c.is(C::RichEdit)) WriteRichText(w, c);
         else if (c.is(C::HTMLViewer)) showDocument(c);
+        else if (c.is(C::FlashFrame)) showMovie(c);
         else InvalidateRect(w, nullptr, TRUE);
         break;
     }

@@ -11,8 +11,10 @@
 #include <unordered_map>
 
 #include "dialogs/dialog_pages.h"
+#include "dialogs/flash_player_win.h"
 #include "dialogs/folder_lists.h"
 #include "dialogs/html_viewer_win.h"
+#include "dialogs/page_glass.h"
 #include "dialogs/page_resources_win.h"
 #include "dialogs/wizard_engine.h"
 #include "platform/window_handles_win.h"
@@ -32,6 +34,7 @@ public:
     bool Visible() const override;
     void Present() override;
     void Hide() override;
+    void SetDoubleBuffered(bool on) override;
 
 private:
     static LRESULT CALLBACK pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -68,6 +71,8 @@ private:
     void openFolder(Control& control, std::string folder);
     void createHtmlViewer(Control& control, HWND window);
     void showDocument(Control& control);
+    void showMovie(Control& control);
+    void applyGlass();
     void click(Control& control);
     void userInput(Control& control, ControlEvent event);
     void toggleCheck(Control& list, std::ptrdiff_t item);
@@ -102,6 +107,9 @@ private:
     std::unordered_map<const Control*, std::vector<std::string>> shellPaths_;
     // The index-page viewers, by window.
     std::unordered_map<HWND, std::unique_ptr<HtmlViewer>> viewers_;
+    bool glassActive_ = false;
+    // The Flash frames' players, by frame window.
+    std::unordered_map<HWND, std::unique_ptr<FlashPlayerHost>> players_;
 };
 
 } // namespace velmora::dialogs

@@ -177,17 +177,28 @@ void paintImage(HDC dc, const RECT& client, const Control& c) {
 }
 
 // Kinds without a native counterpart yet: a sunken frame with the text they would show.
+// A Flash frame is a panel without bevels: its caption shows where no movie plays.
 void paintFrame(HDC dc, const RECT& client, const Control& c, PageResources& resources) {
     RECT r = client;
-    fill(dc, r, c.is(C::FlashFrame) || c.is(C::Animate) ? background(c) : GetSysColor(COLOR_WINDOW));
-    DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    const std::string shown = c.is(C::FlashFrame) ? c.text("Caption") : c.joinedLines();
+    const bool movie = c.is(C::FlashFrame);
+    fill(dc, r, movie || c.is(C::Animate) ? background(c) : GetSysColor(COLOR_WINDOW));
+    if (!movie) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    const std::string shown = movie ? c.text("Caption") : c.joinedLines();
     if (shown.empty()) return;
     InflateRect(&r, -4, -4);
     SelectionScope fontScope(dc, resources.Font(ResolveFont(c)));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-    DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &r, DT_WORDBREAK | DT_NOPREFIX);
+    UINT format = DT_WORDBREAK | DT_NOPREFIX;
+    if (movie) {
+        // Centred in both directions, as a panel's caption is.
+        RECT measured = r;
+        DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &measured, format | DT_CENTER | DT_CALCRECT);
+        const LONG height = measured.bottom - measured.top;
+        if (height < r.bottom - r.top) r.top += (r.bottom - r.top - height) / 2;
+        format |= DT_CENTER;
+    }
+    DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &r, format);
 }
 
 } // namespace

@@ -90,9 +90,12 @@ void WizardDialogEngine::present(Form& form, Page& page) {
     screen_->ProcessPendingEvents();
 }
 
-// The new page is shown before the previous one is hidden, so the screen never shows neither.
+// The new page is shown before the previous one is hidden, so the screen never shows neither,
+// and drawn double-buffered meanwhile so that it does not flicker.
 void WizardDialogEngine::switchTo(Form& form, Page& page) {
+    const bool wasVisible = page.surface->Visible();
     present(form, page);
+    if (!wasVisible) page.surface->SetDoubleBuffered(true);
     if (lastShown_ && lastShown_ != &page) {
         lastShown_->hiding = true;
         lastShown_->surface->Hide();
@@ -101,6 +104,7 @@ void WizardDialogEngine::switchTo(Form& form, Page& page) {
     }
     lastShown_ = &page;
     present(form, page);
+    page.surface->SetDoubleBuffered(false);
 }
 
 // The windows hidden with a page: the page shown last and the page unbound last, which the

@@ -32,6 +32,8 @@ public:
     // its Close command greyed.
     virtual void Present() = 0;
     virtual void Hide() = 0;
+    // Double buffering while pages are switched; a glass-active page keeps its own.
+    virtual void SetDoubleBuffered(bool on) = 0;
 };
 
 // What a page's window reports to the wizard.

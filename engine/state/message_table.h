@@ -57,6 +57,7 @@ enum class Message : std::size_t {
     MessageCaption = 46,
     FilesInUseCaption = 47,
     OutOfDiskSpaceCaption = 48,
+    UnableToPlayMovie = 112,            // a Flash frame without a usable player
     ContextInstallNode = 113,           // the component tree's selection menu
     ContextInstallFeature = 114,
     ContextFeatureUnavailable = 115,

@@ -35,11 +35,14 @@ std::string sampleProject(const std::string& productCode = kProductCode) {
     return text;
 }
 
-// A setup of the sample in a fresh test folder, with the sample's files beside its project.
+// A setup of the sample in a fresh test folder, with the sample's files and its plug-in library
+// beside its project.
 WineSetup sampleSetup(const std::string& name, const std::string& productCode = kProductCode,
                       const std::string& stub = {}) {
     WineSetup setup(name);
     fs::copy(std::string(VELMORA_SOURCE_DIR) + "/samples/installer/files", setup.path("files"));
+    fs::create_directories(setup.path("plugins/Sample"));
+    fs::copy_file(std::string(VELMORA_WIN64_DIR) + "/tests/sample-plugin.dll", setup.path("plugins/Sample/sample-plugin.dll"));
     setup.build(sampleProject(productCode), stub);
     return setup;
 }
@@ -53,6 +56,7 @@ std::string readText(const std::string& path) {
 // it would inherit the run's current folder (the support folder) and keep it from being removed.
 int runSample(const WineSetup& setup, std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {}) {
     fs::remove(setup.path("result.txt"));
+    fs::remove(setup.path("plugin.txt"));
     args.insert(args.begin(), "/s");
     env.emplace_back("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d");
     return setup.run(args, env);
@@ -110,6 +114,8 @@ TEST(Installer, InstallRepairAndRemoveTheSample) {
     // 1. First installation.
     ASSERT_EQ(runSample(setup, {"TARGETDIR=" + target, "/l=" + setup.windowsPath("install.log")}), 0);
     ASSERT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+    // The sample's plug-in statement ran once and its variables reached the script.
+    EXPECT_EQ(readText(setup.path("plugin.txt")), "PLUGIN=ran CALLS=1\r\n");
     EXPECT_TRUE(fs::exists(setup.path("Target/readme.txt")));
     EXPECT_TRUE(fs::exists(setup.path("Target/tool.dat")));
     EXPECT_TRUE(fs::exists(setup.path("Target/Shortcuts/Sample Readme.lnk")));
@@ -162,11 +168,12 @@ TEST(Installer, TargetWithAnApostropheASemicolonAndAccentedLetters) {
     ASSERT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
     EXPECT_TRUE(fs::exists(setup.path(folder + "/readme.txt")));
     EXPECT_TRUE(fs::exists(setup.path(folder + "/tool.dat")));
-    // Exactly that folder: no other was made beside the setup's own (its files, its data folder).
+    // Exactly that folder: no other was made beside the setup's own (its files, its plug-ins,
+    // its data folder).
     std::vector<std::string> folders;
     for (const auto& entry : fs::directory_iterator(setup.dir())) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name != "files" && name != "data") folders.push_back(name);
+        if (entry.is_directory() && name != "files" && name != "plugins" && name != "data") folders.push_back(name);
     }
     EXPECT_EQ(folders, std::vector<std::string>{folder});
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "exe_folder.h"
 #include "platform/fault_boundary_win.h"
 #include "script/commands/system_changes_platform.h"
 
@@ -16,13 +17,6 @@ using platform::win::callForeignCode;
 using platform::win::ForeignCallOutcome;
 
 namespace {
-
-std::string exeFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
 
 std::string currentFolder() {
     char path[MAX_PATH * 2] = {};

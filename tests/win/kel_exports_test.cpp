@@ -10,20 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "kel_test_support.h"
+#include "exe_folder.h"
 #include "kel_sample_archives.h"
+#include "kel_test_support.h"
 #include "media/archive_library.h"
 
 using namespace kel_test;
 
 namespace {
-
-std::string exeFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
 
 template <std::size_t N>
 std::string bytes(const unsigned char (&a)[N]) {

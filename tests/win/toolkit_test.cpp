@@ -8,19 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "exe_folder.h"
 #include "platform/library_win.h"
 #include "platform/registry_win.h"
 
 using namespace velmora;
 
 namespace {
-
-std::string exeFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
 
 } // namespace
 

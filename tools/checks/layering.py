@@ -18,10 +18,11 @@ ALLOWED = {
     "l10n": {"core", "platform", "state"},
     "script": {"core", "platform", "state", "payload", "components", "msi", "media", "l10n"},
     "forms": {"core"},
-    "dialogs": {"core", "platform", "state", "payload", "components", "msi", "media", "l10n", "script", "forms"},
+    "dialogs": {"core", "platform", "state", "payload", "components", "msi", "media", "l10n", "script", "forms",
+                "kel-codec"},
     "bootstrap": {"core", "platform", "state", "payload", "components", "msi", "media", "l10n", "script",
                   "dialogs", "forms", "kel-abi"},
-    "kel": {"core", "kel-abi"},
+    "kel": {"core", "kel-abi", "kel-codec"},
 }
 LAYERS = set(ALLOWED) - {"kel"}
 
@@ -29,6 +30,8 @@ LAYERS = set(ALLOWED) - {"kel"}
 def layer_of_include(path: str):
     if path.startswith("kel/kel_abi.h"):
         return "kel-abi"
+    if path.startswith(("codec/", "common/")):
+        return "kel-codec"
     if path.startswith("bootstrap/payload/"):
         return "payload"
     if path.startswith("dialogs/forms/"):

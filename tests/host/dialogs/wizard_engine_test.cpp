@@ -41,6 +41,7 @@ public:
         log_.push_back("hide " + form_.fileName());
         visible_ = false;
     }
+    void SetDoubleBuffered(bool on) override { log_.push_back((on ? "buffered " : "unbuffered ") + form_.fileName()); }
 
     ScreenRect bounds_;
     bool visible_ = false;
@@ -234,8 +235,9 @@ TEST_F(Wizard, PagesOfOneSizeStandWhereTheLastOneStoodAndAreShownBeforeItIsHidde
         screen->click(second, "NextButton");
     });
     EXPECT_EQ(show("2"), kDialogNext);
-    // The new page is on screen before the old one goes.
-    const std::vector<std::string> order = {"present second.dfm", "hide first.dfm", "present second.dfm"};
+    // The new page is on screen before the old one goes, drawn double-buffered meanwhile.
+    const std::vector<std::string> order = {"present second.dfm", "buffered second.dfm", "hide first.dfm",
+                                            "present second.dfm", "unbuffered second.dfm"};
     EXPECT_EQ(screen->log, order);
     EXPECT_TRUE(screen->surfaces[&second]->Visible());   // a modal page stays up after it answered
 
