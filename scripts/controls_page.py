@@ -164,7 +164,8 @@ PAGE = """object Controls: TPoolTemplate
     Top = 228
     Width = 90
     Height = 21
-    Text = '12345'
+    EditMask = '>AAAA-AAAA;1;_'
+    Text = 'ab12'
     TabOrder = 6
   end
   object Count: TUpDown

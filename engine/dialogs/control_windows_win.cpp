@@ -1,4 +1,5 @@
 #include "dialogs/control_windows_win.h"
+
 #include "dialogs/html_viewer_win.h"
 
 #include <richedit.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/text.h"
+#include "dialogs/edit_mask.h"
 #include "dialogs/page_layout.h"
 #include "dialogs/painted_controls_win.h"
 #include "platform/library_win.h"
@@ -287,7 +289,11 @@ bool ShowsText(const Control& c) {
 
 std::string ShownText(const Control& c) {
     if (c.is(C::Memo)) return c.joinedLines();
-    if (c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::ComboBox)) return c.text("Text");
+    if (c.is(C::MaskEdit)) {
+        const EditMask mask = ParseEditMask(c.text("EditMask"));
+        return mask.empty() ? c.text("Text") : MaskedDisplay(mask, c.text("Text"));
+    }
+    if (c.is(C::Edit) || c.is(C::ComboBox)) return c.text("Text");
     return c.text("Caption");
 }
 

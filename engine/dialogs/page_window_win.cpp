@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "dialogs/control_windows_win.h"
+#include "dialogs/edit_mask.h"
 #include "dialogs/page_layout.h"
 #include "dialogs/painted_controls_win.h"
 #include "platform/file_system.h"
@@ -44,6 +45,29 @@ bool isClickAction(Handler handler) {
 
 bool isPushButton(const Control& c) {
     return c.is(C::Button) || c.is(C::SpeedButton) || c.is(C::RzBmpButton);
+}
+
+bool isCaretKey(WPARAM key) {
+    return key == VK_LEFT || key == VK_RIGHT || key == VK_HOME || key == VK_END || key == VK_UP || key == VK_DOWN;
+}
+
+// What a masked box shows and where its selection is.
+MaskedEdit currentMaskEdit(HWND window) {
+    DWORD start = 0, end = 0;
+    SendMessageA(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return MaskedEdit{WindowText(window), start, end > start ? end - start : 0};
+}
+
+std::string clipboardText(HWND owner) {
+    std::string text;
+    if (!IsClipboardFormatAvailable(CF_TEXT) || !OpenClipboard(owner)) return text;
+    if (HANDLE data = GetClipboardData(CF_TEXT))
+        if (const auto* chars = static_cast<const char*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    CloseClipboard();
+    return text;
 }
 
 bool isHooked(const Control& c) {
@@ -487,7 +511,8 @@ void PageWindow::command(HWND from, WORD code) {
         {
             fromWindow_ = &c;
             Input input{fromWindow_};
-            c.setText("Text", WindowText(from));
+            const EditMask mask = ParseEditMask(c.is(C::MaskEdit) ? c.text("EditMask") : std::string());
+            c.setText("Text", mask.empty() ? WindowText(from) : MaskedValue(mask, WindowText(from)));
         }
         userInput(c, ControlEvent::Change);
         break;
@@ -1125,7 +1150,14 @@ LRESULT PageWindow::hookedMessage(HWND window, UINT message, WPARAM wParam, LPAR
         toggleCheck(*c, SendMessageA(window, LB_GETCURSEL, 0, 0));
         return 0;
     }
+    if (c && c->is(C::MaskEdit) && !destroying_) {
+        LRESULT handled = 0;
+        if (maskedKey(*c, window, message, wParam, previous, handled)) return handled;
+    }
     LRESULT result = CallWindowProcA(previous, window, message, wParam, lParam);
+    if (c && c->is(C::MaskEdit) && !destroying_ && (message == WM_LBUTTONUP || message == WM_SETFOCUS ||
+                                                    (message == WM_KEYDOWN && isCaretKey(wParam))))
+        selectMaskPosition(*c, window);
     if (message == WM_GETDLGCODE && c && lParam && (c->is(C::Memo) || c->is(C::RichEdit))) {
         // A multi-line edit asks for every key; as on the framework's forms, Tab still moves
         // on unless the memo wants tabs, and Enter and Esc reach the default and cancel buttons
@@ -1151,9 +1183,12 @@ LRESULT PageWindow::hookedMessage(HWND window, UINT message, WPARAM wParam, LPAR
             userInput(*c, ControlEvent::KeyUp);
             DWORD start = 0, end = 0;
             SendMessageA(window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-            // Without an input mask the box is full when it holds MaxLength characters.
+            // With an input mask the caret has no selection only behind the last position; without
+            // one the box is full when it holds MaxLength characters.
             const std::int64_t limit = c->integer("MaxLength");
-            if (start == end && limit > 0 && static_cast<std::int64_t>(c->text("Text").size()) >= limit) advanceFocus(*c);
+            const bool full = !ParseEditMask(c->text("EditMask")).empty() ||
+                              (limit > 0 && static_cast<std::int64_t>(c->text("Text").size()) >= limit);
+            if (start == end && full) advanceFocus(*c);
         }
         break;
     case WM_LBUTTONDOWN:
@@ -1167,6 +1202,56 @@ LRESULT PageWindow::hookedMessage(HWND window, UINT message, WPARAM wParam, LPAR
         break;
     }
     return result;
+}
+
+// --- masked edit boxes ---
+
+// A masked box takes its keys through the mask's rules: characters land on the free positions,
+// Backspace and Delete blank them, pasted text is typed character by character. Keys with
+// Ctrl (copy, select all) and navigation go to the edit control.
+bool PageWindow::maskedKey(Control& c, HWND window, UINT message, WPARAM wParam, WNDPROC previous, LRESULT& result) {
+    const bool editing = message == WM_CHAR || (message == WM_KEYDOWN && wParam == VK_DELETE) || message == WM_CLEAR ||
+                         message == WM_CUT || message == WM_PASTE;
+    if (!editing) return false;   // before anything is asked of the window, which comes back here
+    const EditMask mask = ParseEditMask(c.text("EditMask"));
+    if (mask.empty() || c.flag("ReadOnly")) return false;
+    MaskedEdit edit = currentMaskEdit(window);
+    switch (message) {
+    case WM_CHAR:
+        if (wParam == VK_BACK) edit = BackspaceInMask(mask, edit);
+        else if (wParam >= 0x20) edit = TypeIntoMask(mask, edit, static_cast<char>(wParam));
+        else return false;
+        break;
+    case WM_KEYDOWN:
+        if (wParam != VK_DELETE) return false;
+        edit = DeleteInMask(mask, edit);
+        break;
+    case WM_CLEAR:
+        edit = DeleteInMask(mask, edit);
+        break;
+    case WM_CUT:
+        CallWindowProcA(previous, window, WM_COPY, 0, 0);
+        edit = DeleteInMask(mask, edit);
+        break;
+    case WM_PASTE:
+        for (char ch : clipboardText(window)) edit = TypeIntoMask(mask, edit, ch);
+        break;
+    default:
+        return false;
+    }
+    if (WindowText(window) != edit.shown) SetWindowTextA(window, edit.shown.c_str());
+    SendMessageA(window, EM_SETSEL, edit.caret, edit.caret + edit.selectionLength);
+    result = 0;
+    return true;
+}
+
+void PageWindow::selectMaskPosition(Control& c, HWND window) {
+    const EditMask mask = ParseEditMask(c.text("EditMask"));
+    if (mask.empty()) return;
+    const MaskedEdit current = currentMaskEdit(window);
+    if (current.selectionLength > 1) return;   // the user's own selection stays
+    const MaskedEdit edit = SelectAt(mask, current, current.caret);
+    SendMessageA(window, EM_SETSEL, edit.caret, edit.caret + edit.selectionLength);
 }
 
 } // namespace velmora::dialogs

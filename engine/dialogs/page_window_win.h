@@ -77,6 +77,8 @@ private:
     void userInput(Control& control, ControlEvent event);
     void toggleCheck(Control& list, std::ptrdiff_t item);
     void checkReadToEnd(Control& control);
+    bool maskedKey(Control& control, HWND window, UINT message, WPARAM wParam, WNDPROC previous, LRESULT& result);
+    void selectMaskPosition(Control& control, HWND window);
     void advanceFocus(Control& edit);
     void drawCheckItem(const DRAWITEMSTRUCT& item);
     LRESULT colors(HWND control, HDC dc);

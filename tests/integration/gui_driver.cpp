@@ -88,7 +88,8 @@ std::string GuiDriver::focus() const {
 }
 
 bool GuiDriver::click(const std::string& control) const { return run({"click", control}).first == 0; }
-bool GuiDriver::type(const std::string& control, const std::string& text) const {
+bool GuiDriver::type(const std::string& control, const std::string& text, const std::string& shown) const {
+    if (!shown.empty()) return run({"type", control, text, shown}).first == 0;
     return run({"type", control, text}).first == 0;
 }
 bool GuiDriver::scroll(const std::string& control) const { return run({"scroll", control}).first == 0; }

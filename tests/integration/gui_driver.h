@@ -30,7 +30,8 @@ public:
     // The focused control as "class|text".
     std::string focus() const;
     bool click(const std::string& control) const;
-    bool type(const std::string& control, const std::string& text) const;
+    // shown: what the box shows afterwards when it differs from the typed text (input masks).
+    bool type(const std::string& control, const std::string& text, const std::string& shown = {}) const;
     bool scroll(const std::string& control) const;
     bool key(const std::string& name) const;
     // Clicks a list box's row (0-based), twice for a double click.

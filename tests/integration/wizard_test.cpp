@@ -330,3 +330,50 @@ end
 }
 
 } // namespace
+
+TEST_F(Wizard, AMaskedSerialNumberBoxTakesOnlyWhatItsMaskAllows) {
+    const std::string page = R"(object Serial: TPoolTemplate
+  BorderStyle = bsDialog
+  Caption = '$TITLE$ Setup'
+  ClientHeight = 120
+  ClientWidth = 300
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  Position = poScreenCenter
+  object SerialBox: TMaskEdit
+    Left = 16
+    Top = 16
+    Width = 160
+    Height = 21
+    EditMask = '>AAAAA-AAAAA;1;_'
+    Hint = 'SERIAL'
+    TabOrder = 0
+  end
+  object NextButton: TButton
+    Left = 208
+    Top = 88
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+    TabOrder = 1
+  end
+end
+)";
+    const WineSetup setup = wizardSetup("wizard_mask", "Set Variable\n  | SERIAL\n  | QQ\n" + displayDialog("serial", "ANSWER") +
+                                                           R"(Write to Text File
+  | $EXEDIR$result.txt
+  | $ANSWER$|$SERIAL$
+  | FALSE
+)",
+                                        {{"serial.dfm.txt", page}, {"serial.dfm.kelf", ""}});
+    auto exit = start(setup);
+    const GuiDriver shown(kPage);
+    ASSERT_TRUE(shown.wait("Edit#1"));
+    EXPECT_EQ(shown.get("Edit#1").text, "QQ___-_____");   // the bound value in the mask
+    // Lower case comes out upper, punctuation is refused, the literal is stepped over.
+    ASSERT_TRUE(shown.type("Edit#1", "ab1;2cxyz90", "AB12C-XYZ90"));
+    ASSERT_TRUE(shown.click("Next >"));
+    EXPECT_EQ(exit.get(), 0);
+    EXPECT_EQ(readFile(setup.path("result.txt")), "NEXT|AB12C-XYZ90");
+}

@@ -10,7 +10,9 @@
 //   get TITLE CONTROL                enabled=0/1 visible=0/1 checked=0/1 focused=0/1 text=...
 //   focus TITLE                      the focused control as class|text
 //   click TITLE CONTROL              refuses a control that is missing, hidden or disabled
-//   type TITLE CONTROL TEXT          replaces an edit box's text, key by key
+//   type TITLE CONTROL TEXT [SHOWN]  replaces an edit box's text, key by key, and waits until it
+//                                    shows SHOWN (the typed text when not given; masked boxes
+//                                    show their literals and blanks too)
 //   scroll TITLE CONTROL             scrolls a control to its end
 //   key TITLE enter|escape|tab       a key pressed on the focused control
 //   close TITLE                      the Close command (what Alt+F4 sends)
@@ -210,11 +212,12 @@ int run(const std::vector<std::string>& a) {
         postClick(c);
     } else if (command == "type") {
         HWND c = control(window(title), arg(2));
-        const std::string wanted = arg(3);
+        const std::string typed = arg(3);
+        const std::string wanted = a.size() > 4 ? a[4] : typed;
         if (!IsWindowEnabled(c)) throw Failure{"\"" + arg(2) + "\" is disabled"};
         PostMessageA(c, EM_SETSEL, 0, -1);
         PostMessageA(c, WM_CHAR, VK_BACK, 1);
-        for (unsigned char ch : wanted) PostMessageA(c, WM_CHAR, ch, 1);
+        for (unsigned char ch : typed) PostMessageA(c, WM_CHAR, ch, 1);
         waitFor(10, [&] { return textOf(c) == wanted; }, "the typed text");
     } else if (command == "scroll") {
         HWND c = control(window(title), arg(2));
