@@ -8,19 +8,37 @@ import struct
 import sys
 
 
-def bitmap_hex():
-    """A 32 x 32 bitmap (24 bits, a colour gradient) as the framework stores a picture."""
-    width = height = 32
+def bmp_file(width, height, pixel):
+    """A 24-bit BMP file whose pixel (x, y from the top) is pixel(x, y) as (red, green, blue)."""
     rows = b""
-    for y in range(height):
-        for x in range(width):
-            rows += bytes((x * 8, 255 - y * 8, 160))  # blue, green, red
+    for y in reversed(range(height)):   # stored bottom-up
+        row = b"".join(bytes(reversed(pixel(x, y))) for x in range(width))
+        rows += row + b"\0" * ((-len(row)) % 4)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
-    header = b"BM" + struct.pack("<IHHI", 14 + len(info) + len(rows), 0, 0, 14 + len(info))
-    data = header + info + rows
-    stored = bytes([7]) + b"TBitmap" + struct.pack("<I", len(data)) + data
+    return b"BM" + struct.pack("<IHHI", 14 + len(info) + len(rows), 0, 0, 14 + len(info)) + info + rows
+
+
+def stored_hex(stored):
     text = stored.hex().upper()
     return "\n".join("      " + text[i:i + 64] for i in range(0, len(text), 64))
+
+
+def bitmap_hex():
+    """A 32 x 32 bitmap (a colour gradient) as the framework stores a picture."""
+    data = bmp_file(32, 32, lambda x, y: (160, 255 - (31 - y) * 8, x * 8))
+    return stored_hex(bytes([7]) + b"TBitmap" + struct.pack("<I", len(data)) + data)
+
+
+def glyph_hex():
+    """A 16 x 16 button glyph (a blue disc with a white dot) on an olive background that the
+    button shows as its own face, as the framework stores a bitmap property."""
+    def pixel(x, y):
+        d = (x - 7.5) ** 2 + (y - 7.5) ** 2
+        if d < 4:
+            return (255, 255, 255)
+        return (30, 90, 200) if d < 49 else (128, 128, 0)
+    data = bmp_file(16, 16, pixel)
+    return stored_hex(struct.pack("<I", len(data)) + data)
 
 
 def footer(next_tab_order):
@@ -274,6 +292,8 @@ PAGE = """object Controls: TPoolTemplate
     Height = 25
     Caption = '&Help'
     TabOrder = 14
+    Glyph.Data = {
+%s}
   end
   object Dots: TSpeedButton
     Left = 332
@@ -413,4 +433,4 @@ elif len(sys.argv) > 1 and sys.argv[1] == "index":
 elif len(sys.argv) > 1 and sys.argv[1] == "movie":
     sys.stdout.write(MOVIE)
 else:
-    sys.stdout.write(PAGE % bitmap_hex())
+    sys.stdout.write(PAGE % (bitmap_hex(), glyph_hex()))

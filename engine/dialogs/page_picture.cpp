@@ -28,7 +28,10 @@ std::optional<StoredBitmap> ReadStoredBitmap(std::string_view data) {
     if (data.empty()) return std::nullopt;
     const std::size_t nameLength = static_cast<unsigned char>(data[0]);
     if (data.size() < 1 + nameLength || data.substr(1, nameLength) != "TBitmap") return std::nullopt;
-    std::string_view rest = data.substr(1 + nameLength);
+    return ReadGlyphBitmap(data.substr(1 + nameLength));
+}
+
+std::optional<StoredBitmap> ReadGlyphBitmap(std::string_view rest) {
     if (rest.size() < 4) return std::nullopt;
     const std::uint32_t size = u32(rest, 0);
     if (size > rest.size() - 4) return std::nullopt;

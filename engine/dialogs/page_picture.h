@@ -19,5 +19,7 @@ struct StoredBitmap {
 
 // The bitmap of a stored picture; none when the picture is not a bitmap or is damaged.
 std::optional<StoredBitmap> ReadStoredBitmap(std::string_view pictureData);
+// A stored bitmap property (a button's Glyph.Data): the length and the BMP file, no class name.
+std::optional<StoredBitmap> ReadGlyphBitmap(std::string_view bitmapData);
 
 } // namespace velmora::dialogs

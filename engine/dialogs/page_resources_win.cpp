@@ -1,7 +1,11 @@
 #include "dialogs/page_resources_win.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
+#include "dialogs/page_picture.h"
 #include "platform/library_win.h"
 
 namespace velmora::dialogs {
@@ -98,6 +102,48 @@ HIMAGELIST PageResources::ComponentImages() {
     ReleaseDC(nullptr, screen);
     add(componentImages_.get(), images.get(), RGB(255, 0, 255));
     return componentImages_.get();
+}
+
+HBITMAP PageResources::Glyph(std::string_view bitmapData, int numGlyphs) {
+    const auto stored = ReadGlyphBitmap(bitmapData);
+    if (!stored) return nullptr;
+    const int fullWidth = stored->width, height = std::abs(stored->height);
+    const int width = std::max(1, fullWidth / std::clamp(numGlyphs, 1, 4));
+    // The whole strip in 32 bits per pixel, top-down, whatever the stored format.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = fullWidth;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    platform::win::UniqueBitmap strip(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    if (!strip || !bits) return nullptr;
+    {
+        const platform::win::UniqueMemoryDc memory(CreateCompatibleDC(nullptr));
+        platform::win::SelectionScope selected(memory.get(), strip.get());
+        StretchDIBits(memory.get(), 0, 0, fullWidth, height, 0, 0, fullWidth, height, stored->bits.data(),
+                      reinterpret_cast<const BITMAPINFO*>(stored->info.data()), DIB_RGB_COLORS, SRCCOPY);
+    }
+    GdiFlush();
+    // The glyph: the first image of the strip, its transparent pixels in the button's colour.
+    info.bmiHeader.biWidth = width;
+    void* glyphBits = nullptr;
+    platform::win::UniqueBitmap glyph(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &glyphBits, nullptr, 0));
+    if (!glyph || !glyphBits) return nullptr;
+    const auto* from = static_cast<const std::uint32_t*>(bits);
+    auto* to = static_cast<std::uint32_t*>(glyphBits);
+    const std::uint32_t transparent = from[static_cast<std::size_t>(height - 1) * static_cast<std::size_t>(fullWidth)] & 0xFFFFFF;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const std::uint32_t faceBits = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t pixel = from[static_cast<std::size_t>(y) * fullWidth + x] & 0xFFFFFF;
+            to[static_cast<std::size_t>(y) * width + x] = pixel == transparent ? faceBits : pixel;
+        }
+    glyphs_.push_back(std::move(glyph));
+    return glyphs_.back().get();
 }
 
 } // namespace velmora::dialogs

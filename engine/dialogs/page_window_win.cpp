@@ -245,6 +245,7 @@ void PageWindow::createControl(Control& c, HWND parentWindow, bool groupStart) {
         hooks_.emplace(window, platform::win::WindowProcedureHook(window, hookedProcedure));
     }
     if (c.is(C::HTMLViewer)) createHtmlViewer(c, window);
+    if (c.is(C::BitBtn) || c.is(C::SpeedButton)) showGlyph(c, window);
     if (c.is(C::PageControl)) createSheets(c, window);
     else if (IsContainerKind(c)) createChildren(c, window);
 }
@@ -295,6 +296,14 @@ void PageWindow::applyGlass() {
 
 void PageWindow::SetDoubleBuffered(bool on) {
     if (!glassActive_ && window_) setDoubleBuffered(window_.get(), on);
+}
+
+// A bitmap button's glyph beside its caption.
+void PageWindow::showGlyph(Control& c, HWND window) {
+    const forms::FormValue* data = c.design("Glyph.Data");
+    if (!data || data->kind != forms::ValueKind::Binary) return;
+    if (HBITMAP glyph = resources_.Glyph(data->text, static_cast<int>(c.integer("NumGlyphs"))))
+        SendMessageA(window, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph));
 }
 
 // Binding a page plays its frame's movie; unbinding (no movie) stops it and lets the player go.

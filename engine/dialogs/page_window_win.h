@@ -72,6 +72,7 @@ private:
     void createHtmlViewer(Control& control, HWND window);
     void showDocument(Control& control);
     void showMovie(Control& control);
+    void showGlyph(Control& control, HWND window);
     void applyGlass();
     void click(Control& control);
     void userInput(Control& control, ControlEvent event);

@@ -123,6 +123,13 @@ TEST(PagePicture, StoredBitmaps) {
         {"odd bit count", storedBitmap(0, 2, 7)},
     };
     for (const Case& c : damaged) EXPECT_FALSE(ReadStoredBitmap(c.data)) << c.what;
+
+    // A bitmap property (a button's glyph) is stored without the class name.
+    const auto glyph = ReadGlyphBitmap(good.substr(8));
+    ASSERT_TRUE(glyph);
+    EXPECT_EQ(glyph->bits.size(), 16u);
+    EXPECT_FALSE(ReadGlyphBitmap(good));
+    EXPECT_FALSE(ReadGlyphBitmap(storedBitmap(1000).substr(8)));
 }
 
 TEST(PageLayout, CreationOrderFocusAdvanceAndTheEndOfAMemo) {
