@@ -342,10 +342,19 @@ FOLDERS = """object Folders: TPoolTemplate
     Left = 256
     Top = 28
     Width = 232
-    Height = 216
+    Height = 190
     Hint = 'CHOSENFILE'
     Mask = '*.*'
     TabOrder = 2
+  end
+  object Filters: TFilterComboBox
+    Left = 256
+    Top = 224
+    Width = 232
+    Height = 21
+    FileList = Files
+    Filter = 'All files (*.*)|*.*|Programs (*.exe;*.dll)|*.exe;*.dll|Text files (*.txt)|*.txt'
+    TabOrder = 3
   end
   object Shell: TPTShellTree
     Left = 8
@@ -354,7 +363,7 @@ FOLDERS = """object Folders: TPoolTemplate
     Height = 130
     Hint = 'SHELLFOLDER'
     Tag = 1
-    TabOrder = 3
+    TabOrder = 4
   end
   object FooterLine: TBevel
     Left = 0
@@ -371,7 +380,7 @@ FOLDERS = """object Folders: TPoolTemplate
     Tag = 1
     Caption = '&Next >'
     Default = True
-    TabOrder = 4
+    TabOrder = 5
   end
 end
 """

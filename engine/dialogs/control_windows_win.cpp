@@ -113,7 +113,7 @@ bool IsListKind(const Control& c) {
     return c.is(C::ListBox) || c.is(C::CheckListBox) || c.is(C::FileListBox) || c.is(C::DirectoryListBox);
 }
 
-bool IsComboKind(const Control& c) { return c.is(C::ComboBox) || c.is(C::DriveComboBox); }
+bool IsComboKind(const Control& c) { return c.is(C::ComboBox) || c.is(C::DriveComboBox) || c.is(C::FilterComboBox); }
 
 NativeWindow NativeWindowFor(const Control& c) {
     NativeWindow w;
@@ -200,6 +200,7 @@ NativeWindow NativeWindowFor(const Control& c) {
         w.exStyle |= clientEdge(c);
         break;
     case C::DriveComboBox:
+    case C::FilterComboBox:
         w.className = "COMBOBOX";
         w.style |= CBS_DROPDOWNLIST | WS_VSCROLL;
         break;

@@ -85,4 +85,19 @@ std::vector<std::string> FileListNames(std::vector<std::string> names, std::stri
     return names;
 }
 
+std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t bar; (bar = filter.find('|', start)) != std::string_view::npos; start = bar + 1)
+        parts.emplace_back(filter.substr(start, bar - start));
+    parts.emplace_back(filter.substr(start));
+    std::vector<FileFilter> filters;
+    for (std::size_t i = 0; i < parts.size(); i += 2) {
+        if (parts[i].empty()) continue;
+        const std::string mask = i + 1 < parts.size() && !parts[i + 1].empty() ? parts[i + 1] : "*.*";
+        filters.push_back({parts[i], mask});
+    }
+    return filters;
+}
+
 } // namespace velmora::dialogs

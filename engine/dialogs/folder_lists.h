@@ -28,4 +28,15 @@ bool MatchesFileMask(std::string_view name, std::string_view mask);
 // The names that match, sorted ignoring case.
 std::vector<std::string> FileListNames(std::vector<std::string> names, std::string_view mask);
 
+// One choice of a filter combo box.
+struct FileFilter {
+    std::string description;   // "Text files (*.txt)"
+    std::string mask;          // "*.txt"
+};
+
+// A filter text: descriptions and masks alternating, separated by "|"
+// ("Text files (*.txt)|*.txt|All files|*.*"). A description without its mask filters nothing
+// out ("*.*"); empty descriptions are left out.
+std::vector<FileFilter> ParseFileFilter(std::string_view filter);
+
 } // namespace velmora::dialogs

@@ -204,7 +204,7 @@ RECT PageWindow::boundsOf(const Control& c) const {
             GetClientRect(tab, &r);
             TabCtrl_AdjustRect(tab, FALSE, &r);
         }
-    } else if (c.is(C::DriveComboBox)) {
+    } else if (c.is(C::DriveComboBox) || c.is(C::FilterComboBox)) {
         r.bottom += 8 * 16 + 2;   // with its drop-down list
     } else if (c.is(C::ComboBox) && c.text("Style") != "csSimple") {
         // The window of a drop-down combo box includes its list.
@@ -557,6 +557,16 @@ void PageWindow::command(HWND from, WORD code) {
         }
         userInput(c, ControlEvent::Change);
         break;
+    case C::FilterComboBox:
+        if (code == CBN_SELCHANGE) {
+            {
+                fromWindow_ = &c;
+                Input input{fromWindow_};
+                c.setItemIndex(SendMessageA(from, CB_GETCURSEL, 0, 0));
+            }
+            applyFileFilter(c);
+        }
+        break;
     case C::DriveComboBox:
         if (code == CBN_SELCHANGE) {
             const LRESULT index = SendMessageA(from, CB_GETCURSEL, 0, 0);
@@ -663,6 +673,16 @@ void PageWindow::notified(const NMHDR& header) {
 // folder (the rows of a directory list, the matching files, the drives), so the change handlers
 // read the same items the user sees.
 bool PageWindow::fillFolderControl(Control& c) {
+    if (c.is(C::FilterComboBox)) {
+        std::vector<std::string> descriptions;
+        for (const FileFilter& filter : ParseFileFilter(c.text("Filter"))) descriptions.push_back(filter.description);
+        const bool any = !descriptions.empty();
+        c.setLines(std::move(descriptions));
+        if (c.itemIndex() < 0 && any) c.setItemIndex(0);
+        if (HWND w = windowOf(c)) WriteItems(w, c);
+        applyFileFilter(c);
+        return true;
+    }
     // A control no folder was given to shows the working folder, and a drive box the drive of
     // the directory list it moves.
     std::string folder = c.folder();
@@ -804,6 +824,18 @@ void PageWindow::listShellChildren(Control& c, HWND tree, HTREEITEM item, const 
         none.cChildren = 0;
         SendMessageA(tree, TVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&none));
     }
+}
+
+// A filter box's choice becomes the mask of its file list, which lists its folder again.
+void PageWindow::applyFileFilter(Control& c) {
+    const auto filters = ParseFileFilter(c.text("Filter"));
+    const std::ptrdiff_t index = c.itemIndex();
+    Control* files = form_.find(c.text("FileList"));
+    if (index < 0 || static_cast<std::size_t>(index) >= filters.size() || !files || !files->is(C::FileListBox)) return;
+    const std::string& mask = filters[static_cast<std::size_t>(index)].mask;
+    if (files->text("Mask") == mask) return;
+    files->setText("Mask", mask);
+    if (windowOf(*files)) fillFolderControl(*files);
 }
 
 // The user opened a folder in a folder control: the control and the controls it is linked to

@@ -69,6 +69,7 @@ private:
     HTREEITEM addShellItem(Control& control, HWND tree, HTREEITEM parent, const std::string& text, const std::string& path);
     void listShellChildren(Control& control, HWND tree, HTREEITEM item, const std::string& path);
     void openFolder(Control& control, std::string folder);
+    void applyFileFilter(Control& filterBox);
     void createHtmlViewer(Control& control, HWND window);
     void showDocument(Control& control);
     void showMovie(Control& control);

@@ -240,6 +240,14 @@ TEST_F(Wizard, FolderListsOpenAFolderAndPickAFile) {
     Hint = 'CHOSENFILE'
     Mask = '*.txt;*.dat'
   end
+  object Filters: TFilterComboBox
+    Left = 8
+    Top = 268
+    Width = 200
+    Height = 21
+    FileList = Files
+    Filter = 'Text files (*.txt)|*.txt|Data files (*.dat)|*.dat'
+  end
   object NextButton: TButton
     Left = 402
     Top = 268
@@ -267,10 +275,13 @@ end
     // The list starts at the target folder: its levels from the drive, then Alpha and Beta.
     const int treeRow = static_cast<int>(std::count(tree.begin(), tree.end(), '\\'));
     ASSERT_TRUE(shown.listClick("ListBox#1", treeRow + 2, true));
-    ASSERT_TRUE(shown.listClick("ListBox#2", 0));   // b.txt: the files sorted, only those of the mask
+    // The filter box's first choice is the file list's mask: b.txt alone. Its second shows c.dat.
+    EXPECT_EQ(shown.get("ComboBox#1").text, "Text files (*.txt)");
+    ASSERT_TRUE(shown.choose("ComboBox#1", 1));
+    ASSERT_TRUE(shown.listClick("ListBox#2", 0));
     ASSERT_TRUE(shown.click("Next >"));
     EXPECT_EQ(exit.get(), 0);
-    EXPECT_EQ(readFile(built.path("result.txt")), tree + "\\Beta\\|" + tree + "\\Beta\\b.txt");
+    EXPECT_EQ(readFile(built.path("result.txt")), tree + "\\Beta\\|" + tree + "\\Beta\\c.dat");
 }
 
 TEST_F(Wizard, TheIndexPageRunsALinkedProgramAndRefreshesToTheNextPage) {

@@ -19,6 +19,8 @@
 //   rect TITLE                       left top width height of the window
 //   listclick TITLE LIST ROW [double]  clicks (or double-clicks) a list box's ROW-th row (0-based)
 //   clickat TITLE CONTROL X Y        clicks a control at a point of its client area
+//   choose TITLE COMBO ROW           chooses a drop-down list's ROW-th entry (0-based) as the
+//                                    keyboard does: selected, then reported to its parent
 //   menu TITLE TREE NODE ITEM        selects the NODE-th visible node (1-based) of a tree view,
 //                                    opens its context menu with the menu key and chooses the
 //                                    ITEM-th entry (1-based) with the arrow keys and Enter
@@ -248,6 +250,17 @@ int run(const std::vector<std::string>& a) {
         }
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(list, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+    } else if (command == "choose") {
+        HWND combo = control(window(title, arg(2)), arg(2));
+        const int row = std::atoi(arg(3).c_str());
+        if (!IsWindowEnabled(combo)) throw Failure{"\"" + arg(2) + "\" is disabled"};
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0, SMTO_ABORTIFHUNG, 5000, &answer) ||
+            static_cast<LRESULT>(answer) != row)
+            throw Failure{"no row " + arg(3) + " in \"" + arg(2) + "\""};
+        const WPARAM notice = MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE);
+        SendMessageTimeoutA(GetParent(combo), WM_COMMAND, notice, reinterpret_cast<LPARAM>(combo), SMTO_ABORTIFHUNG, 5000,
+                            &answer);
     } else if (command == "clickat") {
         HWND target = control(window(title, arg(2)), arg(2));
         const LPARAM at = MAKELPARAM(std::atoi(arg(3).c_str()), std::atoi(arg(4).c_str()));

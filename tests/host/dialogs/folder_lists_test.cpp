@@ -36,3 +36,15 @@ TEST(FolderLists, FileMasks) {
         EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;
     EXPECT_EQ(FileListNames({"b.txt", "A.txt", "c.dat"}, "*.txt"), (std::vector<std::string>{"A.txt", "b.txt"}));
 }
+
+TEST(FolderLists, FilterChoices) {
+    const auto filters = ParseFileFilter("Text files (*.txt)|*.txt;*.log|Pictures||All files|*.*||*.x|Last");
+    ASSERT_EQ(filters.size(), 4u);
+    EXPECT_EQ(filters[0].description, "Text files (*.txt)");
+    EXPECT_EQ(filters[0].mask, "*.txt;*.log");
+    EXPECT_EQ(filters[1].mask, "*.*");   // a description without a mask
+    EXPECT_EQ(filters[2].description, "All files");
+    EXPECT_EQ(filters[3].description, "Last");   // the pair without a description is left out
+    EXPECT_EQ(filters[3].mask, "*.*");
+    EXPECT_TRUE(ParseFileFilter("").empty());
+}
