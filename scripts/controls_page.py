@@ -3,7 +3,7 @@
 boxes, lists, combo boxes, memo and rich edit, tab control, track bar, up-down, progress bar,
 gauge, shape, image, bit and speed buttons), for scripts/screenshots.sh to show for review; with the
 argument "folders", a page of the folder controls (drive box, directory list, file list, shell tree);
-with "index", a page with an index-page viewer; with "movie", a page with a Flash frame and glass."""
+with "index", a page with an index-page viewer; with "movie", a page with a Flash frame, an animation and glass."""
 import struct
 import sys
 
@@ -428,6 +428,13 @@ MOVIE = """object Movie: TPoolTemplate
     Tag = 1
     AutoSize = True
     Loop = True
+  end
+  object Copying: TAnimate
+    Left = 16
+    Top = 248
+    Width = 300
+    Height = 60
+    CommonAVI = aviCopyFiles
   end
   object Glass: TVistaGlass
     GlassTop = 30

@@ -199,6 +199,12 @@ NativeWindow NativeWindowFor(const Control& c) {
         w.style |= LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
         w.exStyle |= clientEdge(c);
         break;
+    case C::Animate:
+        w.className = ANIMATE_CLASSA;
+        if (c.flag("Center")) w.style |= ACS_CENTER;
+        if (c.flag("Transparent")) w.style |= ACS_TRANSPARENT;
+        if (c.flag("Timers")) w.style |= ACS_TIMER;
+        break;
     case C::DriveComboBox:
     case C::FilterComboBox:
         w.className = "COMBOBOX";

@@ -246,6 +246,7 @@ void PageWindow::createControl(Control& c, HWND parentWindow, bool groupStart) {
     }
     if (c.is(C::HTMLViewer)) createHtmlViewer(c, window);
     if (c.is(C::BitBtn) || c.is(C::SpeedButton)) showGlyph(c, window);
+    if (c.is(C::Animate)) openAnimation(c, window);
     if (c.is(C::PageControl)) createSheets(c, window);
     else if (IsContainerKind(c)) createChildren(c, window);
 }
@@ -304,6 +305,43 @@ void PageWindow::showGlyph(Control& c, HWND window) {
     if (!data || data->kind != forms::ValueKind::Binary) return;
     if (HBITMAP glyph = resources_.Glyph(data->text, static_cast<int>(c.integer("NumGlyphs"))))
         SendMessageA(window, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(glyph));
+}
+
+// An animation: one of the system's common clips (the shell's resources) or a clip file (a
+// name without a folder is looked for in the support folder); played while Active is set.
+void PageWindow::openAnimation(Control& c, HWND window) {
+    static constexpr std::pair<std::string_view, int> kCommonClips[] = {
+        {"aviFindFolder", 150}, {"aviFindFile", 151},     {"aviFindComputer", 152}, {"aviCopyFiles", 160},
+        {"aviCopyFile", 161},   {"aviRecycleFile", 162}, {"aviEmptyRecycle", 163}, {"aviDeleteFile", 164}};
+    const std::string common = c.text("CommonAVI");
+    for (const auto& [name, resource] : kCommonClips)
+        if (common == name)
+            if (HMODULE shell = platform::win::systemLibrary("shell32.dll"))
+                SendMessageA(window, ACM_OPENA, reinterpret_cast<WPARAM>(shell), reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(resource)));
+    std::string file = c.text("FileName");
+    if (common == "aviNone" && !file.empty()) {
+        if (platform::fileNamePart(file) == file) file = pages_.SupportFolder() + file;
+        SendMessageA(window, ACM_OPENA, 0, reinterpret_cast<LPARAM>(file.c_str()));
+    }
+    playAnimation(c, window);
+}
+
+void PageWindow::playAnimation(Control& c, HWND window) {
+    const bool active = c.flag("Active");
+    const auto known = animating_.try_emplace(window, !active).first;
+    if (known->second == active) return;   // other properties changed: the clip goes on
+    known->second = active;
+    if (!active) {
+        SendMessageA(window, ACM_STOP, 0, 0);
+        return;
+    }
+    // Frames count from 1 in the definition; a stop frame of 0 is the last one.
+    const std::int64_t repetitions = c.integer("Repetitions");
+    const auto from = static_cast<WORD>(std::max<std::int64_t>(c.integer("StartFrame") - 1, 0));
+    const std::int64_t stop = c.integer("StopFrame");
+    const auto to = static_cast<WORD>(stop > 0 ? stop - 1 : 0xFFFF);
+    SendMessageA(window, ACM_PLAY, repetitions > 0 ? static_cast<WPARAM>(repetitions) : static_cast<WPARAM>(-1),
+                 MAKELPARAM(from, to));
 }
 
 // Binding a page plays its frame's movie; unbinding (no movie) stops it and lets the player go.
@@ -446,6 +484,7 @@ void PageWindow::modelChanged(Control& c, ControlChange change) {
 }
 
 void PageWindow::syncProperties(Control& c, HWND w) {
+    if (c.is(C::Animate)) playAnimation(c, w);
     // A memo's text is its content, written when its lines change.
     if (&c != fromWindow_ && !c.is(C::Memo)) WriteText(w, c);
     WriteStates(w, c);

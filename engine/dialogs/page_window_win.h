@@ -74,6 +74,8 @@ private:
     void showDocument(Control& control);
     void showMovie(Control& control);
     void showGlyph(Control& control, HWND window);
+    void openAnimation(Control& control, HWND window);
+    void playAnimation(Control& control, HWND window);
     void applyGlass();
     void click(Control& control);
     void userInput(Control& control, ControlEvent event);
@@ -112,6 +114,8 @@ private:
     // The index-page viewers, by window.
     std::unordered_map<HWND, std::unique_ptr<HtmlViewer>> viewers_;
     bool glassActive_ = false;
+    // Whether each animation's clip is playing, by window.
+    std::unordered_map<HWND, bool> animating_;
     // The Flash frames' players, by frame window.
     std::unordered_map<HWND, std::unique_ptr<FlashPlayerHost>> players_;
 };
