@@ -356,14 +356,23 @@ FOLDERS = """object Folders: TPoolTemplate
     Filter = 'All files (*.*)|*.*|Programs (*.exe;*.dll)|*.exe;*.dll|Text files (*.txt)|*.txt'
     TabOrder = 3
   end
-  object Shell: TPTShellTree
+  object Places: TPTShellCombo
     Left = 8
     Top = 254
     Width = 480
-    Height = 130
+    Height = 21
     Hint = 'SHELLFOLDER'
     Tag = 1
     TabOrder = 4
+  end
+  object Shell: TPTShellTree
+    Left = 8
+    Top = 280
+    Width = 480
+    Height = 104
+    Hint = 'SHELLFOLDER'
+    Tag = 1
+    TabOrder = 5
   end
   object FooterLine: TBevel
     Left = 0
@@ -380,7 +389,7 @@ FOLDERS = """object Folders: TPoolTemplate
     Tag = 1
     Caption = '&Next >'
     Default = True
-    TabOrder = 5
+    TabOrder = 6
   end
 end
 """

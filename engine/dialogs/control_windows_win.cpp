@@ -113,7 +113,9 @@ bool IsListKind(const Control& c) {
     return c.is(C::ListBox) || c.is(C::CheckListBox) || c.is(C::FileListBox) || c.is(C::DirectoryListBox);
 }
 
-bool IsComboKind(const Control& c) { return c.is(C::ComboBox) || c.is(C::DriveComboBox) || c.is(C::FilterComboBox); }
+bool IsComboKind(const Control& c) {
+    return c.is(C::ComboBox) || c.is(C::DriveComboBox) || c.is(C::FilterComboBox) || c.is(C::PTShellCombo);
+}
 
 NativeWindow NativeWindowFor(const Control& c) {
     NativeWindow w;
@@ -207,6 +209,7 @@ NativeWindow NativeWindowFor(const Control& c) {
         break;
     case C::DriveComboBox:
     case C::FilterComboBox:
+    case C::PTShellCombo:
         w.className = "COMBOBOX";
         w.style |= CBS_DROPDOWNLIST | WS_VSCROLL;
         break;

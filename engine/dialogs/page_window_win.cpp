@@ -204,7 +204,7 @@ RECT PageWindow::boundsOf(const Control& c) const {
             GetClientRect(tab, &r);
             TabCtrl_AdjustRect(tab, FALSE, &r);
         }
-    } else if (c.is(C::DriveComboBox) || c.is(C::FilterComboBox)) {
+    } else if (c.is(C::DriveComboBox) || c.is(C::FilterComboBox) || c.is(C::PTShellCombo)) {
         r.bottom += 8 * 16 + 2;   // with its drop-down list
     } else if (c.is(C::ComboBox) && c.text("Style") != "csSimple") {
         // The window of a drop-down combo box includes its list.
@@ -606,6 +606,14 @@ void PageWindow::command(HWND from, WORD code) {
             applyFileFilter(c);
         }
         break;
+    case C::PTShellCombo:
+        if (code == CBN_SELCHANGE) {
+            const LRESULT row = SendMessageA(from, CB_GETCURSEL, 0, 0);
+            const auto rows = folderRows_.find(&c);
+            if (row >= 0 && rows != folderRows_.end() && static_cast<std::size_t>(row) < rows->second.size())
+                openFolder(c, rows->second[static_cast<std::size_t>(row)].path);
+        }
+        break;
     case C::DriveComboBox:
         if (code == CBN_SELCHANGE) {
             const LRESULT index = SendMessageA(from, CB_GETCURSEL, 0, 0);
@@ -760,6 +768,27 @@ bool PageWindow::fillFolderControl(Control& c) {
     } else if (c.is(C::PTShellTree)) {
         if (&c != fromWindow_) fillShellTree(c, folder);
         return true;
+    } else if (c.is(C::PTShellCombo)) {
+        // The drives, the location's drive opened down to the location's own level.
+        std::vector<FolderRow> rows;
+        std::ptrdiff_t current = -1;
+        char names[512] = {};
+        const DWORD length = GetLogicalDriveStringsA(sizeof names - 1, names);
+        for (const char* drive = names; length > 0 && length < sizeof names && *drive; drive += std::strlen(drive) + 1) {
+            const std::string root = text::upper(std::string(1, drive[0])) + ":\\";
+            if (folder.empty() || text::toUpper(folder[0]) != root[0]) {
+                rows.push_back({root, root});
+                continue;
+            }
+            std::vector<FolderRow> levels = DirectoryRows(folder, {});
+            current = static_cast<std::ptrdiff_t>(rows.size() + CurrentRow(folder));
+            rows.insert(rows.end(), levels.begin(), levels.end());
+        }
+        std::vector<std::string> texts;
+        for (const FolderRow& row : rows) texts.push_back(row.text);
+        folderRows_[&c] = std::move(rows);
+        c.setLines(std::move(texts));
+        c.setItemIndex(current);
     } else if (c.is(C::DriveComboBox)) {
         std::vector<std::string> drives;
         char names[512] = {};
