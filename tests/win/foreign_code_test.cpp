@@ -3,6 +3,8 @@
 // Register Library turns a crashing registration into false.
 #include <gtest/gtest.h>
 
+#include "test_folders.h"
+
 #include <windows.h>
 
 #include <stdexcept>
@@ -11,18 +13,12 @@
 #include "platform/fault_boundary_win.h"
 #include "script/commands/system_changes_platform.h"
 
+using velmora::testing::exeFolder;
 using namespace velmora;
 using platform::win::callForeignCode;
 using platform::win::ForeignCallOutcome;
 
 namespace {
-
-std::string exeFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
 
 std::string currentFolder() {
     char path[MAX_PATH * 2] = {};

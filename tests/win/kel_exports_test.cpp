@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_folders.h"
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -14,16 +16,10 @@
 #include "kel_sample_archives.h"
 #include "media/archive_library.h"
 
+using velmora::testing::exeFolder;
 using namespace kel_test;
 
 namespace {
-
-std::string exeFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
 
 template <std::size_t N>
 std::string bytes(const unsigned char (&a)[N]) {

@@ -2,6 +2,8 @@
 // libraries from the system folder, registry keys are created, listed and deleted as trees.
 #include <gtest/gtest.h>
 
+#include "test_folders.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -11,18 +13,8 @@
 #include "platform/library_win.h"
 #include "platform/registry_win.h"
 
+using velmora::testing::exeFolder;
 using namespace velmora;
-
-namespace {
-
-std::string exeFolder() {
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string s(path, n);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-} // namespace
 
 TEST(LibraryBinder, SystemLibrariesComeFromTheSystemFolder) {
     char system[MAX_PATH] = {};
