@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "platform/iis_win.h"
+#include "platform/library_win.h"
 #include "platform/registry_win.h"
 #include "platform/security_win.h"
 #include "script/commands/server_platform.h"
@@ -287,4 +288,28 @@ TEST(IisMetabase, WithoutTheScriptingNamespaceEveryOperationFails) {
     EXPECT_FALSE(iis->controlWebSite(1, 0));
     EXPECT_EQ(iis->webProperty(1, true, "", "ServerComment"), std::nullopt);
     EXPECT_EQ(iis->anonymousUser(), "");
+}
+
+TEST(IisWrapper, TheEngineCarriesTheLibraryWithItsExportTable) {
+    // The stub's resource "DLL" (RT_RCDATA), written out as the engine does, is a library with
+    // every export of the table under its undecorated name.
+    const std::string stub = exeFolder() + "..\\engine\\velmora-stub.exe";
+    const HMODULE image = LoadLibraryExA(stub.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(image) << stub;
+    const HRSRC resource = FindResourceA(image, "DLL", MAKEINTRESOURCEA(10));
+    ASSERT_TRUE(resource);
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(image, resource)));
+    const std::string library(bytes, SizeofResource(image, resource));
+    FreeLibrary(image);
+    ASSERT_EQ(library.substr(0, 2), "MZ");
+
+    ScratchFolder support("velmora-iis-carried");
+    win::WrapperLibraryFile file([&] { return std::optional<std::string>(library); });
+    ASSERT_TRUE(file.useIisWrapper(support.path(), win::IisVersion{7, 5}));
+    const auto loaded = win::Library::loadFile(file.path(), win::DependencySearch::SystemFolder);
+    ASSERT_TRUE(loaded);
+    for (const char* name : {"CreateIISSite", "CreateIISSiteFolder", "DeleteIISSiteFolder", "DeleteIISSite", "ControlIISSite",
+                             "GetIISSiteState", "GetIISSiteList", "GetIISSiteIndex", "GetIISProperty", "SetIISProperty",
+                             "GetIISAnonUser", "GetIISUniqueAccountID"})
+        EXPECT_TRUE(loaded->function<void*>(name)) << name;
 }

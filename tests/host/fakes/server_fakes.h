@@ -36,9 +36,16 @@ public:
         node->name = std::to_string(number);
         node->properties["ServerComment"] = description;
         node->properties["Status"] = std::to_string(status);
-        node->properties["AnonymousUserName"] = "IUSR_TEST";
         service.children.push_back(std::move(node));
         return *service.children.back();
+    }
+    // A saved object of a class and name below parent.
+    FakeMetabaseNode& addNode(FakeMetabaseNode& parent, const std::string& className, const std::string& name) {
+        auto node = std::make_unique<FakeMetabaseNode>();
+        node->className = className;
+        node->name = name;
+        parent.children.push_back(std::move(node));
+        return *parent.children.back();
     }
     FakeMetabaseNode* find(FakeMetabaseNode& parent, const std::string& className, const std::string& name) {
         for (auto& c : parent.children)
@@ -71,9 +78,9 @@ public:
         node->className = className;
         node->name = name;
         node->saved = false;
-        node->properties["AnonymousUserName"] = node_.properties.count("AnonymousUserName")
-                                                    ? node_.properties["AnonymousUserName"]
-                                                    : "IUSR_INHERITED";
+        // A new site inherits the service's anonymous account.
+        if (const auto it = node_.properties.find("AnonymousUserName"); it != node_.properties.end())
+            node->properties[it->first] = it->second;
         node_.children.push_back(std::move(node));
         return std::make_unique<FakeMetabaseObject>(space_, *node_.children.back());
     }

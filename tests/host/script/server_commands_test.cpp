@@ -36,7 +36,10 @@ struct ServerRun : ScriptRun {
     WindowsFolder windows;
     PendingProperties pending;
     msi::InstallerSession* installer = nullptr;
-    explicit ServerRun(const std::string& script) : ScriptRun(script, {"/s"}) { programs.runTime = std::chrono::milliseconds(0); }
+    explicit ServerRun(const std::string& script, std::vector<std::string> arguments = {"/s"})
+        : ScriptRun(script, std::move(arguments)) {
+        programs.runTime = std::chrono::milliseconds(0);
+    }
     ScriptOutcome go() {
         Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, windows}, "C:\\Temp\\kel1\\setup.msi");
         interpreter.SetServer(&server);
@@ -234,7 +237,7 @@ TEST(DeferredServerCommands, ExportTheirParameters) {
 }
 
 TEST(DeferredServerCommands, WithoutAHeaderTheScriptFails) {
-    ServerRun run(S("Create ODBC DSN", {"Dsn"}));
+    ServerRun run(S("Create ODBC DSN", {"Dsn"}), {});
     run.setup.payload.commandHeaders.clear();
     EXPECT_EQ(run.go(), ScriptOutcome::Failed);
     EXPECT_NE(run.error().find("Unable to obtain command headers. Please rebuild your project."), std::string::npos);
@@ -252,7 +255,7 @@ TEST(IisCommands, CreateSiteTakesTheFirstFreeNumberAndSetsItUp) {
     const std::map<std::string, std::string> want = {
         {"ServerComment", "Shop"}, {"ServerBindings", "10.0.0.1:80:shop.test"}, {"SecureBindings", "10.0.0.1:443:shop.test"},
         {"ConnectionTimeout", "120"}, {"AllowKeepAlive", "True"}, {"LogType", "1"}, {"DontLog", "False"},
-        {"MaxConnections", "500"}, {"ServerSize", "2"}, {"AnonymousUserName", "IUSR_INHERITED"}};
+        {"MaxConnections", "500"}, {"ServerSize", "2"}};
     EXPECT_EQ(site->properties, want);
     EXPECT_EQ(run.server.metabase.calls,
               (std::vector<std::string>{"W3SVC.Create(IIsWebServer,2)", "W3SVC.EnableWebServiceExtension(ASP)",
@@ -265,9 +268,10 @@ TEST(IisCommands, VirtualFolderPermissionsPoolsMimeTypesAndAspNet) {
                                               ".log=text/plain,.dat", "1"}) +
                   S("Create Virtual Folder", {"", R"(C:\Sites\Root)", "FALSE", "TRUE", "FALSE", "FALSE", "TRUE", "FALSE",
                                               "0|", "1|2", "FALSE", "", "Footer.htm", "TRUE", "FALSE", "FALSE", "", "1"}));
-    FakeMetabaseNode& site = run.server.metabase.addSite(1, "Default Web Site");
-    ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.error();
     FakeMetabase& m = run.server.metabase;
+    FakeMetabaseNode& site = m.addSite(1, "Default Web Site");
+    m.addNode(m.service, "IISApplicationPools", "AppPools");
+    ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.error();
     FakeMetabaseNode* shop = m.find(site, "IIsWebVirtualDir", "Root/shop");
     ASSERT_TRUE(shop);
     EXPECT_EQ(shop->properties["Path"], R"(C:\Sites\Shop)");
@@ -305,6 +309,7 @@ TEST(IisCommands, ControlListIndexAndProperties) {
                   S("Get IIS Property", {"TRUE", "", "two", "", "Path", "NOTNUMBER"}) +
                   S("Delete IIS Site", {"abc"}) + S("IIS Anonymous User", {"ANON"}) + S("Delete IIS Site", {"1"}));
     FakeMetabase& m = run.server.metabase;
+    m.service.properties["AnonymousUserName"] = "IUSR_TEST";
     m.addSite(1, "Default Web Site", 2);
     m.addSite(2, "Shop", 4);
     ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.error();
@@ -350,7 +355,8 @@ TEST(IisCommands, ALibraryThatCannotBeWrittenFailsOnlyTheQueries) {
     ServerRun run(S("Create IIS Site", {"Shop", "1", "", "", "80", "", "0", "FALSE", "FALSE", "FALSE", "FALSE", "TRUE",
                                         "FALSE", "0", "0"}) +
                   S("Get IIS Property", {"TRUE", "", "1", "", "Path", "P"}) + S("Set Variable", {"BEFORE", "ran"}) +
-                  S("Get IIS Site List", {"LIST"}) + S("Set Variable", {"AFTER", "ran"}));
+                  S("Get IIS Site List", {"LIST"}) + S("Set Variable", {"AFTER", "ran"}),
+                  {});
     run.server.libraryUnwritable = true;
     EXPECT_EQ(run.go(), ScriptOutcome::Failed);
     EXPECT_EQ(run.var("P"), "!ERROR!");
