@@ -31,7 +31,7 @@ int main() {
     } else {
         while (*rest && *rest != ' ') ++rest;
     }
-    while (*rest == ' ') ++rest;
+    if (*rest == ' ') ++rest;   // the one blank after the name: the parameters' own blanks stay
     if (FILE* log = std::fopen((folder + "tool-calls.log").c_str(), "ab")) {
         std::fprintf(log, "%s\\%s in %s: %s\n", version.c_str(), name.c_str(), current.c_str(), rest);
         std::fclose(log);
