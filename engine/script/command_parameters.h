@@ -513,4 +513,176 @@ struct MessageBalloon {
                                  kIcon = number(kNames, "Icon"), kTimeout = number(kNames, "Timeout");
 };
 
+// --- server side: shares, access control, .NET, IIS ---
+
+struct CreateShare {
+    static constexpr std::string_view kCommand = "Create Share";
+    static constexpr std::string_view kNames[] = {"Folder", "Share Name", "Remark"};
+    static constexpr std::size_t kFolder = number(kNames, "Folder"),
+                                 kShareName = number(kNames, "Share Name"),
+                                 kRemark = number(kNames, "Remark");
+};
+
+struct SetAccessControl {
+    static constexpr std::string_view kCommand = "Set Access Control";
+    static constexpr std::string_view kNames[] = {
+        "Object",         "Everyone",      "Current User",   "Authenticated Users", "Named Account", "Account Name",
+        "Grant Read",     "Grant Full",    "Grant",          "Reset to Empty",      "Reset to None", "File or Folder",
+        "Share",          "Registry Key",  "Service",        "Printer"};
+    static constexpr std::size_t kObject = number(kNames, "Object"),
+                                 kEveryone = number(kNames, "Everyone"),
+                                 kCurrentUser = number(kNames, "Current User"),
+                                 kAuthenticatedUsers = number(kNames, "Authenticated Users"),
+                                 kNamedAccount = number(kNames, "Named Account"),
+                                 kAccountName = number(kNames, "Account Name"),
+                                 kGrantRead = number(kNames, "Grant Read"),
+                                 kGrantFull = number(kNames, "Grant Full"),
+                                 kGrant = number(kNames, "Grant"),
+                                 kResetToEmpty = number(kNames, "Reset to Empty"),
+                                 kResetToNone = number(kNames, "Reset to None"),
+                                 kFileOrFolder = number(kNames, "File or Folder"),
+                                 kShare = number(kNames, "Share"),
+                                 kRegistryKey = number(kNames, "Registry Key"),
+                                 kService = number(kNames, "Service"),
+                                 kPrinter = number(kNames, "Printer");
+};
+
+struct DeleteShare {
+    static constexpr std::string_view kCommand = "Delete Share";
+    static constexpr std::string_view kNames[] = {"Share"};
+    static constexpr std::size_t kShare = number(kNames, "Share");
+};
+
+struct GenerateNativeImages {
+    static constexpr std::string_view kCommand = "Generate Native Images";
+    static constexpr std::string_view kNames[] = {"Assembly"};
+    static constexpr std::size_t kAssembly = number(kNames, "Assembly");
+};
+
+struct RunDotNetInstallerClass {
+    static constexpr std::string_view kCommand = "Run .NET Installer Class";
+    static constexpr std::string_view kNames[] = {"Assembly", "Install"};
+    static constexpr std::size_t kAssembly = number(kNames, "Assembly"),
+                                 kInstall = number(kNames, "Install");
+};
+
+struct RegisterAssembly {
+    static constexpr std::string_view kCommand = "Register Assembly";
+    static constexpr std::string_view kNames[] = {"Assembly"};
+    static constexpr std::size_t kAssembly = number(kNames, "Assembly");
+};
+
+struct GetIisSiteList {
+    static constexpr std::string_view kCommand = "Get IIS Site List";
+    static constexpr std::string_view kNames[] = {"Result Variable"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable");
+};
+
+struct GetIisSiteIndex {
+    static constexpr std::string_view kCommand = "Get IIS Site Index";
+    static constexpr std::string_view kNames[] = {"Site Description", "Result Variable"};
+    static constexpr std::size_t kSiteDescription = number(kNames, "Site Description"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+
+struct GetIisProperty {
+    static constexpr std::string_view kCommand = "Get IIS Property";
+    static constexpr std::string_view kNames[] = {"Site Level", "Reserved", "Site Number", "Virtual Folder", "Property",
+                                                  "Result Variable"};
+    static constexpr std::size_t kSiteLevel = number(kNames, "Site Level"),
+                                 kReserved = number(kNames, "Reserved"),
+                                 kSiteNumber = number(kNames, "Site Number"),
+                                 kVirtualFolder = number(kNames, "Virtual Folder"),
+                                 kProperty = number(kNames, "Property"),
+                                 kResultVariable = number(kNames, "Result Variable");
+};
+
+struct SetIisProperty {
+    static constexpr std::string_view kCommand = "Set IIS Property";
+    static constexpr std::string_view kNames[] = {"Site Level", "Reserved", "Site Number", "Virtual Folder", "Property",
+                                                  "Value"};
+    static constexpr std::size_t kSiteLevel = number(kNames, "Site Level"),
+                                 kReserved = number(kNames, "Reserved"),
+                                 kSiteNumber = number(kNames, "Site Number"),
+                                 kVirtualFolder = number(kNames, "Virtual Folder"),
+                                 kProperty = number(kNames, "Property"),
+                                 kValue = number(kNames, "Value");
+};
+
+struct CreateIisSite {
+    static constexpr std::string_view kCommand = "Create IIS Site";
+    static constexpr std::string_view kNames[] = {
+        "Description", "Site Number", "IP Address", "Host Header",          "Port",      "Secure Port",
+        "Connection Timeout", "Keep Alive", "Logging", "ASP", "Executables", "Unlimited Connections", "IIS7 Flag",
+        "Maximum Connections", "Server Size"};
+    static constexpr std::size_t kDescription = number(kNames, "Description"),
+                                 kSiteNumber = number(kNames, "Site Number"),
+                                 kIpAddress = number(kNames, "IP Address"),
+                                 kHostHeader = number(kNames, "Host Header"),
+                                 kPort = number(kNames, "Port"),
+                                 kSecurePort = number(kNames, "Secure Port"),
+                                 kConnectionTimeout = number(kNames, "Connection Timeout"),
+                                 kKeepAlive = number(kNames, "Keep Alive"),
+                                 kLogging = number(kNames, "Logging"),
+                                 kAsp = number(kNames, "ASP"),
+                                 kExecutables = number(kNames, "Executables"),
+                                 kUnlimitedConnections = number(kNames, "Unlimited Connections"),
+                                 kIis7Flag = number(kNames, "IIS7 Flag"),
+                                 kMaximumConnections = number(kNames, "Maximum Connections"),
+                                 kServerSize = number(kNames, "Server Size");
+};
+
+struct CreateVirtualFolder {
+    static constexpr std::string_view kCommand = "Create Virtual Folder";
+    static constexpr std::string_view kNames[] = {
+        "Folder Name",      "Physical Path",     "Source Access",     "Read",           "Write",
+        "Directory Browsing", "Log Visits",      "Index Content",     "Application Protection",
+        "Execute Permission", "Default Document", "Default Documents", "Footer",        "Anonymous Access",
+        "Windows Authentication", "Basic Authentication", "MIME Types", "Site Number"};
+    static constexpr std::size_t kFolderName = number(kNames, "Folder Name"),
+                                 kPhysicalPath = number(kNames, "Physical Path"),
+                                 kSourceAccess = number(kNames, "Source Access"),
+                                 kRead = number(kNames, "Read"),
+                                 kWrite = number(kNames, "Write"),
+                                 kDirectoryBrowsing = number(kNames, "Directory Browsing"),
+                                 kLogVisits = number(kNames, "Log Visits"),
+                                 kIndexContent = number(kNames, "Index Content"),
+                                 kApplicationProtection = number(kNames, "Application Protection"),
+                                 kExecutePermission = number(kNames, "Execute Permission"),
+                                 kDefaultDocument = number(kNames, "Default Document"),
+                                 kDefaultDocuments = number(kNames, "Default Documents"),
+                                 kFooter = number(kNames, "Footer"),
+                                 kAnonymousAccess = number(kNames, "Anonymous Access"),
+                                 kWindowsAuthentication = number(kNames, "Windows Authentication"),
+                                 kBasicAuthentication = number(kNames, "Basic Authentication"),
+                                 kMimeTypes = number(kNames, "MIME Types"),
+                                 kSiteNumber = number(kNames, "Site Number");
+};
+
+struct DeleteIisSite {
+    static constexpr std::string_view kCommand = "Delete IIS Site";
+    static constexpr std::string_view kNames[] = {"Site Number"};
+    static constexpr std::size_t kSiteNumber = number(kNames, "Site Number");
+};
+
+struct DeleteVirtualFolder {
+    static constexpr std::string_view kCommand = "Delete Virtual Folder";
+    static constexpr std::string_view kNames[] = {"Site Number", "Folder Name"};
+    static constexpr std::size_t kSiteNumber = number(kNames, "Site Number"),
+                                 kFolderName = number(kNames, "Folder Name");
+};
+
+struct ControlIisSite {
+    static constexpr std::string_view kCommand = "Control IIS Site";
+    static constexpr std::string_view kNames[] = {"Site Number", "Action"};
+    static constexpr std::size_t kSiteNumber = number(kNames, "Site Number"),
+                                 kAction = number(kNames, "Action");
+};
+
+struct IisAnonymousUser {
+    static constexpr std::string_view kCommand = "IIS Anonymous User";
+    static constexpr std::string_view kNames[] = {"Result Variable"};
+    static constexpr std::size_t kResultVariable = number(kNames, "Result Variable");
+};
+
 } // namespace velmora::params

@@ -30,21 +30,6 @@ void runBlock(Interpreter& in, std::size_t n) { in.RunBlockStatement(n); }
 struct NoParameters {
     static constexpr std::span<const std::string_view> kNames{};
 };
-struct CreateShare {
-    static constexpr std::string_view kCommand = "Create Share";
-    static constexpr std::string_view kNames[] = {"Folder", "Share Name", "Remark"};
-};
-struct SetAccessControl {
-    static constexpr std::string_view kCommand = "Set Access Control";
-    static constexpr std::string_view kNames[] = {
-        "Object",         "Everyone",      "Current User",   "Authenticated Users", "Named Account", "Account Name",
-        "Grant Read",     "Grant Full",    "Grant",          "Reset to Empty",      "Reset to None", "File or Folder",
-        "Share",          "Registry Key",  "Service",        "Printer"};
-};
-struct DeleteShare {
-    static constexpr std::string_view kCommand = "Delete Share";
-    static constexpr std::string_view kNames[] = {"Share"};
-};
 // The .NET, ODBC and service commands the package carries out: their parameters are the
 // authoring side's.
 struct InstallAssembly {
@@ -56,18 +41,6 @@ struct CreateOdbcDsn {
 struct InstallOdbcDriver {
     static constexpr std::string_view kCommand = "Install ODBC Driver";
 };
-struct GenerateNativeImages {
-    static constexpr std::string_view kCommand = "Generate Native Images";
-    static constexpr std::string_view kNames[] = {"Assembly"};
-};
-struct RunDotNetInstallerClass {
-    static constexpr std::string_view kCommand = "Run .NET Installer Class";
-    static constexpr std::string_view kNames[] = {"Assembly", "Install"};
-};
-struct RegisterAssembly {
-    static constexpr std::string_view kCommand = "Register Assembly";
-    static constexpr std::string_view kNames[] = {"Assembly"};
-};
 struct TransformInstance : NoParameters {
     static constexpr std::string_view kCommand = "Transform Instance";
 };
@@ -75,60 +48,11 @@ struct TransformInstance : NoParameters {
 struct Ignore {
     static constexpr std::string_view kCommand = "Ignore";
 };
-struct GetIisSiteList {
-    static constexpr std::string_view kCommand = "Get IIS Site List";
-    static constexpr std::string_view kNames[] = {"Result Variable"};
-};
-struct GetIisSiteIndex {
-    static constexpr std::string_view kCommand = "Get IIS Site Index";
-    static constexpr std::string_view kNames[] = {"Site Description", "Result Variable"};
-};
-struct GetIisProperty {
-    static constexpr std::string_view kCommand = "Get IIS Property";
-    static constexpr std::string_view kNames[] = {"Site Level", "Reserved", "Site Number", "Virtual Folder", "Property",
-                                                  "Result Variable"};
-};
-struct SetIisProperty {
-    static constexpr std::string_view kCommand = "Set IIS Property";
-    static constexpr std::string_view kNames[] = {"Site Level", "Reserved", "Site Number", "Virtual Folder", "Property",
-                                                  "Value"};
-};
-struct CreateIisSite {
-    static constexpr std::string_view kCommand = "Create IIS Site";
-    static constexpr std::string_view kNames[] = {
-        "Description", "Site Number", "IP Address", "Host Header",          "Port",      "Secure Port",
-        "Connection Timeout", "Keep Alive", "Logging", "ASP", "Executables", "Unlimited Connections", "IIS7 Flag",
-        "Maximum Connections", "Server Size"};
-};
-struct CreateVirtualFolder {
-    static constexpr std::string_view kCommand = "Create Virtual Folder";
-    static constexpr std::string_view kNames[] = {
-        "Folder Name",      "Physical Path",     "Source Access",     "Read",           "Write",
-        "Directory Browsing", "Log Visits",      "Index Content",     "Application Protection",
-        "Execute Permission", "Default Document", "Default Documents", "Footer",        "Anonymous Access",
-        "Windows Authentication", "Basic Authentication", "MIME Types", "Site Number"};
-};
-struct DeleteIisSite {
-    static constexpr std::string_view kCommand = "Delete IIS Site";
-    static constexpr std::string_view kNames[] = {"Site Number"};
-};
-struct DeleteVirtualFolder {
-    static constexpr std::string_view kCommand = "Delete Virtual Folder";
-    static constexpr std::string_view kNames[] = {"Site Number", "Folder Name"};
-};
-struct ControlIisSite {
-    static constexpr std::string_view kCommand = "Control IIS Site";
-    static constexpr std::string_view kNames[] = {"Site Number", "Action"};
-};
 struct End : NoParameters {
     static constexpr std::string_view kCommand = "End";
 };
 struct Else : NoParameters {
     static constexpr std::string_view kCommand = "Else";
-};
-struct IisAnonymousUser {
-    static constexpr std::string_view kCommand = "IIS Anonymous User";
-    static constexpr std::string_view kNames[] = {"Result Variable"};
 };
 struct WizardLoop : NoParameters {
     static constexpr std::string_view kCommand = "Wizard Loop";
@@ -192,9 +116,9 @@ constexpr CommandRow kRows[] = {
     row<P::WebMediaBlock, commands::WebMediaBlock>(
         C::WebMediaBlock, {R::WebMediaBlock, P::WebMediaBlock::kBlockName, P::WebMediaBlock::kDownloadUrls}),
     row<P::GoToLabel, runGoTo>(C::GoToLabel, {R::GoToLabel, P::GoToLabel::kLabel}),
-    row<CreateShare, doNothing>(C::CreateShare),
-    row<SetAccessControl, doNothing>(C::SetAccessControl),
-    row<DeleteShare, doNothing>(C::DeleteShare),
+    row<P::CreateShare, commands::CreateShare>(C::CreateShare),
+    row<P::SetAccessControl, commands::SetAccessControl>(C::SetAccessControl),
+    row<P::DeleteShare, commands::DeleteShare>(C::DeleteShare),
     row<P::CheckProcess, commands::CheckProcess>(C::CheckProcess, {R::Declare, P::CheckProcess::kResultVariable}),
     row<P::CheckService, commands::CheckService>(C::CheckService, {R::Declare, P::CheckService::kResultVariable}),
     row<P::DeleteRegistry, commands::DeleteRegistry>(C::DeleteRegistry),
@@ -216,14 +140,14 @@ constexpr CommandRow kRows[] = {
     row<P::ScheduleTask, commands::ScheduleTask>(C::ScheduleTask),
     row<P::InstallFiles, commands::InstallFiles>(
         C::InstallFiles, {R::RequireTarget, P::InstallFiles::kDestination}, kChangesSystem),
-    row<InstallAssembly, doNothing>(C::InstallAssembly, {}, kChangesSystem),
+    row<InstallAssembly, commands::InstallAssembly>(C::InstallAssembly, {}, kChangesSystem),
     row<P::ControlService, commands::ControlService>(C::ControlService, {}, kChangesSystem),
-    row<CreateOdbcDsn, doNothing>(C::CreateOdbcDsn, {}, kChangesSystem),
-    row<InstallOdbcDriver, doNothing>(C::InstallOdbcDriver, {}, kChangesSystem),
+    row<CreateOdbcDsn, commands::CreateOdbcDsn>(C::CreateOdbcDsn, {}, kChangesSystem),
+    row<InstallOdbcDriver, commands::InstallOdbcDriver>(C::InstallOdbcDriver, {}, kChangesSystem),
     row<P::InstallService, commands::InstallService>(C::InstallService, {}, kChangesSystem),
-    row<GenerateNativeImages, doNothing>(C::GenerateNativeImages),
-    row<RunDotNetInstallerClass, doNothing>(C::RunDotNetInstallerClass),
-    row<RegisterAssembly, doNothing>(C::RegisterAssembly),
+    row<P::GenerateNativeImages, commands::GenerateNativeImages>(C::GenerateNativeImages),
+    row<P::RunDotNetInstallerClass, commands::RunDotNetInstallerClass>(C::RunDotNetInstallerClass),
+    row<P::RegisterAssembly, commands::RegisterAssembly>(C::RegisterAssembly),
     row<P::Set64BitMode, commands::Set64BitMode>(C::Set64BitMode),
     row<TransformInstance, commands::TransformInstance>(C::TransformInstance),
     row<P::SaveFeatureSelections, commands::SaveFeatureSelections>(C::SaveFeatureSelections),
@@ -233,13 +157,13 @@ constexpr CommandRow kRows[] = {
     row<P::Comment, doNothing>(C::Comment),
     row<Ignore, doNothing>(C::Ignore),
     row<P::GetEnvironment, commands::GetEnvironment>(C::GetEnvironment, {R::Declare, P::GetEnvironment::kResultVariable}),
-    row<GetIisSiteList, doNothing>(C::GetIisSiteList, {R::Declare, result<GetIisSiteList>}),
-    row<GetIisSiteIndex, doNothing>(C::GetIisSiteIndex, {R::Declare, result<GetIisSiteIndex>}),
+    row<P::GetIisSiteList, commands::GetIisSiteList>(C::GetIisSiteList, {R::Declare, P::GetIisSiteList::kResultVariable}),
+    row<P::GetIisSiteIndex, commands::GetIisSiteIndex>(C::GetIisSiteIndex, {R::Declare, P::GetIisSiteIndex::kResultVariable}),
     row<P::GetFileVersion, commands::GetFileVersion>(C::GetFileVersion, {R::Declare, P::GetFileVersion::kResultVariable}),
     // The compile pass declares parameter 1 (the site-level flag) here, not the result
     // variable, and scripts rely on what it accepts: kept as it is.
-    row<GetIisProperty, doNothing>(C::GetIisProperty, {R::Declare, number(GetIisProperty::kNames, "Site Level")}),
-    row<SetIisProperty, doNothing>(C::SetIisProperty),
+    row<P::GetIisProperty, commands::GetIisProperty>(C::GetIisProperty, {R::Declare, P::GetIisProperty::kSiteLevel}),
+    row<P::SetIisProperty, commands::SetIisProperty>(C::SetIisProperty),
     row<P::GetTemporaryFile, commands::GetTemporaryFile>(
         C::GetTemporaryFile, {R::Declare, P::GetTemporaryFile::kResultVariable}),
     row<P::SetVariable, commands::SetVariable>(C::SetVariable, {R::SetVariable, P::SetVariable::kVariable}),
@@ -264,11 +188,11 @@ constexpr CommandRow kRows[] = {
     row<P::ExtractPath, commands::ExtractPath>(C::ExtractPath, {R::MustExist, P::ExtractPath::kVariable}),
     row<P::GetIniFileSettings, commands::GetIniFileSettings>(
         C::GetIniFileSettings, {R::Declare, P::GetIniFileSettings::kResultVariable}),
-    row<CreateIisSite, doNothing>(C::CreateIisSite),
-    row<CreateVirtualFolder, doNothing>(C::CreateVirtualFolder),
-    row<DeleteIisSite, doNothing>(C::DeleteIisSite),
-    row<DeleteVirtualFolder, doNothing>(C::DeleteVirtualFolder),
-    row<ControlIisSite, doNothing>(C::ControlIisSite),
+    row<P::CreateIisSite, commands::CreateIisSite>(C::CreateIisSite),
+    row<P::CreateVirtualFolder, commands::CreateVirtualFolder>(C::CreateVirtualFolder),
+    row<P::DeleteIisSite, commands::DeleteIisSite>(C::DeleteIisSite),
+    row<P::DeleteVirtualFolder, commands::DeleteVirtualFolder>(C::DeleteVirtualFolder),
+    row<P::ControlIisSite, commands::ControlIisSite>(C::ControlIisSite),
     row<P::ReadRegistry, commands::ReadRegistry>(C::ReadRegistry, {R::Declare, P::ReadRegistry::kResultVariable}),
     row<P::CheckRegistry, commands::CheckRegistry>(C::CheckRegistry, {R::Declare, P::CheckRegistry::kResultVariable}),
     row<P::GetOsOrSpLevel, commands::GetOsOrSpLevel>(C::GetOsOrSpLevel, {R::Declare, P::GetOsOrSpLevel::kResultVariable}),
@@ -291,7 +215,7 @@ constexpr CommandRow kRows[] = {
         C::GetComponentSpace, {R::Declare, P::GetComponentSpace::kResultVariable}),
     row<P::GetComponentState, commands::GetComponentState>(
         C::GetComponentState, {R::Declare, P::GetComponentState::kResultVariable}),
-    row<IisAnonymousUser, doNothing>(C::IisAnonymousUser, {R::Declare, result<IisAnonymousUser>}),
+    row<P::IisAnonymousUser, commands::IisAnonymousUser>(C::IisAnonymousUser, {R::Declare, P::IisAnonymousUser::kResultVariable}),
     row<P::SetComponentState, commands::SetComponentState>(C::SetComponentState),
     row<P::SetComponentSpace, commands::SetComponentSpace>(C::SetComponentSpace),
     row<P::SetComponentChoice, commands::SetComponentChoice>(C::SetComponentChoice),
@@ -309,7 +233,7 @@ constexpr CommandRow kRows[] = {
     row<P::MessageBox, commands::ShowMessageBox>(C::MessageBox, {R::Declare, P::MessageBox::kResultVariable}),
     row<P::MessageBalloon, commands::MessageBalloon>(C::MessageBalloon),
     row<TerminateInstall, commands::TerminateInstall>(C::TerminateInstall),
-    row<RemoveAssemblies, doNothing>(C::RemoveAssemblies),
+    row<RemoveAssemblies, commands::RemoveAssemblies>(C::RemoveAssemblies),
     row<P::TerminateWithExitCode, commands::TerminateWithExitCode>(C::TerminateWithExitCode),
     row<RebootComputer, commands::RebootComputer>(C::RebootComputer),
     row<RebootAndResume, commands::RebootAndResume>(C::RebootAndResume),

@@ -21,6 +21,7 @@
 #include "script/commands/commands.h"
 #include "script/commands/programs_platform.h"
 #include "script/commands/queries.h"
+#include "script/commands/server_platform.h"
 #include "script/commands/tasks_platform.h"
 #include "script/plugin_platform.h"
 #include "script/predefined_variables.h"
@@ -117,6 +118,11 @@ public:
     // The task scheduler the task commands use; the system's unless a test gave another.
     const commands::tasks::TaskPlatform& Tasks() const { return tasks_ ? *tasks_ : commands::tasks::systemTasks(); }
     void SetTasks(const commands::tasks::TaskPlatform* tasks) { tasks_ = tasks; }
+    // Shares, access-control lists and IIS; the system's unless a test gave another.
+    const commands::server::ServerPlatform& Server() const { return server_ ? *server_ : commands::server::systemServer(); }
+    void SetServer(const commands::server::ServerPlatform* server) { server_ = server; }
+    // The machine the IIS commands address: IISHOST as the last IIS command copied it.
+    std::string& IisHost() { return iisHost_; }
     // What plug-in statements load and call; the system's unless a test gave another.
     const plugins::PluginPlatform& Plugins() const { return plugins_ ? *plugins_ : plugins::systemPlugins(); }
     void SetPlugins(const plugins::PluginPlatform* plugins) { plugins_ = plugins; }
@@ -208,6 +214,8 @@ private:
     const commands::queries::QueryPlatform* queries_ = nullptr;
     const commands::programs::ProgramPlatform* programs_ = nullptr;
     const commands::tasks::TaskPlatform* tasks_ = nullptr;
+    const commands::server::ServerPlatform* server_ = nullptr;
+    std::string iisHost_ = "localhost";
     const plugins::PluginPlatform* plugins_ = nullptr;
     mutable std::optional<platform::RegisteredOwner> registeredOwner_;
 };

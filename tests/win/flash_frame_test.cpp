@@ -15,14 +15,15 @@
 #include "dialogs/flash_player_win.h"
 #include "dialogs/forms/form_text.h"
 #include "dialogs/page_screen_win.h"
-#include "exe_folder.h"
 #include "platform/file_system.h"
 #include "script/commands/system_changes_platform.h"
 #include "state/run_context.h"
 #include "state/variables.h"
+#include "test_folders.h"
 
 using namespace velmora;
 using namespace velmora::dialogs;
+using velmora::testing::exeFolder;
 namespace fs = std::filesystem;
 
 namespace {

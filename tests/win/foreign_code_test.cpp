@@ -3,15 +3,17 @@
 // Register Library turns a crashing registration into false.
 #include <gtest/gtest.h>
 
+#include "test_folders.h"
+
 #include <windows.h>
 
 #include <stdexcept>
 #include <string>
 
-#include "exe_folder.h"
 #include "platform/fault_boundary_win.h"
 #include "script/commands/system_changes_platform.h"
 
+using velmora::testing::exeFolder;
 using namespace velmora;
 using platform::win::callForeignCode;
 using platform::win::ForeignCallOutcome;

@@ -5,16 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "test_folders.h"
+
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "exe_folder.h"
 #include "kel_sample_archives.h"
 #include "kel_test_support.h"
 #include "media/archive_library.h"
 
+using velmora::testing::exeFolder;
 using namespace kel_test;
 
 namespace {

@@ -2,21 +2,19 @@
 // libraries from the system folder, registry keys are created, listed and deleted as trees.
 #include <gtest/gtest.h>
 
+#include "test_folders.h"
+
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "exe_folder.h"
 #include "platform/library_win.h"
 #include "platform/registry_win.h"
 
+using velmora::testing::exeFolder;
 using namespace velmora;
-
-namespace {
-
-} // namespace
 
 TEST(LibraryBinder, SystemLibrariesComeFromTheSystemFolder) {
     char system[MAX_PATH] = {};

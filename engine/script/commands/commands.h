@@ -123,6 +123,28 @@ void CheckService(Interpreter& in, std::size_t statement);
 void ReadFromTextFile(Interpreter& in, std::size_t statement);
 void FindAllFiles(Interpreter& in, std::size_t statement);
 
+// --- server side (server.cpp, iis_commands.cpp) ---
+void CreateShare(Interpreter& in, std::size_t statement);
+void DeleteShare(Interpreter& in, std::size_t statement);
+void SetAccessControl(Interpreter& in, std::size_t statement);
+void GenerateNativeImages(Interpreter& in, std::size_t statement);
+void RunDotNetInstallerClass(Interpreter& in, std::size_t statement);
+void RegisterAssembly(Interpreter& in, std::size_t statement);
+void RemoveAssemblies(Interpreter& in, std::size_t statement);
+void InstallAssembly(Interpreter& in, std::size_t statement);
+void InstallOdbcDriver(Interpreter& in, std::size_t statement);
+void CreateOdbcDsn(Interpreter& in, std::size_t statement);
+void CreateIisSite(Interpreter& in, std::size_t statement);
+void CreateVirtualFolder(Interpreter& in, std::size_t statement);
+void DeleteIisSite(Interpreter& in, std::size_t statement);
+void DeleteVirtualFolder(Interpreter& in, std::size_t statement);
+void ControlIisSite(Interpreter& in, std::size_t statement);
+void GetIisSiteList(Interpreter& in, std::size_t statement);
+void GetIisSiteIndex(Interpreter& in, std::size_t statement);
+void GetIisProperty(Interpreter& in, std::size_t statement);
+void SetIisProperty(Interpreter& in, std::size_t statement);
+void IisAnonymousUser(Interpreter& in, std::size_t statement);
+
 // Programs and messages: start a program through the shell or directly (under another account
 // or de-elevated), close a program's window, ask the user through a message box, tell the user
 // through a tray balloon, restart Windows (and resume the setup afterwards).

@@ -26,6 +26,11 @@ public:
         const std::lock_guard lock(mutex);
         runs.push_back(request);
         runThreads.push_back(std::this_thread::get_id());
+        if (!exitCodes.empty()) {
+            const std::int32_t code = exitCodes.front();
+            exitCodes.pop_front();
+            return code;
+        }
         return exitCode;
     }
     std::int32_t startProcess(const commands::programs::ProcessRequest& request) const override {
@@ -69,6 +74,8 @@ public:
     }
 
     std::int32_t exitCode = 0;
+    // Exit codes of the next shell runs, in order; exitCode once they are used up.
+    mutable std::deque<std::int32_t> exitCodes;
     mutable std::vector<std::pair<std::string, commands::programs::ProcessRequest>> starts;
     mutable int restarts = 0;
     std::chrono::milliseconds runTime{20};

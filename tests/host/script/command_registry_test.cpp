@@ -278,20 +278,14 @@ TEST(PredefinedVariables, CompilePassDeclaresTheCompileTimeSpellings) {
     EXPECT_EQ(compileNames, declared.size());
 }
 
-TEST(CommandRegistry, OnlyCommentsAndTheMediaAndServerCommandsStillDoNothing) {
+TEST(CommandRegistry, OnlyCommentsAndTheMediaCommandsStillDoNothing) {
     // A row bound to the do-nothing handler leaves its result variables unwritten, so a script
     // branches on stale values without an error. Only these may: comments, ignored statements
-    // and labels, the media commands and the server-side commands (shares, access control,
-    // .NET, ODBC, IIS).
+    // and labels, and the media commands.
     using C = CommandId;
     const std::set<CommandId> allowed = {
         C::Comment, C::Ignore, C::Label,
         C::WebMediaBlock, C::Extract7ZipArchive, C::RunLightModeSetup,
-        C::CreateShare, C::SetAccessControl, C::DeleteShare,
-        C::InstallAssembly, C::GenerateNativeImages, C::RunDotNetInstallerClass, C::RegisterAssembly, C::RemoveAssemblies,
-        C::CreateOdbcDsn, C::InstallOdbcDriver,
-        C::GetIisSiteList, C::GetIisSiteIndex, C::GetIisProperty, C::SetIisProperty, C::CreateIisSite,
-        C::CreateVirtualFolder, C::DeleteIisSite, C::DeleteVirtualFolder, C::ControlIisSite, C::IisAnonymousUser,
     };
     std::vector<std::string_view> silent;
     for (const CommandRow& row : commandRows())
