@@ -25,12 +25,6 @@ bool isElf(const fs::path& p) {
     return elf;
 }
 
-bool hasExtension(const fs::path& p, std::initializer_list<const char*> extensions) {
-    for (const char* e : extensions)
-        if (p.extension() == e) return true;
-    return false;
-}
-
 void makeSet1(const fs::path& data) {
     copyFiles("/usr/include", data / "text", 56 * kMiB, [](const fs::path&) { return true; });
     copyFiles("/usr/lib/gcc/x86_64-w64-mingw32", data / "pe", 18 * kMiB, [](const fs::path& p) { return p.extension() == ".dll"; });
@@ -38,20 +32,16 @@ void makeSet1(const fs::path& data) {
     copyFiles("/usr/bin", data / "elf", 30 * kMiB, isElf);
 }
 
-void makeSet2(const fs::path& data) {
-    copyFiles("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", data / "pe", 70 * kMiB,
-              [](const fs::path& p) { return hasExtension(p, {".dll", ".exe"}); });
-    const auto perl = [](const fs::path& p) { return hasExtension(p, {".pm", ".pl", ".pod"}); };
-    const std::uint64_t perlShare = copyFiles("/usr/share/perl", data / "perl" / "share", 40 * kMiB, perl);
-    copyFiles("/usr/lib/x86_64-linux-gnu/perl", data / "perl" / "lib", 40 * kMiB - perlShare, perl);
-    copyFiles("/usr/share/doc", data / "doc", 26 * kMiB, [](const fs::path& p) {
-        return !hasExtension(p, {".gz", ".xz", ".bz2", ".png", ".jpg", ".gif", ".pdf", ".zip"});
-    });
-}
-
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // Arguments, when given, choose the archives whose names start with one of them ("2" for set 2).
+    auto chosen = [&](const char* name) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::string(name).rfind(argv[i], 0) == 0) return true;
+        return false;
+    };
     const fs::path root = fs::temp_directory_path() / "velmora_bench_7z";
     buildOnce(root / "data", makeSet1);
     buildOnce(root / "data2", makeSet2);
@@ -78,6 +68,7 @@ int main() {
     std::printf("%-20s %8s %17s %17s %17s %15s %15s\n", "archive", "packed", "ours", "7zz -mmt1", "bsdtar", "vs 7zz",
                 "vs bsdtar");
     for (const Set& s : sets) {
+        if (!chosen(s.name)) continue;
         const fs::path data = root / s.data;
         const std::uint64_t bytes = treeSize(data);
         std::string file = std::string(s.data) + s.switches + ".7z";

@@ -35,10 +35,7 @@ void makeHalves(const fs::path& from, const fs::path& to) {
 
 int main() {
     const fs::path root = fs::temp_directory_path() / "velmora_bench_7z";
-    if (!fs::exists(root / "data2.done")) {
-        std::printf("run bench_7z first: it builds the data set this benchmark splits\n");
-        return 1;
-    }
+    buildOnce(root / "data2", makeSet2);
     buildOnce(root / "halves", [&](const fs::path& to) { makeHalves(root / "data2", to); });
     const fs::path archive = root / "halves-ms_off-mx5.7z";
     if (!fs::exists(archive)) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,24 @@ inline void buildOnce(const fs::path& folder, const std::function<void(const fs:
     make(folder);
     std::FILE* done = std::fopen(marker.c_str(), "w");
     if (done) std::fclose(done);
+}
+
+inline bool hasExtension(const fs::path& p, std::initializer_list<const char*> extensions) {
+    for (const char* e : extensions)
+        if (p.extension() == e) return true;
+    return false;
+}
+
+// The second data set: Wine's PE DLLs, perl modules and text documents, ~136 MB.
+inline void makeSet2(const fs::path& data) {
+    copyFiles("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", data / "pe", 70 * kMiB,
+              [](const fs::path& p) { return hasExtension(p, {".dll", ".exe"}); });
+    const auto perl = [](const fs::path& p) { return hasExtension(p, {".pm", ".pl", ".pod"}); };
+    const std::uint64_t perlShare = copyFiles("/usr/share/perl", data / "perl" / "share", 40 * kMiB, perl);
+    copyFiles("/usr/lib/x86_64-linux-gnu/perl", data / "perl" / "lib", 40 * kMiB - perlShare, perl);
+    copyFiles("/usr/share/doc", data / "doc", 26 * kMiB, [](const fs::path& p) {
+        return !hasExtension(p, {".gz", ".xz", ".bz2", ".png", ".jpg", ".gif", ".pdf", ".zip"});
+    });
 }
 
 struct Timing {
