@@ -23,10 +23,11 @@ TEST(KelCrc, FoldingMatchesTheTables) {
             EXPECT_EQ(crc32(base + offset, size), crc32Tables(0, base + offset, size)) << offset << " " << size;
             // Continued in two pieces, the first of an odd length.
             const std::size_t cut = size / 3 | 1;
-            if (cut < size)
+            if (cut < size) {
                 EXPECT_EQ(crc32Update(crc32(base + offset, cut), base + offset + cut, size - cut),
                           crc32Tables(0, base + offset, size))
                     << offset << " " << size;
+            }
         }
     }
 }
