@@ -1,7 +1,7 @@
 // Extraction speed of the archive library's 7z decoder against 7zz (one thread) and bsdtar on
 // the same archives, in one run, on two data sets:
 //   1: >= 100 MB of text (C headers) and executables (ELF from /usr/bin, PE DLLs of mingw);
-//   2: ~136 MB of Wine's PE DLLs, perl modules and text documents;
+//   2: up to 136 MB of Wine's PE DLLs, perl modules and text documents (what the system has);
 // each archived by 7zz at -mx5 (LZMA2, BCJ on the executables), -mx9 (BCJ2) and -mx1, and
 // set 1 also with a password and an encrypted header. The data sets and archives are cached
 // in $TMPDIR/velmora_bench_7z (delete it to rebuild). Times are medians of five runs.

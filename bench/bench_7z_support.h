@@ -72,7 +72,7 @@ inline bool hasExtension(const fs::path& p, std::initializer_list<const char*> e
     return false;
 }
 
-// The second data set: Wine's PE DLLs, perl modules and text documents, ~136 MB.
+// The second data set: Wine's PE DLLs, perl modules and text documents, up to 136 MB.
 inline void makeSet2(const fs::path& data) {
     copyFiles("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows", data / "pe", 70 * kMiB,
               [](const fs::path& p) { return hasExtension(p, {".dll", ".exe"}); });
