@@ -99,6 +99,7 @@ public:
 
     const std::vector<ArchiveEntry>& entries() const { return entries_; }
     const std::vector<Folder>& folders() const { return folders_; }
+    const ReadLimits& limits() const { return limits_; }
     bool headerEncrypted() const { return headerEncrypted_; }
     // Bytes the folder's packed streams take in the archive.
     std::uint64_t folderPackedSize(std::size_t folder) const;

@@ -1,12 +1,18 @@
 // The extraction procedure: check every path and that every folder's coders are known, make
 // folders and empty files, then decode each folder that holds a selected file once, from its
-// start to its last selected file, writing the selected byte ranges and skipping the others. An encrypted folder that fails before any
-// of its data proved the password right is tried again with the next password offered.
+// start to its last selected file, writing the selected byte ranges and skipping the others.
+// An encrypted folder that fails before any of its data proved the password right is tried
+// again with the next password offered. Independent folders decode on several threads, each
+// through an extraction of its own whose callbacks are relayed to the calling thread in order.
 #include "archive/extractor.h"
 
 #include <algorithm>
+#include <thread>
+#include <unordered_set>
 
 #include "archive/folder_decoder.h"
+#include "archive/locked_target.h"
+#include "archive/ordered_jobs.h"
 #include "common/crc32.h"
 
 namespace velmora::kel {
@@ -22,10 +28,43 @@ struct Item {
 
 class Cancelled {};
 
+// A folder that holds selected files: its items are items[begin, end).
+struct FolderRun {
+    std::uint32_t folder;
+    std::size_t begin, end;
+};
+
+char16_t foldCase(char16_t c) {
+    // ASCII and Latin-1 letters: the names that differ only in case the usual way.
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+    return c;
+}
+
+// Whether two files being written could meet: the same output path (the second asks about the
+// file the first wrote), or one file where another needs a folder. Folders on case-insensitive
+// file systems meet regardless of case. Such files must be written in archive order.
+bool outputPathsMeet(const std::vector<Item>& items, const std::vector<ArchiveEntry>& entries) {
+    std::unordered_set<std::u16string> files, folders;
+    for (const Item& item : items) {
+        if (!entries[item.entry].hasStream) continue;
+        std::u16string key;
+        for (std::size_t k = 0; k < item.path.size(); ++k) {
+            if (k > 0) {
+                folders.insert(key);
+                key += u'/';
+            }
+            for (char16_t c : item.path[k]) key += foldCase(c);
+        }
+        if (!files.insert(std::move(key)).second) return true;
+    }
+    return std::any_of(files.begin(), files.end(), [&](const std::u16string& f) { return folders.count(f) != 0; });
+}
+
 class Extraction {
 public:
-    Extraction(const SevenZipArchive& a, OutputTarget& t, PasswordChain& p, const ExtractCallbacks& c)
-        : archive_(a), target_(t), passwords_(p), callbacks_(c), buffer_(kChunk), doneItems_(a.entries().size()) {}
+    Extraction(const SevenZipArchive& a, OutputTarget& t, PasswordChain& p, const ExtractCallbacks& c, unsigned workers)
+        : archive_(a), target_(t), passwords_(p), callbacks_(c), buffer_(kChunk), workers_(workers),
+          ownDoneItems_(a.entries().size()), doneItems_(ownDoneItems_) {}
 
     ErrorCode run(std::vector<Item>& items) {
         const auto& entries = archive_.entries();
@@ -46,6 +85,7 @@ public:
                 if (!decide(item)) continue;
                 guard(item, [&] { target_.createFile(item.path)->finish(e.modified, e.attributes); });
             }
+            std::vector<FolderRun> runs;
             std::size_t i = 0;
             while (i < items.size()) {
                 const ArchiveEntry& e = entries[items[i].entry];
@@ -55,8 +95,13 @@ public:
                 }
                 std::size_t end = i;
                 while (end < items.size() && entries[items[end].entry].folder == e.folder) ++end;
-                extractFolder(e.folder, items, i, end);
+                runs.push_back(FolderRun{e.folder, i, end});
                 i = end;
+            }
+            if (inParallel(items, runs)) {
+                extractInParallel(items, runs);
+            } else {
+                for (const FolderRun& r : runs) extractFolder(r.folder, items, r.begin, r.end);
             }
             for (auto it = items.rbegin(); it != items.rend(); ++it) {
                 const ArchiveEntry& e = entries[it->entry];
@@ -69,6 +114,85 @@ public:
     }
 
 private:
+    // The extraction of one folder on a worker thread: shares the items' state with the main
+    // extraction and reaches the caller only through the relayed callbacks.
+    Extraction(Extraction& main, OutputTarget& target, const ExtractCallbacks& relay)
+        : archive_(main.archive_), target_(target), passwords_(main.passwords_), callbacks_(relay), buffer_(kChunk),
+          doneItems_(main.doneItems_) {}
+
+    bool inParallel(const std::vector<Item>& items, const std::vector<FolderRun>& runs) const {
+        if (workers_ < 2 || runs.size() < 2) return false;
+        // Passwords are tried and confirmed folder by folder, in order.
+        for (const FolderRun& r : runs)
+            if (archive_.folders()[r.folder].encrypted()) return false;
+        return !outputPathsMeet(items, archive_.entries());
+    }
+
+    // Decodes the folders on up to workers_ threads. Each worker's extraction sends its
+    // callbacks to this thread, where they run in archive order with this extraction's state
+    // (error, overwrite answers "for all", progress), exactly as the single-threaded loop would
+    // call them. When a callback stops the extraction, files that the workers finished beyond
+    // that point are removed again, so the output is what the single-threaded loop leaves.
+    void extractInParallel(std::vector<Item>& items, const std::vector<FolderRun>& runs) {
+        LockedTarget target(target_);
+        JobPlan plan;
+        plan.workers = workers_;
+        plan.memoryCeiling = folderMemoryCeiling(archive_.limits());
+        for (const FolderRun& r : runs) {
+            std::uint64_t memory = 0;
+            try {
+                memory = folderMemory(archive_.folders()[r.folder], archive_.limits()).total() + kChunk;
+            } catch (const KelError&) {
+                // The folder fails before allocating anything.
+            }
+            plan.memory.push_back(memory);
+        }
+        enum : std::uint8_t { NotWritten, Written, Delivered };
+        std::vector<std::uint8_t> written(items.size(), NotWritten);
+        const bool completed = runOrderedJobs(plan, [&](std::size_t job, JobChannel& channel) {
+            const FolderRun& r = runs[job];
+            ExtractCallbacks relay;
+            relay.progress = [&](std::size_t entry, std::uint64_t done, std::uint64_t) {
+                channel.post([this, entry, done] { return deliverProgress(entry, done_ + done); });
+                return !channel.stopped();
+            };
+            relay.overwrite = [&](std::size_t entry, const ExistingFile& existing) {
+                OverwriteChoice choice = OverwriteChoice::Cancel;
+                channel.call([&] {
+                    choice = answerOverwrite(entry, existing);
+                    return choice != OverwriteChoice::Cancel;
+                });
+                return choice;
+            };
+            relay.entryFailed = [&](std::size_t entry, ErrorCode code) {
+                bool goOn = false;
+                channel.call([&] { return goOn = deliverFailure(entry, code); });
+                return goOn;
+            };
+            Extraction folder(*this, target, relay);
+            folder.onWritten_ = [&](const Item& item) {
+                const std::size_t index = static_cast<std::size_t>(&item - items.data());
+                written[index] = Written;
+                channel.post([&written, index] {
+                    written[index] = Delivered;
+                    return true;
+                });
+            };
+            try {
+                folder.extractFolder(r.folder, items, r.begin, r.end);
+            } catch (const Cancelled&) {
+                return;
+            }
+            channel.post([this, done = folder.done_] {
+                done_ += done;
+                return true;
+            });
+        });
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (written[i] == Written) target_.removeFile(items[i].path);
+        if (!completed) throw Cancelled{};
+    }
+
     // An extraction holding a file of a folder this reader cannot decode would fail anyway:
     // it reports those files and stops before any folder or file is made.
     bool refuseUnsupported(const std::vector<Item>& items) {
@@ -90,8 +214,12 @@ private:
 
     // Records a failure; the callback decides whether the others go on.
     void failed(std::size_t entry, ErrorCode code) {
+        if (!deliverFailure(entry, code)) throw Cancelled{};
+    }
+
+    bool deliverFailure(std::size_t entry, ErrorCode code) {
         if (firstError_ == ErrorCode::None) firstError_ = code;
-        if (!callbacks_.entryFailed || !callbacks_.entryFailed(entry, code)) throw Cancelled{};
+        return callbacks_.entryFailed && callbacks_.entryFailed(entry, code);
     }
 
     template <typename F>
@@ -104,10 +232,23 @@ private:
     }
 
     void report(std::size_t entry) {
-        if (callbacks_.progress && !callbacks_.progress(entry, done_, total_)) {
-            firstError_ = firstError_ != ErrorCode::None ? firstError_ : ErrorCode::Cancelled;
-            throw Cancelled{};
-        }
+        if (!deliverProgress(entry, done_)) throw Cancelled{};
+    }
+
+    bool deliverProgress(std::size_t entry, std::uint64_t done) {
+        if (!callbacks_.progress || callbacks_.progress(entry, done, total_)) return true;
+        if (firstError_ == ErrorCode::None) firstError_ = ErrorCode::Cancelled;
+        return false;
+    }
+
+    // The answer about an existing file, from the "for all" answer once one was given.
+    OverwriteChoice answerOverwrite(std::size_t entry, const ExistingFile& existing) {
+        if (policy_) return *policy_ ? OverwriteChoice::Overwrite : OverwriteChoice::Skip;
+        const OverwriteChoice c = callbacks_.overwrite ? callbacks_.overwrite(entry, existing) : OverwriteChoice::Skip;
+        if (c == OverwriteChoice::SkipAll) policy_ = false;
+        if (c == OverwriteChoice::OverwriteAll) policy_ = true;
+        if (c == OverwriteChoice::Cancel && firstError_ == ErrorCode::None) firstError_ = ErrorCode::Cancelled;
+        return c;
     }
 
     // Whether to write an item's file, asking about an existing one at most once.
@@ -119,18 +260,12 @@ private:
             if (existing.isDirectory) {
                 write = false;
                 failed(item.entry, ErrorCode::WriteFailed);
-            } else if (policy_) {
-                write = *policy_;
             } else {
-                const OverwriteChoice c =
-                    callbacks_.overwrite ? callbacks_.overwrite(item.entry, existing) : OverwriteChoice::Skip;
-                switch (c) {
-                case OverwriteChoice::Cancel:
-                    if (firstError_ == ErrorCode::None) firstError_ = ErrorCode::Cancelled;
-                    throw Cancelled{};
-                case OverwriteChoice::Skip: write = false; break;
-                case OverwriteChoice::SkipAll: write = false; policy_ = false; break;
-                case OverwriteChoice::OverwriteAll: policy_ = true; break;
+                switch (answerOverwrite(item.entry, existing)) {
+                case OverwriteChoice::Cancel: throw Cancelled{};
+                case OverwriteChoice::Skip:
+                case OverwriteChoice::SkipAll: write = false; break;
+                case OverwriteChoice::OverwriteAll:
                 case OverwriteChoice::Overwrite: break;
                 }
             }
@@ -246,14 +381,17 @@ private:
                 }
                 if (encrypted && e.crc) passwords_.confirm();
                 if (out) {
+                    bool finished = false;
                     try {
                         out->finish(e.modified, e.attributes);
+                        finished = true;
                     } catch (const KelError& err) {
                         target_.removeFile(item.path);
                         failed(item.entry, err.code());
                     }
                     out.reset();
                     writing = nullptr;
+                    if (finished && onWritten_) onWritten_(item);
                 }
                 doneItems_[item.entry] = true;
             }
@@ -293,13 +431,19 @@ private:
     std::uint64_t total_ = 0, done_ = 0;
     std::optional<bool> policy_;  // "all" answer to the overwrite question
     ErrorCode firstError_ = ErrorCode::None;
-    std::vector<bool> doneItems_;  // by entry index: finished (or failed for good)
+    unsigned workers_ = 1;
+    // By entry index: finished (or failed for good). Bytes, not bits: the folders' threads
+    // each write their own entries.
+    std::vector<std::uint8_t> ownDoneItems_;
+    std::vector<std::uint8_t>& doneItems_;
+    std::function<void(const Item&)> onWritten_;  // a file was written completely
 };
 
 } // namespace
 
 ErrorCode extractEntries(const SevenZipArchive& archive, std::vector<std::size_t> selected, bool keepPaths,
-                         OutputTarget& target, PasswordChain& passwords, const ExtractCallbacks& callbacks) {
+                         OutputTarget& target, PasswordChain& passwords, const ExtractCallbacks& callbacks,
+                         unsigned workers) {
     const auto& entries = archive.entries();
     std::sort(selected.begin(), selected.end());
     selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
@@ -319,7 +463,8 @@ ErrorCode extractEntries(const SevenZipArchive& archive, std::vector<std::size_t
     } catch (const KelError& e) {
         return e.code();
     }
-    Extraction extraction(archive, target, passwords, callbacks);
+    if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+    Extraction extraction(archive, target, passwords, callbacks, workers);
     return extraction.run(items);
 }
 

@@ -60,8 +60,12 @@ struct ExtractCallbacks {
 // Extracts the entries whose indexes are given (any order, duplicates ignored). keepPaths:
 // recreate the stored folders; otherwise every file lands directly in the output folder.
 // Returns ErrorCode::None, or the first failure. Entry paths are all checked before anything
-// is written: one unsafe path rejects the whole extraction.
+// is written: one unsafe path rejects the whole extraction. Up to `workers` folders decode at
+// once (0: one per processor), their memory together within what one folder may take; the
+// callbacks still run on the calling thread, in archive order, and the files written are the
+// same as with one worker.
 ErrorCode extractEntries(const SevenZipArchive& archive, std::vector<std::size_t> selected, bool keepPaths,
-                         OutputTarget& target, PasswordChain& passwords, const ExtractCallbacks& callbacks);
+                         OutputTarget& target, PasswordChain& passwords, const ExtractCallbacks& callbacks,
+                         unsigned workers = 0);
 
 } // namespace velmora::kel

@@ -191,6 +191,8 @@ FolderMemory folderMemory(const Folder& folder, const ReadLimits& limits) {
     return m;
 }
 
+std::uint64_t folderMemoryCeiling(const ReadLimits& limits) { return limits.maxWindow + 2 * kMemoryBesideWindow; }
+
 bool folderSupported(const Folder& folder) {
     return std::all_of(folder.coders.begin(), folder.coders.end(), [](const Coder& c) {
         if (c.outStreams != 1) return false;

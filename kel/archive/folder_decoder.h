@@ -33,6 +33,9 @@ struct FolderMemory {
 // a dictionary, all windows together or the rest exceed what ReadLimits allows.
 FolderMemory folderMemory(const Folder& folder, const ReadLimits& limits);
 
+// The most memory one folder may take; folders decoding at the same time share it.
+std::uint64_t folderMemoryCeiling(const ReadLimits& limits);
+
 // The folder's main output stream. packOffsets/packSizes describe the archive's pack streams;
 // keys holds the archive's derived AES keys; keepGoing is asked during a key derivation.
 ByteStreamPtr decodeFolder(const std::shared_ptr<const ArchiveSource>& source, const Folder& folder,

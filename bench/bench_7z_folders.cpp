@@ -1,0 +1,73 @@
+// Parallel folders: an archive of two balanced folders (the second data set of bench_7z, its
+// bytes joined and cut into two halves, archived non-solid at -mx5) extracted by the library
+// with its default workers against 7zz with its default threads and with one thread, in one
+// run. Wall time is the goal here (the folders decode side by side); CPU time is printed too.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "bench_7z_support.h"
+#include "kel/kel_abi.h"
+
+using namespace bench7z;
+
+namespace {
+
+// Joins every file below `from` (in path order) and writes the bytes as two files of equal size.
+void makeHalves(const fs::path& from, const fs::path& to) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(from))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::string all;
+    for (const fs::path& f : files) {
+        std::ifstream in(f, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::create_directories(to);
+    const std::size_t half = all.size() / 2;
+    std::ofstream(to / "first.bin", std::ios::binary).write(all.data(), static_cast<std::streamsize>(half));
+    std::ofstream(to / "second.bin", std::ios::binary).write(all.data() + half, static_cast<std::streamsize>(all.size() - half));
+}
+
+} // namespace
+
+int main() {
+    const fs::path root = fs::temp_directory_path() / "velmora_bench_7z";
+    buildOnce(root / "data2", makeSet2);
+    buildOnce(root / "halves", [&](const fs::path& to) { makeHalves(root / "data2", to); });
+    const fs::path archive = root / "halves-ms_off-mx5.7z";
+    if (!fs::exists(archive)) {
+        std::printf("creating the archive ...\n");
+        std::fflush(stdout);
+        // One thread per folder: each half is one LZMA2 block, so only the folders can run in parallel.
+        if (!run("cd '" + (root / "halves").string() + "' && 7zz a -ms=off -mx5 -mmt1 '" + archive.string() + "' .")) {
+            std::printf("7zz failed\n");
+            return 1;
+        }
+    }
+    const std::uint64_t bytes = treeSize(root / "halves");
+    const fs::path out = outputFolder(root, "velmora_bench_7z_out");
+    const Timing ours = medianTime(out, [&] {
+        return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, nullptr, nullptr, nullptr, nullptr,
+                              nullptr) == 1;
+    });
+    const Timing sevenZip = medianTime(out, [&] { return run("7zz x -y -o'" + out.string() + "' '" + archive.string() + "'"); });
+    const Timing sevenZipOne =
+        medianTime(out, [&] { return run("7zz x -mmt1 -y -o'" + out.string() + "' '" + archive.string() + "'"); });
+    if (ours.wall < 0 || sevenZip.wall < 0 || sevenZipOne.wall < 0) {
+        std::printf("an extraction failed (our error %d)\n", GetLastArchiveError(0));
+        return 1;
+    }
+    std::printf("two folders of %.1f MB each, %u processors; medians of 5, seconds wall | CPU\n", bytes / 2e6,
+                std::thread::hardware_concurrency());
+    auto row = [&](const char* name, const Timing& t) {
+        std::printf("%-16s %7.2f | %7.2f   ours faster by %5.2fx wall | %5.2fx CPU\n", name, t.wall, t.cpu,
+                    t.wall / ours.wall, t.cpu / ours.cpu);
+    };
+    std::printf("%-16s %7.2f | %7.2f\n", "ours", ours.wall, ours.cpu);
+    row("7zz", sevenZip);
+    row("7zz -mmt1", sevenZipOne);
+    return 0;
+}
