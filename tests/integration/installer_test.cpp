@@ -372,10 +372,10 @@ TEST_F(LanguageDialog, TheChosenLanguageTranslatesThePages) {
     const WineSetup setup = sampleSetup("language_dialog", "{3C2B1A09-8D7E-4F6A-9B5C-4D3E2F1A0BD1}");
     auto run = start(setup);
     ASSERT_TRUE(dialog.wait("OK"));
-    const std::string items = dialog.run({"items", "ComboBox#1"}).second;
-    for (const char* language : {"English", "French", "German"})
-        EXPECT_NE(items.find(language), std::string::npos) << items;
-    EXPECT_EQ(items.find("Map"), std::string::npos) << items;
+    // Each translation is an entry (choose finds entries by their whole text); the shared
+    // tables are none.
+    for (const char* language : {"English", "French"}) EXPECT_EQ(dialog.run({"choose", "ComboBox#1", language}).first, 0);
+    for (const char* table : {"Map", "Original"}) EXPECT_NE(dialog.run({"choose", "ComboBox#1", table}).first, 0);
     ASSERT_EQ(dialog.run({"choose", "ComboBox#1", "German"}).first, 0);
     ASSERT_TRUE(dialog.click("OK"));
 

@@ -15,7 +15,6 @@
 //   key TITLE enter|escape|tab       a key pressed on the focused control
 //   close TITLE                      the Close command (what Alt+F4 sends)
 //   rect TITLE                       left top width height of the window
-//   items TITLE COMBO                one line per entry of a combo box, in its order
 //   choose TITLE COMBO TEXT          selects the combo box's entry TEXT
 //   listclick TITLE LIST ROW [double]  clicks (or double-clicks) a list box's ROW-th row (0-based)
 //   clickat TITLE CONTROL X Y        clicks a control at a point of its client area
@@ -218,16 +217,6 @@ int run(const std::vector<std::string>& a) {
         PostMessageA(c, WM_CHAR, VK_BACK, 1);
         for (unsigned char ch : wanted) PostMessageA(c, WM_CHAR, ch, 1);
         waitFor(10, [&] { return textOf(c) == wanted; }, "the typed text");
-    } else if (command == "items") {
-        HWND c = control(window(title, arg(2)), arg(2));
-        DWORD_PTR count = 0;
-        SendMessageTimeoutA(c, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count);
-        for (WPARAM i = 0; i < static_cast<WPARAM>(static_cast<int>(count)); ++i) {
-            char item[512] = {};
-            DWORD_PTR ignored = 0;
-            SendMessageTimeoutA(c, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item), SMTO_ABORTIFHUNG, 5000, &ignored);
-            std::printf("%s\n", item);
-        }
     } else if (command == "choose") {
         HWND c = control(window(title, arg(2)), arg(2));
         const std::string wanted = arg(3);
