@@ -32,6 +32,7 @@ bash "$root/scripts/wine-run.sh" cmd /c exit 0 >/dev/null 2>&1 || true
 driver() { bash "$root/scripts/wine-run.sh" "$build/win64/tests/velmora-gui-driver.exe" "$@"; }
 title="$(sed -n 's/^title: *//p' "$root/samples/installer/product.vmp") Setup"   # the pages' caption
 accept="I accept the terms of the license agreement"
+language_dialog="Select Setup Language"
 
 # Answers the sample's pages as a user taking every default would: reads and accepts a licence,
 # then presses the first of Next, Install and Finish that is there; a page without one of them
@@ -55,6 +56,12 @@ shot() { # the page on screen, cropped from the display, saved as the next numbe
 click_through() { # pid of the running setup
   mkdir -p "$screens"
   while kill -0 "$1" 2>/dev/null; do
+    # The sample asks for its language first: the one it offers (the user's) is taken.
+    if driver wait "$language_dialog" "" 0.2 >/dev/null 2>&1; then
+      echo "   language: $(driver get "$language_dialog" "ComboBox#1" 2>/dev/null | sed -n 's/.*text=//p' | tr -d '\r')"
+      driver click "$language_dialog" "OK" >/dev/null 2>&1 || true
+      sleep 0.5
+    fi
     if driver wait "$title" "" 1 >/dev/null 2>&1; then
       sleep 0.3   # painted
       shot

@@ -3,7 +3,8 @@
 # saves a PNG of each under build/screenshots/ for review: welcome, license, destination,
 # components, ready, progress (and its cancel question), maintenance and finish, and a page of
 # every other control kind, of the folder controls, of an index page and of a movie frame
-# (scripts/controls_page.py). The pages are clicked through with the
+# (scripts/controls_page.py), and the sample (samples/installer) in German after its language
+# dialog. The pages are clicked through with the
 # GUI driver, as a user would.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -176,4 +177,29 @@ sleep 0.5
 shot 13-movie
 driver click "$title" "Next >"
 driver gone "$title" 30
+wait "$setup"
+
+# The sample in German: the language dialog, then its pages and the engine's own cancel
+# question in the language chosen there.
+mkdir -p "$out/sample-plugins/Sample"
+cp "$build/win64/tests/sample-plugin.dll" "$out/sample-plugins/Sample/"
+"$build/host/tools/velmora-build" build "$root/samples/installer/product.vmp" --stub "$build/win64/engine/velmora-stub.exe" \
+  --out "$out/sample" --kel "$build/win64/kel/kel.lib" --plugins "$out/sample-plugins" >/dev/null
+timeout -k 5 300 bash "$root/scripts/wine-run.sh" "$out/sample/setup.exe" >/dev/null 2>&1 &
+setup=$!
+title="Select Setup Language"
+driver wait "$title" "OK" 30
+shot 14-language
+driver choose "$title" "ComboBox#1" German
+shot 14-language-german
+driver click "$title" "OK"
+title="Velmora Installer Sample Setup"
+page "Weiter >" 15-welcome-german
+driver click "$title" "Weiter >"
+page "Lizenzvereinbarung" 16-license-german
+driver click "$title" "Abbrechen"
+title="Velmora Installer Sample - Velmora Wizard"
+driver wait "$title" "Yes" 10
+shot 17-cancel-german
+driver click "$title" "Yes"
 wait "$setup"

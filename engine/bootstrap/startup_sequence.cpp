@@ -10,6 +10,8 @@
 #include "bootstrap/command_line.h"
 #include "dialogs/dialog_pages.h"
 #include "dialogs/page_dialog_engine.h"
+#include "l10n/languages.h"
+#include "l10n/user_language.h"
 #include "platform/file_utils.h"
 #include "script/interpreter.h"
 #include "script/setup_context.h"
@@ -44,8 +46,10 @@ private:
     void loadArchiveLibrary();
     void showStartupWindows();
     void closeStartupWindows() { windows_.reset(); }
-    // The language file joins the start-up with its subsystem.
-    void loadLanguageFile(const std::string&) {}
+    // The engine's texts in the user's Windows language, before any window is shown.
+    void loadLanguageFile(const std::string& path) {
+        l10n::LoadLanguageFile(readWholeFile(path), l10n::ReadUserLanguages().language);
+    }
 
     std::string readWholeFile(const std::string& path) const;
     void writeWholeFile(const std::string& path, std::string_view bytes);
@@ -60,7 +64,7 @@ private:
     TVariableManager vars_;
     std::unique_ptr<ArchiveUnpacker> archives_;
     std::string archiveLibraryError_;
-    dialogs::PageTranslations translations_;
+    dialogs::LanguageTableTranslations translations_{ctx_.translations};
     dialogs::DialogPages pages_;
     std::unique_ptr<StartupWindows> windows_;
 };

@@ -16,13 +16,14 @@
 #include "dialogs/component_menu.h"
 #include "core/text.h"
 #include "dialogs/control_model.h"
+#include "l10n/translations.h"
 #include "platform/file_system.h"
 #include "state/variables.h"
 
 namespace velmora::dialogs {
 
-// Translated page texts of the active language. Until languages are loaded no language is
-// active and every text is its design text.
+// Translated page texts of the active language. The base has no language: every text is its
+// design text.
 class PageTranslations {
 public:
     virtual ~PageTranslations() = default;
@@ -32,6 +33,19 @@ public:
     virtual std::optional<std::string> LookUp(std::string_view dialogFile, std::string_view control) const {
         return std::nullopt;
     }
+};
+
+// The page texts of the run's setup language, from its translation tables.
+class LanguageTableTranslations final : public PageTranslations {
+public:
+    explicit LanguageTableTranslations(const l10n::SetupTranslations& translations) : t_(translations) {}
+    bool LanguageActive() const override { return !t_.language.empty(); }
+    std::optional<std::string> LookUp(std::string_view dialogFile, std::string_view control) const override {
+        return t_.tables.DialogText(dialogFile, control);
+    }
+
+private:
+    const l10n::SetupTranslations& t_;
 };
 
 struct PageServices {

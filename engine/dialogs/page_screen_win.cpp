@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "dialogs/language_dialog_win.h"
 #include "dialogs/page_window_win.h"
 #include "dialogs/retry_dialog_win.h"
 #include "dialogs/tray_icon_win.h"
@@ -45,6 +46,9 @@ public:
     }
 
     ExtractRetryChoice AskExtractRetry(std::intptr_t owner) override { return askExtractRetryWindow(owner); }
+    std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) override {
+        return chooseLanguageWindow(languages, start);
+    }
     bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings) override {
         return askDownloadRetryWindow(owner, settings);
     }

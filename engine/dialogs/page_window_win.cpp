@@ -368,7 +368,7 @@ void PageWindow::showMovie(Control& c) {
     const FlashLoadResult loaded = LoadFlashMovie(*player, settings, c.document(), header, c.flag("Loop"));
     if (!loaded.playing) {
         player.reset();
-        c.setText("Caption", MessageText(Message::UnableToPlayMovie));
+        c.setText("Caption", MessageText(Message::FlashMovieFailed));
         InvalidateRect(frame, nullptr, TRUE);
         return;
     }

@@ -80,6 +80,10 @@ public:
     // The extraction retry dialog owned by a window (0: none); cancels where there is no screen.
     virtual ExtractRetryChoice AskExtractRetry(std::intptr_t owner) { return ExtractRetryChoice::Cancel; }
     virtual bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings) { return false; }
+    // The language dialog, centred on the screen; takes the starting entry where there is none.
+    virtual std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) {
+        return start;
+    }
 };
 
 class WizardDialogEngine final : public DialogEngine, private PageEvents {
@@ -95,6 +99,9 @@ public:
     void LockWindowUpdates(std::intptr_t window, bool locked) override;
     ExtractRetryChoice AskExtractRetry() override;
     bool AskDownloadRetry(DownloadSettings& settings) override;
+    std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) override {
+        return screen_->ChooseSetupLanguage(languages, start);
+    }
     bool UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum, std::int64_t maximum,
                                std::int64_t position) override;
     void WatchBackgroundWork(std::function<bool()> busy) override { backgroundBusy_ = std::move(busy); }

@@ -58,4 +58,21 @@ std::vector<std::string> TableLines(std::string_view content) {
     return lines;
 }
 
+std::optional<TranslationTables> LoadTranslationTables(const FileSystem& files, const std::string& supportDir,
+                                                       const std::string& title, const std::string& language) {
+    TranslationTables t;
+    const std::pair<std::vector<std::string>*, std::string> tables[] = {
+        {&t.map, supportDir + std::string(kMapTable)},
+        {&t.language, supportDir + std::string(kLanguageTablePrefix) + language},
+        {&t.original, supportDir + std::string(kOriginalTable)},
+        {&t.keys, supportDir + title + std::string(kKeyTableExtension)},
+    };
+    for (const auto& [table, path] : tables) {
+        const std::optional<std::string> content = files.ReadWholeFile(path);
+        if (!content) return std::nullopt;
+        *table = TableLines(*content);
+    }
+    return t;
+}
+
 } // namespace velmora::l10n

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace velmora::l10n {
 
 // How statement texts are translated (the #LOCMODE# compiler variable).
@@ -37,5 +39,24 @@ struct TranslationTables {
 
 // Splits a table file into its lines (CR LF or LF).
 std::vector<std::string> TableLines(std::string_view content);
+
+// The translation tables' file names in the support folder.
+inline constexpr std::string_view kMapTable = "translations.Map";
+inline constexpr std::string_view kOriginalTable = "translations.Original";
+inline constexpr std::string_view kLanguageTablePrefix = "translations.";
+inline constexpr std::string_view kSharedLanguageFilePrefix = "shared.translations.";
+inline constexpr std::string_view kKeyTableExtension = ".mtx";
+
+// The four tables of a language from the support folder (with its trailing backslash); none
+// when any of them is missing.
+std::optional<TranslationTables> LoadTranslationTables(const FileSystem& files, const std::string& supportDir,
+                                                       const std::string& title, const std::string& language);
+
+// The setup language of a run and its tables: the interpreter translates statement texts with
+// them, the pages their control texts. Empty language: the setup is not localized.
+struct SetupTranslations {
+    std::string language;
+    TranslationTables tables;
+};
 
 } // namespace velmora::l10n

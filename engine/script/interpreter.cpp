@@ -7,6 +7,10 @@
 #include "core/errors.h"
 #include "core/integers.h"
 #include "core/text.h"
+#include "l10n/language_choice.h"
+#include "l10n/languages.h"
+#include "l10n/translations.h"
+#include "l10n/user_language.h"
 #include "platform/file_utils.h"
 #include "script/command_parameters.h"
 #include "script/commands/programs.h"
@@ -47,7 +51,12 @@ std::string Interpreter::Param(std::size_t statement, std::size_t k) const {
     return (*record.list)[record.at + k];
 }
 
-std::string Interpreter::TranslateStatementText(const std::string& text, const std::string&, int) const { return text; }
+std::string Interpreter::TranslateStatementText(const std::string& text, const std::string& key, int slot) const {
+    const TextList& compilerVariables = payload().compilerVariables;
+    const l10n::LocalizationMode mode = l10n::ParseLocalizationMode(ExpandCompilerVariables("#LOCMODE#", compilerVariables));
+    const std::optional<std::string> translated = env_.setup.translations.tables.StatementText(text, key, slot, mode);
+    return translated ? ExpandCompilerVariables(*translated, compilerVariables) : text;
+}
 
 void Interpreter::UpdateProgressDisplay(const std::string& text, int position) {
     Dialogs().UpdateProgressDisplay(text, false, 0, 100, position);
@@ -143,6 +152,10 @@ ScriptOutcome Interpreter::RunScript() {
         if (const std::string name = commands::programs::resumeValueName(payload().productCode); !name.empty())
             Platform().DeleteRunValue(name);
         queueActivationProperties();
+        if (!chooseSetupLanguage()) {
+            cleanUp();
+            return ScriptOutcome::NotStarted;
+        }
         Vars().SetSilentMode(silent_);
         // Values given on the command line replace the script's defaults.
         const TextList& assignments = Setup().commandLine.assignments;
@@ -222,7 +235,7 @@ std::string Interpreter::predefinedValue(const PredefinedVariable& variable) con
     case PredefinedSource::TempDir: return s.tempDir;
     case PredefinedSource::SupportDir: return s.supportDir;
     case PredefinedSource::PackagePath: return packagePath_;
-    case PredefinedSource::Language: return currentLanguage_;
+    case PredefinedSource::Language: return CurrentLanguage();
     case PredefinedSource::SetElsewhere: break;
     }
     return {};
@@ -252,15 +265,68 @@ void Interpreter::refreshFromVariables() {
     constexpr AssignmentOrigin origin = AssignmentOrigin::Initialization;
     v.DefineVariable("DATE", Platform().DateText(), origin);
     v.DefineVariable("TIME", Platform().TimeText(), origin);
-    const std::string language = v.FetchValue("LANGUAGE");
-    if (!language.empty() && language != loadedLanguage_) {
-        // Translation tables of the new language load here; until they exist the choice is kept.
-        loadedLanguage_ = language;
-        currentLanguage_ = language;
-    }
-    v.DefineVariable("LANGUAGE", currentLanguage_, origin);
+    std::string& language = Setup().translations.language;
+    language = v.FetchValue("LANGUAGE");
+    if (!language.empty() && language != loadedLanguage_) loadSetupLanguage(language);
+    v.DefineVariable("LANGUAGE", language, origin);
     v.DefineVariable("UNINSTALLLINK", s.cache.uninstallLink, origin);
     v.DefineVariable("ENGINECACHE", s.cache.engineCache, origin);
+}
+
+// The language dialog is not offered in maintenance and patch runs: they keep the language the
+// installation chose, saved in the installation cache.
+bool Interpreter::chooseSetupLanguage() {
+    l10n::SetupTranslations& translations = Setup().translations;
+    translations = {};
+    loadedLanguage_.reset();
+    Vars().DefineVariable("LANGUAGE", "", AssignmentOrigin::Initialization);
+    const std::string& support = Setup().supportDir;
+    FileSystem& files = Files();
+    if (!files.FileExists(support + payload().title + std::string(l10n::kKeyTableExtension))) return true;
+
+    const l10n::OfferedLanguages offered = l10n::FindOfferedLanguages(files.FileNames(support), payload().defaultLanguage);
+    if (offered.names.empty()) return true;
+    if (offered.defaultOffered) translations.language = payload().defaultLanguage;
+    const bool maintenance = ParseBool(Vars().FetchValue("MAINTENANCE"));
+    const std::string patchPath = packagePath_.size() >= 4 ? packagePath_.substr(0, packagePath_.size() - 4) + ".msp" : "";
+    const bool patch = !patchPath.empty() && files.FileExists(patchPath);
+    if (payload().chooseLanguage && !maintenance && !patch) {
+        const std::size_t start =
+            l10n::StartingLanguage(offered.names, l10n::ReadUserLanguages().defaultLanguage, payload().defaultLanguage);
+        std::size_t chosen = start;
+        if (!silent_) {
+            const std::optional<std::size_t> answer = Dialogs().ChooseSetupLanguage(offered.names, start);
+            if (!answer || *answer >= offered.names.size()) return false;
+            chosen = *answer;
+        }
+        translations.language = offered.names[chosen];
+    }
+    if (maintenance || patch) {
+        InstallationCache cache = Cache();
+        if (const auto saved = files.ReadWholeFile(cache.StateFolder() + cache.BaseName() + ".lan")) {
+            const std::vector<std::string> lines = l10n::TableLines(*saved);
+            translations.language = lines.empty() ? std::string() : lines.front();
+        }
+    }
+    Vars().DefineVariable("LANGUAGE", translations.language, AssignmentOrigin::Initialization);
+    return true;
+}
+
+// A language whose tables are missing leaves the setup unlocalized, without a message. A shared
+// language file of the language brings the engine's own texts along.
+void Interpreter::loadSetupLanguage(const std::string& language) {
+    l10n::SetupTranslations& translations = Setup().translations;
+    loadedLanguage_ = language;
+    const std::string& support = Setup().supportDir;
+    std::optional<l10n::TranslationTables> tables = l10n::LoadTranslationTables(Files(), support, payload().title, language);
+    if (!tables) {
+        translations = {};
+        return;
+    }
+    translations.tables = std::move(*tables);
+    const std::string shared = support + std::string(l10n::kSharedLanguageFilePrefix) + language;
+    if (const std::optional<std::string> content = Files().ReadWholeFile(shared))
+        l10n::LoadLanguageFile(*content, l10n::ReadUserLanguages().language);
 }
 
 void Interpreter::applyCacheOverride() {

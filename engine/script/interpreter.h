@@ -85,9 +85,10 @@ public:
     DialogEngine& Dialogs() { return env_.dialogs; }
     bool Silent() const { return silent_; }
     // The current setup language (empty: no translation).
-    const std::string& CurrentLanguage() const { return currentLanguage_; }
-    // The text of a parameter in the current setup language (the text itself until translation
-    // tables exist).
+    const std::string& CurrentLanguage() const { return env_.setup.translations.language; }
+    // The text of a parameter in the current setup language: the language table's line for the
+    // key (a statement GUID or a localization variable's key) and slot, with compiler variables
+    // expanded; the text itself when the tables have none (#LOCMODE# narrows what is translated).
     std::string TranslateStatementText(const std::string& text, const std::string& key, int slot) const;
     // Shows a progress text and position on the page on screen.
     void UpdateProgressDisplay(const std::string& text, int position);
@@ -150,6 +151,8 @@ private:
     std::string predefinedValue(const PredefinedVariable& variable) const;
     const platform::RegisteredOwner& registeredOwner() const;
     void queueActivationProperties();
+    bool chooseSetupLanguage();   // false when the user cancelled the language dialog
+    void loadSetupLanguage(const std::string& language);
     void mainLoop();   // returns at the end of the script or when a statement ends it
     void refreshFromVariables();
     void applyCacheOverride();
@@ -189,8 +192,7 @@ private:
     std::string lastProgressText_;
     std::int32_t lastProgress_ = 0;
     bool silent_ = false;
-    std::string currentLanguage_;
-    std::string loadedLanguage_;
+    std::optional<std::string> loadedLanguage_;   // none: no language loaded in this run yet
     std::intptr_t nonModalWindow_ = 0;
 
     struct Record {

@@ -3,10 +3,13 @@
 // operations). The Windows build plugs in real ones; native tests use small fakes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "media/acquire_media.h"
 #include "platform/event_pump.h"
@@ -62,6 +65,11 @@ public:
     virtual ExtractRetryChoice AskExtractRetry() { return ExtractRetryChoice::Cancel; }
     // The download retry dialog with the proxy values to edit; true for another try with them.
     virtual bool AskDownloadRetry(DownloadSettings& settings) { return false; }
+    // The language dialog: the setup's languages with the starting entry selected; the entry
+    // chosen with OK, none for Cancel. An engine without windows takes the starting entry.
+    virtual std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) {
+        return start;
+    }
 };
 
 // The dialog engine of a run without pages: every page answers Next at once, as silent runs do.

@@ -5,6 +5,7 @@
 
 #include "components/cache_state.h"
 #include "components/component_model.h"
+#include "l10n/translations.h"
 #include "state/run_context.h"
 
 namespace velmora {
@@ -12,6 +13,7 @@ namespace velmora {
 struct SetupContext : RunContext {
     ComponentModel components;
     CacheRunState cache;
+    l10n::SetupTranslations translations;   // the setup language and its tables
 };
 
 } // namespace velmora

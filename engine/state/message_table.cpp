@@ -125,6 +125,31 @@ const std::array<const char*, kMessageSlots> kDefaults = {
     "&Entire feature will be installed on local hard drive",
     "Entire feature will be &unavailable",};
 
+// Each slot's name in translation sources: the Message enumerator's name; the download
+// service's status texts by their code; none for the slots the file format only carries.
+const std::array<const char*, kMessageSlots> kNames = {
+    "CommonControlsMissing", "ResourceNotFound", "ResourceDecompressionFailure", "DatabaseNotFound",
+    "RuntimeErrorInInstall", "SizeBytes", "SizeKilobytes", "SizeMegabytes", "UndefinedVariableRead",
+    "UndefinedVariableWrite", "CopyingMedia", "MediaCopyFailed", "DownloadingWebMedia", "MediaDownloadFailed",
+    "ExtractingWebMedia", "MediaExtractFailed", "LocateSetupSources", "SetupSourcesNotFound",
+    "GeneralSetupFailure", "RuntimeErrorInScript", "PercentComplete", "BytesReceived", "WizardCaption",
+    "PreparingWizard", "RetryDownloadCaption", "RetryDownloadText", "ProxyGroup", "ProxyServer", "ProxyPort",
+    "RetryDownloadNote", "YesButton", "NoButton", "RetryExtractionCaption", "RetryExtractionText",
+    "RetryFreshDownload", "RetryExtractAgain", "RetryExtractionNote", "OkButton", "CancelButton",
+    "ConfirmCancel", "ProxyUser", "ProxyPassword", "FatalErrorCaption", "ErrorCaption", "WarningCaption",
+    "MessageCaption", "FilesInUseCaption", "OutOfDiskSpaceCaption", "DownloadFailedOffline", "ResumeQuestion",
+    "ResumeBrokenDownload", "DownloadNewCopy", "ResumeNote", "DownloadStatus0", "DownloadStatus1",
+    "DownloadStatus2", "DownloadStatus3", "DownloadStatus4", "DownloadStatus5", "DownloadStatus6",
+    "DownloadStatus7", "DownloadStatus8", "DownloadStatus9", "DownloadStatus10", "DownloadStatus11",
+    "DownloadStatus12", "DownloadStatus13", "DownloadStatus14", "DownloadStatus15", "DownloadStatus16",
+    "DownloadStatus17", "DownloadStatus18", "DownloadStatus19", "DownloadStatus20", "DownloadStatus21",
+    "DownloadStatus22", "DownloadStatus23", "DownloadStatus24", "DownloadStatus25", "DownloadStatus26",
+    "DownloadStatus27", "DownloadStatus28", "DownloadStatus29", "DownloadStatus30", "DownloadStatus31",
+    "DownloadStatus32", "DownloadStatus33", "PendingRestart", "LanguageDialogCaption", "LanguageDialogPrompt",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "FlashMovieFailed",
+    "ContextInstallNode", "ContextInstallFeature", "ContextFeatureUnavailable",
+};
+
 struct Table {
     std::mutex lock;
     std::array<std::string, kMessageSlots> texts;
@@ -155,6 +180,23 @@ void SetMessageText(std::size_t line, std::string text) {
     Table& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
     t.texts[line - 1] = std::move(text);
+}
+
+std::string MessageName(std::size_t line) {
+    if (line < 1 || line > kMessageSlots) return {};
+    return kNames[line - 1];
+}
+
+std::optional<std::size_t> MessageSlotByName(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < kMessageSlots; ++i)
+        if (name == kNames[i]) return i + 1;
+    return std::nullopt;
+}
+
+std::string DownloadStatusText(std::size_t code) {
+    if (code >= kDownloadStatusCodes) return {};
+    return MessageText(static_cast<std::size_t>(Message::DownloadStatusFirst) + code);
 }
 
 void ResetMessageTable() {

@@ -6,13 +6,16 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
-// Slots by their line number in a language block. Only the slots the engine shows today are
-// named; the others keep their default texts for the languages issue to name.
+// Slots by their line number in a language block. The download service's status texts (54-87)
+// are reached by number through DownloadStatusText.
 enum class Message : std::size_t {
+    CommonControlsMissing = 1,
     ResourceNotFound = 2,
     ResourceDecompressionFailure = 3,
     DatabaseNotFound = 4,
@@ -20,6 +23,9 @@ enum class Message : std::size_t {
     SizeBytes = 6,
     SizeKilobytes = 7,
     SizeMegabytes = 8,
+    UndefinedVariableRead = 9,          // followed by the variable's name
+    UndefinedVariableWrite = 10,
+    CopyingMedia = 11,                  // progress prefix, followed by the media name
     MediaCopyFailed = 12,
     DownloadingWebMedia = 13,           // progress prefix, followed by the media name
     MediaDownloadFailed = 14,
@@ -57,13 +63,30 @@ enum class Message : std::size_t {
     MessageCaption = 46,
     FilesInUseCaption = 47,
     OutOfDiskSpaceCaption = 48,
-    UnableToPlayMovie = 112,            // a Flash frame without a usable player
+    DownloadFailedOffline = 49,
+    ResumeQuestion = 50,
+    ResumeBrokenDownload = 51,
+    DownloadNewCopy = 52,
+    ResumeNote = 53,
+    DownloadStatusFirst = 54,           // status code 0; codes 1-33 follow
+    PendingRestart = 88,
+    LanguageDialogCaption = 89,
+    LanguageDialogPrompt = 90,
+    FlashMovieFailed = 112,             // a Flash frame without a usable player
     ContextInstallNode = 113,           // the component tree's selection menu
     ContextInstallFeature = 114,
     ContextFeatureUnavailable = 115,
 };
 
 inline constexpr std::size_t kMessageSlots = 115;
+inline constexpr std::size_t kDownloadStatusCodes = 34;   // codes 0..33
+
+// The slot's name as translation sources write it ("ConfirmCancel"), and back; none for a
+// slot without a name (the status texts are "DownloadStatus" + code).
+std::string MessageName(std::size_t line);
+std::optional<std::size_t> MessageSlotByName(std::string_view name);
+// The download service's text for a status code; empty for a code outside 0..33.
+std::string DownloadStatusText(std::size_t code);
 
 // The text of a slot in the setup language.
 std::string MessageText(Message slot);

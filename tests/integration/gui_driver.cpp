@@ -93,8 +93,8 @@ bool GuiDriver::type(const std::string& control, const std::string& text, const 
     return run({"type", control, text}).first == 0;
 }
 bool GuiDriver::scroll(const std::string& control) const { return run({"scroll", control}).first == 0; }
-bool GuiDriver::choose(const std::string& combo, int row) const {
-    return run({"choose", combo, std::to_string(row)}).first == 0;
+bool GuiDriver::choose(const std::string& combo, const std::string& entry) const {
+    return run({"choose", combo, entry}).first == 0;
 }
 bool GuiDriver::listClick(const std::string& list, int row, bool twice) const {
     std::vector<std::string> arguments = {"listclick", list, std::to_string(row)};

@@ -36,7 +36,8 @@ public:
     bool key(const std::string& name) const;
     // Clicks a list box's row (0-based), twice for a double click.
     bool listClick(const std::string& list, int row, bool twice = false) const;
-    bool choose(const std::string& combo, int row) const;
+    // Chooses a combo box's entry by its whole text, as the keyboard does.
+    bool choose(const std::string& combo, const std::string& entry) const;
     // Clicks a control at a point of its client area.
     bool clickAt(const std::string& control, int x, int y) const;
     // Opens the context menu of a tree view's node-th visible node and chooses its item-th entry.

@@ -32,6 +32,12 @@ std::string sampleProject(const std::string& productCode = kProductCode) {
             text.replace(found, line.size(),
                          line.substr(0, line.find(": ") + 2) + std::string(VELMORA_SOURCE_DIR) + "/samples/installer/" + folder);
     }
+    // Its languages: the shipped language files and the sample's own translations.
+    const std::string translations = "translations: ../../languages; translations";
+    if (const std::size_t found = text.find(translations); found != std::string::npos)
+        text.replace(found, translations.size(),
+                     "translations: " + std::string(VELMORA_SOURCE_DIR) + "/languages; " + std::string(VELMORA_SOURCE_DIR) +
+                         "/samples/installer/translations");
     return text;
 }
 
@@ -92,16 +98,18 @@ std::string prefixPath() {
     return env && *env ? env : std::string(VELMORA_SOURCE_DIR) + "/build/wineprefix";
 }
 
-// The Property table of the package Windows Installer keeps for the product ("" when none).
-std::string cachedPackageProperties(const WineSetup& setup) {
+// A table of the package Windows Installer keeps for the product ("" when none).
+std::string cachedPackageTable(const WineSetup& setup, const std::string& table = "Property",
+                               const std::string& productCode = kProductCode) {
     const std::string folder = prefixPath() + "/drive_c/windows/Installer";
     if (!fs::exists(folder)) return {};
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".msi") continue;
         const std::string out = setup.path("properties.txt");
         shell("msiinfo export '" + entry.path().string() + "' Property > '" + out + "' 2>/dev/null");
-        const std::string table = readText(out);
-        if (table.find("ProductCode\t" + kProductCode) != std::string::npos) return table;
+        if (readText(out).find("ProductCode\t" + productCode) == std::string::npos) continue;
+        shell("msiinfo export '" + entry.path().string() + "' " + table + " > '" + out + "' 2>/dev/null");
+        return readText(out);
     }
     return {};
 }
@@ -125,7 +133,7 @@ TEST(Installer, InstallRepairAndRemoveTheSample) {
     for (char c : target) escapedTarget += c == '\\' ? std::string(2, c) : std::string(1, c);
     EXPECT_NE(values.find("\"InstallDir\"=\"" + escapedTarget + "\""), std::string::npos) << values;
     // The package the installer keeps carries the properties the script queued.
-    const std::string properties = cachedPackageProperties(setup);
+    const std::string properties = cachedPackageTable(setup);
     EXPECT_NE(properties.find("A1A2B3C4D\tTRUE"), std::string::npos) << properties;
     EXPECT_NE(properties.find("P1A2B3C4D_1\t" + target), std::string::npos) << properties;
     EXPECT_NE(properties.find("A4D5E6F70\tTRUE"), std::string::npos) << properties;
@@ -291,6 +299,11 @@ TEST(Installer, TheSampleWizardInstallsAndItsMaintenancePageRemoves) {
     };
 
     auto install = start();
+    // The sample asks for its language first; the user's (English here) is offered.
+    const GuiDriver language("Select Setup Language");
+    ASSERT_TRUE(language.wait("OK"));
+    EXPECT_EQ(language.get("ComboBox#1").text, "English");
+    ASSERT_TRUE(language.click("OK"));
     ASSERT_TRUE(page.wait("Welcome to the Velmora Installer Sample Setup Wizard"));
     ASSERT_TRUE(page.click("Next >"));
     ASSERT_TRUE(page.wait("I accept the terms of the license agreement"));
@@ -319,4 +332,80 @@ TEST(Installer, TheSampleWizardInstallsAndItsMaintenancePageRemoves) {
     EXPECT_EQ(remove.get(), 0);
     EXPECT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
     EXPECT_FALSE(fs::exists(setup.path("Chosen Folder/readme.txt")));
+}
+
+// The sample in German, silently: LANGUAGE on the command line loads the German tables before
+// the first statement, so statement texts, the shortcut written into the package and the
+// package's language are German; a maintenance run keeps the language saved in the cache.
+TEST(Languages, AGermanRunTranslatesStatementsAndPackageTextsAndMaintenanceKeepsIt) {
+    const std::string product = "{3C2B1A09-8D7E-4F6A-9B5C-4D3E2F1A0BDE}";
+    const WineSetup setup = sampleSetup("sample_german", product);
+    const std::string target = "TARGETDIR=" + setup.windowsPath("Target");
+    runSample(setup, {target, "REMOVE=TRUE", "MODIFY=FALSE"});   // left over from a stopped run
+    fs::remove(setup.path("language.txt"));
+
+    ASSERT_EQ(runSample(setup, {target, "LANGUAGE=German"}), 0);
+    ASSERT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+    EXPECT_EQ(readText(setup.path("language.txt")),
+              "LANGUAGE=German FAREWELL=Danke, dass Sie Velmora Installer Sample installiert haben.\r\n");
+    EXPECT_NE(cachedPackageTable(setup, "Property", product).find("ProductLanguage\t1031"), std::string::npos);
+    EXPECT_NE(cachedPackageTable(setup, "Shortcut", product).find("Beispiel-Liesmich"), std::string::npos);
+
+    // Maintenance: no LANGUAGE given, the saved one holds.
+    fs::remove(setup.path("language.txt"));
+    ASSERT_EQ(runSample(setup, {target}), 0);
+    EXPECT_EQ(readText(setup.path("language.txt")).substr(0, 16), "LANGUAGE=German ");
+    ASSERT_EQ(runSample(setup, {target, "REMOVE=TRUE", "MODIFY=FALSE"}), 0);
+    EXPECT_EQ(outcome(setup), "RESULT=COMPLETE LASTERROR=");
+}
+
+class LanguageDialog : public ::testing::Test {
+protected:
+    void SetUp() override { GuiDriver::ensureDisplay(); }
+    static std::future<int> start(const WineSetup& setup) {
+        fs::remove(setup.path("result.txt"));
+        fs::remove(setup.path("language.txt"));
+        return std::async(std::launch::async, [&setup] {
+            return setup.run({}, {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}}, 120);
+        });
+    }
+    const GuiDriver dialog{"Select Setup Language"};
+    const GuiDriver page{"Velmora Installer Sample Setup"};
+};
+
+// The dialog lists the setup's translations; the one chosen translates the pages, and the
+// engine's own texts follow it (the cancel question).
+TEST_F(LanguageDialog, TheChosenLanguageTranslatesThePages) {
+    const WineSetup setup = sampleSetup("language_dialog", "{3C2B1A09-8D7E-4F6A-9B5C-4D3E2F1A0BD1}");
+    auto run = start(setup);
+    ASSERT_TRUE(dialog.wait("OK"));
+    // Each translation is an entry (choose finds entries by their whole text); the shared
+    // tables are none.
+    for (const char* language : {"English", "French"}) EXPECT_EQ(dialog.run({"choose", "ComboBox#1", language}).first, 0);
+    for (const char* table : {"Map", "Original"}) EXPECT_NE(dialog.run({"choose", "ComboBox#1", table}).first, 0);
+    ASSERT_EQ(dialog.run({"choose", "ComboBox#1", "German"}).first, 0);
+    ASSERT_TRUE(dialog.click("OK"));
+
+    ASSERT_TRUE(page.wait("Weiter >"));
+    EXPECT_TRUE(page.get("Abbrechen").visible);
+    EXPECT_NE(page.run({"list"}).second.find("Willkommen beim Setup-Assistenten"), std::string::npos);
+    ASSERT_TRUE(page.click("Abbrechen"));
+    const GuiDriver question("Velmora Installer Sample - Velmora Wizard");
+    ASSERT_TRUE(question.wait("Yes"));
+    EXPECT_NE(question.run({"list"}).second.find("chten Sie Setup wirklich abbrechen?"), std::string::npos);
+    ASSERT_TRUE(question.click("Yes"));
+    EXPECT_EQ(run.get(), 0);
+    EXPECT_EQ(outcome(setup), "");   // the script ended on the welcome page
+}
+
+// Cancel in the language dialog ends the setup before any page or statement.
+TEST_F(LanguageDialog, CancelEndsTheSetup) {
+    const WineSetup setup = sampleSetup("language_cancel", "{3C2B1A09-8D7E-4F6A-9B5C-4D3E2F1A0BD2}");
+    auto run = start(setup);
+    ASSERT_TRUE(dialog.wait("Cancel"));
+    ASSERT_TRUE(dialog.click("Cancel"));
+    EXPECT_EQ(run.get(), 0);
+    EXPECT_TRUE(dialog.gone(5));
+    EXPECT_FALSE(fs::exists(setup.path("language.txt")));
+    EXPECT_FALSE(fs::exists(setup.path("result.txt")));
 }

@@ -277,7 +277,7 @@ end
     ASSERT_TRUE(shown.listClick("ListBox#1", treeRow + 2, true));
     // The filter box's first choice is the file list's mask: b.txt alone. Its second shows c.dat.
     EXPECT_EQ(shown.get("ComboBox#1").text, "Text files (*.txt)");
-    ASSERT_TRUE(shown.choose("ComboBox#1", 1));
+    ASSERT_TRUE(shown.choose("ComboBox#1", "Data files (*.dat)"));
     ASSERT_TRUE(shown.listClick("ListBox#2", 0));
     ASSERT_TRUE(shown.click("Next >"));
     EXPECT_EQ(exit.get(), 0);

@@ -17,10 +17,10 @@
 //   key TITLE enter|escape|tab       a key pressed on the focused control
 //   close TITLE                      the Close command (what Alt+F4 sends)
 //   rect TITLE                       left top width height of the window
+//   choose TITLE COMBO TEXT          chooses the combo box's entry TEXT (its whole text) as the
+//                                    keyboard does: selected, then reported to its parent
 //   listclick TITLE LIST ROW [double]  clicks (or double-clicks) a list box's ROW-th row (0-based)
 //   clickat TITLE CONTROL X Y        clicks a control at a point of its client area
-//   choose TITLE COMBO ROW           chooses a drop-down list's ROW-th entry (0-based) as the
-//                                    keyboard does: selected, then reported to its parent
 //   menu TITLE TREE NODE ITEM        selects the NODE-th visible node (1-based) of a tree view,
 //                                    opens its context menu with the menu key and chooses the
 //                                    ITEM-th entry (1-based) with the arrow keys and Enter
@@ -221,6 +221,19 @@ int run(const std::vector<std::string>& a) {
         PostMessageA(c, WM_CHAR, VK_BACK, 1);
         for (unsigned char ch : typed) PostMessageA(c, WM_CHAR, ch, 1);
         waitFor(10, [&] { return textOf(c) == wanted; }, "the typed text");
+    } else if (command == "choose") {
+        HWND c = control(window(title, arg(2)), arg(2));
+        const std::string wanted = arg(3);
+        if (!IsWindowEnabled(c)) throw Failure{"\"" + arg(2) + "\" is disabled"};
+        DWORD_PTR found = 0;
+        SendMessageTimeoutA(c, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wanted.c_str()),
+                            SMTO_ABORTIFHUNG, 5000, &found);
+        if (static_cast<int>(found) < 0) throw Failure{"no entry \"" + wanted + "\""};
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(c, CB_SETCURSEL, found, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+        const WPARAM notice = MAKEWPARAM(GetDlgCtrlID(c), CBN_SELCHANGE);
+        SendMessageTimeoutA(GetParent(c), WM_COMMAND, notice, reinterpret_cast<LPARAM>(c), SMTO_ABORTIFHUNG, 5000, &ignored);
+        waitFor(10, [&] { return textOf(c) == wanted; }, "the chosen entry");
     } else if (command == "scroll") {
         HWND c = control(window(title), arg(2));
         DWORD_PTR ignored = 0;
@@ -250,17 +263,6 @@ int run(const std::vector<std::string>& a) {
         }
         DWORD_PTR ignored = 0;
         SendMessageTimeoutA(list, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-    } else if (command == "choose") {
-        HWND combo = control(window(title, arg(2)), arg(2));
-        const int row = std::atoi(arg(3).c_str());
-        if (!IsWindowEnabled(combo)) throw Failure{"\"" + arg(2) + "\" is disabled"};
-        DWORD_PTR answer = 0;
-        if (!SendMessageTimeoutA(combo, CB_SETCURSEL, static_cast<WPARAM>(row), 0, SMTO_ABORTIFHUNG, 5000, &answer) ||
-            static_cast<LRESULT>(answer) != row)
-            throw Failure{"no row " + arg(3) + " in \"" + arg(2) + "\""};
-        const WPARAM notice = MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE);
-        SendMessageTimeoutA(GetParent(combo), WM_COMMAND, notice, reinterpret_cast<LPARAM>(combo), SMTO_ABORTIFHUNG, 5000,
-                            &answer);
     } else if (command == "clickat") {
         HWND target = control(window(title, arg(2)), arg(2));
         const LPARAM at = MAKELPARAM(std::atoi(arg(3).c_str()), std::atoi(arg(4).c_str()));

@@ -192,6 +192,16 @@ private:
         else if (key == "resources") b.resources = value;
         else if (key == "pages") b.pages = value;
         else if (key == "language-file") b.languageFile = value;
+        else if (key == "translations") {
+            // Several folders, separated by ";".
+            std::string_view rest = value;
+            while (!rest.empty()) {
+                const std::size_t semicolon = rest.find(';');
+                const std::string folder(trim(rest.substr(0, semicolon)));
+                if (!folder.empty()) b.translations.push_back(folder);
+                rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
+            }
+        }
         else if (key == "plugins") b.plugins = value;
         else throw ProjectError(lineNo_, "unknown build field \"" + key + "\"");
     }

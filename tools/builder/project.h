@@ -29,6 +29,9 @@ struct BuildInputs {
     std::string pages;              // a page set packed first (e.g. pages/standard)
     std::string resources;          // folder packed into <exe name>.res; its files replace the pages' ones
     std::string languageFile;       // appended to the copy of kel.lib
+    // Folders of readable language files (<Language>.txt), later ones over earlier ones: they
+    // make the translation tables and, without languageFile, the language file.
+    std::vector<std::string> translations;
     std::string plugins;            // folder of plug-ins: <plug-in>\<execution library> as statements name them
     std::string baseDir;            // folder of the project file; relative paths start here
     // Media name and password of each encrypted media archive (build kind 2); the payload gets

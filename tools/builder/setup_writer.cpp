@@ -11,6 +11,7 @@
 #include "builder/dialogs.h"
 #include "builder/media_writer.h"
 #include "builder/package_builder.h"
+#include "builder/translations.h"
 
 namespace velmora::builder {
 namespace fs = std::filesystem;
@@ -118,7 +119,9 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
 
     const std::string res = base + ".res";
     fs::remove(res);
-    if (in.resources.empty() && in.pages.empty() && in.plugins.empty()) {
+    // The language file appended to kel.lib: the project's own, or the one its translations make.
+    std::string languageFile = in.languageFile.empty() ? std::string() : readFile(resolve(in, in.languageFile));
+    if (in.resources.empty() && in.pages.empty() && in.plugins.empty() && in.translations.empty()) {
         writeFile(res, emptySevenZip());
     } else {
         // The archive is packed from a copy in which every dialog is in its binary form: the
@@ -131,6 +134,15 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
             stageResources(folder, staging.path(), *source);
         }
         if (!in.plugins.empty()) stagePluginLibraries(project, staging.path());
+        if (!in.translations.empty()) {
+            std::vector<std::string> folders;
+            for (const std::string& folder : in.translations) folders.push_back(resolve(in, folder));
+            fs::create_directories(staging.path());
+            const LanguageFiles files = buildLanguageFiles(readLanguageSources(folders), pageDesignTexts(staging.path()),
+                                                           payload.defaultLanguage, payload.title);
+            for (const auto& [name, content] : files.supportFiles) writeFile((fs::path(staging.path()) / name).string(), content);
+            if (in.languageFile.empty()) languageFile = files.languageFile;
+        }
         const std::string absolute = fs::absolute(res).string();
         const std::string cwd = fs::current_path().string();
         fs::current_path(staging.path());
@@ -164,10 +176,10 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
         std::string library = readFile(options.kelLibrary);
         if (peStubSize(library) != library.size())
             throw std::runtime_error(options.kelLibrary + " already carries data after its image");
-        if (!in.languageFile.empty()) library += readFile(resolve(in, in.languageFile));
+        library += languageFile;
         writeFile(kel, library);
         written.push_back(kel);
-    } else if (!in.languageFile.empty()) {
+    } else if (!languageFile.empty()) {
         throw std::runtime_error("a language file needs kel.lib to travel with (--kel)");
     }
     return written;

@@ -7,6 +7,7 @@
 
 #include "components/cache.h"
 #include "components/maintenance.h"
+#include "l10n/languages.h"
 #include "msi/install_thread.h"
 #include "msi/installer_session.h"
 #include "platform/msi_library.h"
@@ -48,16 +49,6 @@ void writeInstallationCache(Interpreter& in, bool advertised) {
     in.Cache().WriteInstallationCache(CacheWriteRequest{in.PackagePath(), in.CurrentLanguage(), advertised});
 }
 void removeInstallationCache(Interpreter& in) { in.Cache().RemoveInstallationCache(); }
-
-// --- seams to the media subsystem and the language tables ---
-// The decimal language identifier of a setup language; a name that is already a number stands
-// for itself until the language tables provide the identifiers of names.
-std::string languageIdentifier(const std::string& language) {
-    if (language.empty()) return {};
-    for (char c : language)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return {};
-    return language;
-}
 
 // The product was advertised by an earlier run: "__ad" in the cache folder of its scope.
 bool advertisedBefore(Interpreter& in) { return in.Cache().WasAdvertised(); }
@@ -143,9 +134,8 @@ void ApplyChanges(Interpreter& in, std::size_t statement) {
     if (!prepareRun(in, statement, false, resultParameter, install)) return;
 
     msi::InstallerSession& session = installer(in);
-    const std::string language = languageIdentifier(in.CurrentLanguage());
     if (!in.CurrentLanguage().empty()) {
-        if (!language.empty()) in.Pending().QueuePendingProperty("ProductLanguage", language);
+        in.Pending().QueuePendingProperty("ProductLanguage", std::to_string(l10n::LanguageId(in.CurrentLanguage())));
         msi::TranslatePackageShortcuts(session.api, in.PackagePath(), session.shortcutNames);
         msi::TranslatePackageFileTypes(session.api, in.PackagePath(), session.fileTypeNames);
     }

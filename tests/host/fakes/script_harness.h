@@ -2,6 +2,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,21 @@ public:
                        std::to_string(static_cast<int>(balloon.icon)) + " " + std::to_string(balloon.timeoutMs) + " ms");
     }
 
+    std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) override {
+        offeredLanguages = languages;
+        languageStart = start;
+        ++languageDialogs;
+        return languageAnswer ? *languageAnswer : start;
+    }
+
     std::deque<std::intptr_t> answers;
     std::vector<std::string> shown;
+    // The language dialog: what it offered, where it started, and the answer (unset: OK on
+    // the starting entry; an empty answer: Cancel).
+    std::vector<std::string> offeredLanguages;
+    std::size_t languageStart = 0;
+    int languageDialogs = 0;
+    std::optional<std::optional<std::size_t>> languageAnswer;
     int hidden = 0;
     std::vector<std::string> tray;   // what System Tray asked for, in order
 };

@@ -1,6 +1,8 @@
 // Language names and identifiers, the language file, and the translation look-ups.
 #include <gtest/gtest.h>
 
+#include "cache_fakes.h"
+#include "l10n/language_choice.h"
 #include "l10n/languages.h"
 #include "l10n/translations.h"
 #include "state/message_table.h"
@@ -18,6 +20,11 @@ TEST(Languages, NamesAndIdentifiers) {
     EXPECT_EQ(LanguageName(0x0807, english), "German");   // German (Switzerland)
     EXPECT_EQ(LanguageName(2057, english), "");           // English (United Kingdom): no name
     EXPECT_EQ(LanguageName(2057), "");
+    // Every name of the table leads back to its identifier.
+    for (const std::uint16_t id : {1025, 1027, 1028, 2052, 1029, 1030, 1031, 1032, 1033, 3082, 1036, 1038,
+                                   1040, 1041, 1042, 1063, 1062, 1043, 1044, 1045, 1046, 2070, 1048, 1049,
+                                   1050, 1051, 1053, 1054, 1055, 1060, 1066, 1069, 1061, 1035, 1037})
+        EXPECT_EQ(LanguageId(LanguageName(id)), id) << id;
 }
 
 std::string block(const std::string& prefix) {
@@ -47,6 +54,65 @@ TEST_F(LanguageFile, AShortFileFillsTheSlotsItHas) {
     EXPECT_EQ(MessageText(1), "one");
     EXPECT_EQ(MessageText(2), "two");
     EXPECT_EQ(MessageText(Message::ConfirmCancel), "Are you sure you want to cancel?");
+}
+
+TEST_F(LanguageFile, EmptyAndCutShortFiles) {
+    LoadLanguageFile("", "German");   // no language file: the defaults stay
+    EXPECT_EQ(MessageText(Message::ConfirmCancel), "Are you sure you want to cancel?");
+    // The wanted block is cut off after three lines: those replace the first block's, the rest
+    // stay as the first block left them.
+    LoadLanguageFile(block("en ") + "German\r\nde 1\r\nde 2\r\nde 3", "German");
+    EXPECT_EQ(MessageText(3), "de 3");
+    EXPECT_EQ(MessageText(4), "en 4");
+    // A name line with nothing after it changes nothing.
+    LoadLanguageFile(block("en ") + "German\r\n", "German");
+    EXPECT_EQ(MessageText(1), "en 1");
+}
+
+TEST(Messages, SlotNamesLeadBackToTheirSlots) {
+    for (std::size_t slot = 1; slot <= kMessageSlots; ++slot) {
+        const std::string name = MessageName(slot);
+        if (slot >= 91 && slot <= 111) {
+            EXPECT_EQ(name, "") << slot;
+            continue;
+        }
+        EXPECT_EQ(MessageSlotByName(name), slot) << name;
+    }
+    EXPECT_EQ(MessageName(static_cast<std::size_t>(Message::ConfirmCancel)), "ConfirmCancel");
+    EXPECT_FALSE(MessageSlotByName("NoSuchMessage"));
+    EXPECT_EQ(DownloadStatusText(1), "Locating resource");
+    EXPECT_EQ(DownloadStatusText(33), "Accept ranges");
+    EXPECT_EQ(DownloadStatusText(34), "");
+}
+
+TEST(LanguageChoice, OfferedLanguagesAndTheStartingEntry) {
+    const std::vector<std::string> files = {"translations.Map", "setup.dfm", "translations.German", "Test.mtx",
+                                            "TRANSLATIONS.ORIGINAL", "translations.French", "shared.translations.German",
+                                            "translations.shared", "translations."};
+    const OfferedLanguages offered = FindOfferedLanguages(files, "french");
+    EXPECT_EQ(offered.names, (std::vector<std::string>{"German", "French"}));
+    EXPECT_TRUE(offered.defaultOffered);
+    EXPECT_FALSE(FindOfferedLanguages(files, "English").defaultOffered);
+
+    const std::vector<std::string> names = {"German", "French", "English"};
+    EXPECT_EQ(StartingLanguage(names, "french", "English"), 1u);   // the user's default language first
+    EXPECT_EQ(StartingLanguage(names, "", "english"), 2u);         // then the project's
+    EXPECT_EQ(StartingLanguage(names, "Italian", "Spanish"), 0u);  // then the first
+}
+
+TEST(Translations, TablesLoadFromTheSupportFolderOrNotAtAll) {
+    testing::MemoryCacheSystem files;
+    const std::string support = R"(C:\Temp\kel1\)";
+    files.addFile(support + "translations.Map", "welcome.dfm\r\n\r\n");
+    files.addFile(support + "Test.mtx", "Title\r\n{GUID}\r\n");
+    files.addFile(support + "translations.Original", "Welcome\r\nHello\r\n");
+    files.addFile(support + "translations.German", "Willkommen\r\nHallo\r\n");
+    const auto tables = LoadTranslationTables(files, support, "Test", "German");
+    ASSERT_TRUE(tables);
+    EXPECT_EQ(tables->DialogText("welcome.dfm", "title"), "Willkommen");
+    EXPECT_EQ(tables->StatementText("Hello", "{guid}", 1, LocalizationMode::All), "Hallo");
+    EXPECT_FALSE(LoadTranslationTables(files, support, "Test", "French"));   // no table of the language
+    EXPECT_FALSE(LoadTranslationTables(files, support, "Other", "German"));  // no key table of the title
 }
 
 TEST(Translations, DialogAndStatementTexts) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -203,7 +204,14 @@ TEST(InterpreterPayload, StatementsBeyondAShortIdListHaveNoId) {
     ScriptRun run(setV("LANGUAGE", "1031") + setV("A", "1") + setV("B", "2"));
     const std::string firstId = run.setup.payload.statementIds[0];
     run.setup.payload.statementIds = TextList{firstId};
+    // The language's (empty) tables, so that it stays active.
+    const std::filesystem::path support = std::filesystem::temp_directory_path() / "velmora_short_ids";
+    std::filesystem::create_directories(support);
+    for (const char* table : {"translations.Map", "Test.mtx", "translations.Original", "translations.1031"})
+        std::ofstream(support / table).put('\n');
+    run.setup.supportDir = support.string() + "/";
     EXPECT_EQ(run.run(), ScriptOutcome::Completed);
+    std::filesystem::remove_all(support);
     EXPECT_EQ(run.var("LANGUAGE"), "1031");
     EXPECT_FALSE(run.vars.HasVariable("A"));
     EXPECT_FALSE(run.vars.HasVariable("B"));
