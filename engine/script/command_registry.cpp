@@ -108,10 +108,6 @@ namespace P = params;
 using C = CommandId;
 using R = CompileRule;
 
-// The name of a result variable's parameter, for the rules of commands listed only here.
-template <class Command>
-constexpr std::size_t result = number(Command::kNames, "Result Variable");
-
 constexpr CommandRow kRows[] = {
     row<P::WebMediaBlock, commands::WebMediaBlock>(
         C::WebMediaBlock, {R::WebMediaBlock, P::WebMediaBlock::kBlockName, P::WebMediaBlock::kDownloadUrls}),

@@ -97,7 +97,6 @@ private:
     std::size_t inPos_ = 0, inEnd_ = 0;
     bool inputDone_ = false;
     bool started_ = false;
-    std::size_t flushed_ = 0;        // window bytes already handed out
 };
 
 // Window size for a stream: the dictionary, but never more than the output it will hold.
