@@ -230,8 +230,13 @@ std::string DialogPages::applyTemplate(Form& form, Control& control, std::string
                                        bool expand) {
     const std::string k(key);
     const std::string controlName = &control == &form.self() ? form.self().hint() : control.name();
-    if (!templates_.contains(k))
-        templates_[k] = s_.translations.LanguageActive() ? translationLookUp(form, controlName, k) : std::string(current);
+    // A text the language has no row for keeps its design: list items and memo lines never have
+    // rows (the tables hold one line per text), and an empty control helps no one.
+    if (!templates_.contains(k)) {
+        std::optional<std::string> translated;
+        if (s_.translations.LanguageActive()) translated = s_.translations.LookUp(form.self().hint(), controlName);
+        templates_[k] = translated.value_or(std::string(current));
+    }
     const std::string stored = templates_[k];
     if (!expand) return stored;
     return s_.vars.ExpandText(s_.translations.LanguageActive() ? translationLookUp(form, controlName, k) : stored);

@@ -102,10 +102,15 @@ TEST_F(Pages, TranslatedTemplates) {
     vars.StoreValue("TARGETDIR", R"(C:\Product)");
     Form& form = load(object("TPoolTemplate", "Page", {},
                              {object("TLabel", "Label1", {{"Caption", str("Install to $TARGETDIR$")}}),
-                              object("TLabel", "Label2", {{"Caption", str("Untranslated")}})}));
+                              object("TLabel", "Label2", {{"Caption", str("Untranslated")}}),
+                              object("TListBox", "List1", {{"Items.Strings", lines({"One", "Two"})}})}));
     engine().BindDialog("7");
     EXPECT_EQ(form.find("Label1")->text("Caption"), R"(Installer nach C:\Product)");
-    EXPECT_EQ(form.find("Label2")->text("Caption"), "");   // no row: the template is empty
+    // No row (items never have one): the design text stays rather than an empty control.
+    EXPECT_EQ(form.find("Label2")->text("Caption"), "Untranslated");
+    EXPECT_EQ(form.find("List1")->lines(), (std::vector<std::string>{"One", "Two"}));
+    engine().BindDialog("7");   // bound again: still there
+    EXPECT_EQ(form.find("List1")->lines(), (std::vector<std::string>{"One", "Two"}));
 }
 
 TEST_F(Pages, EditBoxesFromVariablesAndTagDefaults) {
