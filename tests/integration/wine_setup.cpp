@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -47,7 +48,13 @@ int WineSetup::run(const std::vector<std::string>& args, const std::vector<std::
                                         std::string(VELMORA_WIN64_DIR) + "/tests/velmora-run-report.exe",
                                         windowsPath("exit-code.txt"), windowsPath("setup.exe")};
     command.insert(command.end(), args.begin(), args.end());
-    const int status = builder::runProgram(command, environment);
+    int status = builder::runProgram(command, environment);
+    if (!fs::exists(codeFile) && status != 124 && status != 137) {
+        // Wine itself failed before the reporter could start the setup (seen about once in a few
+        // hundred runs on a loaded machine): that is not the setup's answer, so it is asked once more.
+        std::fprintf(stderr, "wine_setup: the launcher failed with %d before reporting; starting once more\n", status);
+        status = builder::runProgram(command, environment);
+    }
     std::ifstream code(codeFile);
     long long value = 0;
     if (code >> value) return static_cast<int>(value);
