@@ -1,13 +1,26 @@
 #include "dialogs/html_document.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <string_view>
 
 #include "core/text.h"
 
 namespace velmora::dialogs {
 namespace {
+
+// The delay before a document's refresh: its leading digits (a delay has no sign), at most what
+// a window timer can wait, so a huge or damaged number cannot wrap to a negative or short wait.
+int RefreshSeconds(std::string_view content) {
+    constexpr int kLongest = 2147483;   // seconds in the longest timer interval
+    std::size_t at = content.find_first_not_of(" \t");
+    int seconds = 0;
+    for (; at < content.size() && content[at] >= '0' && content[at] <= '9'; ++at)
+        seconds = std::min(kLongest, seconds * 10 + (content[at] - '0'));
+    return seconds;
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f'; }
 
@@ -258,7 +271,7 @@ private:
     void meta(const std::string& content) {
         // "5; URL=next.htm" or "5;url=next.htm"
         MetaRefresh refresh;
-        refresh.seconds = std::atoi(content.c_str());
+        refresh.seconds = RefreshSeconds(content);
         const std::string lower = lowerText(content);
         const std::size_t at = lower.find("url=");
         if (at == std::string::npos) return;

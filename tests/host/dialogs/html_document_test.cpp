@@ -40,6 +40,14 @@ TEST(HtmlDocument, BlocksWordsStylesLinksAndImages) {
     ASSERT_TRUE(doc.refresh);
     EXPECT_EQ(doc.refresh->seconds, 3);
     EXPECT_EQ(doc.refresh->url, "next%20page.htm");
+    // A delay is its leading digits, never negative, at most what a window timer can wait.
+    const auto delay = [](const char* content) {
+        const HtmlDocument page = ParseHtml(std::string("<meta http-equiv=\"refresh\" content=\"") + content + "\">");
+        return page.refresh ? page.refresh->seconds : -1;
+    };
+    EXPECT_EQ(delay("-5; url=a.htm"), 0);
+    EXPECT_EQ(delay("3444444444444444444444; url=a.htm"), 2147483);
+    EXPECT_EQ(delay(" 7;url=a.htm"), 7);
 
     ASSERT_EQ(doc.blocks.size(), 6u);
     EXPECT_EQ(words(doc.blocks[0]), "Sample Product");
