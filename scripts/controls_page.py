@@ -41,6 +41,20 @@ def glyph_hex():
     return stored_hex(struct.pack("<I", len(data)) + data)
 
 
+def header(name, client_height):
+    """The start of every page here: a dialog of the standard pages' width, font and caption."""
+    return """object %s: TPoolTemplate
+  BorderStyle = bsDialog
+  Caption = '$TITLE$ Setup'
+  ClientHeight = %d
+  ClientWidth = 497
+  Color = clBtnFace
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  Position = poScreenCenter
+""" % (name, client_height)
+
+
 def footer(next_tab_order):
     """The end of every page here: a line across and the Next button."""
     return """  object FooterLine: TBevel
@@ -64,16 +78,7 @@ end
 """ % next_tab_order
 
 
-PAGE = """object Controls: TPoolTemplate
-  BorderStyle = bsDialog
-  Caption = '$TITLE$ Setup'
-  ClientHeight = 360
-  ClientWidth = 497
-  Color = clBtnFace
-  Font.Height = -11
-  Font.Name = 'Tahoma'
-  Position = poScreenCenter
-  object Options: TGroupBox
+PAGE = header("Controls", 360) + """  object Options: TGroupBox
     Left = 8
     Top = 8
     Width = 232
@@ -304,16 +309,7 @@ PAGE = """object Controls: TPoolTemplate
   end
 """ + footer(15)
 
-FOLDERS = """object Folders: TPoolTemplate
-  BorderStyle = bsDialog
-  Caption = '$TITLE$ Setup'
-  ClientHeight = 430
-  ClientWidth = 497
-  Color = clBtnFace
-  Font.Height = -11
-  Font.Name = 'Tahoma'
-  Position = poScreenCenter
-  object Hint: TLabel
+FOLDERS = header("Folders", 430) + """  object Hint: TLabel
     Left = 8
     Top = 8
     Width = 480
@@ -394,16 +390,7 @@ FOLDERS = """object Folders: TPoolTemplate
 end
 """
 
-INDEX = """object Index: TPoolTemplate
-  BorderStyle = bsDialog
-  Caption = '$TITLE$ Setup'
-  ClientHeight = 360
-  ClientWidth = 497
-  Color = clBtnFace
-  Font.Height = -11
-  Font.Name = 'Tahoma'
-  Position = poScreenCenter
-  object Viewer: THTMLViewer
+INDEX = header("Index", 360) + """  object Viewer: THTMLViewer
     Left = 8
     Top = 8
     Width = 480
@@ -413,16 +400,7 @@ INDEX = """object Index: TPoolTemplate
   end
 """ + footer(1)
 
-MOVIE = """object Movie: TPoolTemplate
-  BorderStyle = bsDialog
-  Caption = '$TITLE$ Setup'
-  ClientHeight = 360
-  ClientWidth = 497
-  Color = clBtnFace
-  Font.Height = -11
-  Font.Name = 'Tahoma'
-  Position = poScreenCenter
-  object Intro: TLabel
+MOVIE = header("Movie", 360) + """  object Intro: TLabel
     Left = 16
     Top = 12
     Width = 460

@@ -10,7 +10,6 @@
 
 #include "platform/ansi_path.h"
 #include "platform/file_utils.h"
-#include "platform/system_info.h"
 #include "script/commands/system_changes_platform.h"
 
 namespace velmora::dialogs {
@@ -154,7 +153,7 @@ std::uint32_t FlashPlayerHost::HighestInstalledVersion() {
 }
 
 std::uint32_t FlashPlayerHost::FileVersion(const std::string& path) {
-    return packedVersion(platform::createSystemInfo()->fileVersion(path));
+    return packedVersion(system_->fileVersion(path));
 }
 
 bool FlashPlayerHost::RegisterShipped(const std::string& shippedPath) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dialogs/flash_movie.h"
+#include "platform/system_info.h"
 #include "platform/win_handles_win.h"
 
 namespace velmora::dialogs {
@@ -48,6 +49,7 @@ private:
     platform::win::OleScope ole_;   // before the interfaces: released after them
     HWND frame_;
     std::string systemFolder_;
+    std::unique_ptr<platform::SystemInfo> system_ = platform::createSystemInfo();   // file versions
     std::optional<PixelSize> size_;
     std::unique_ptr<Site> site_;
     platform::win::ComPtr<IOleObject> object_;
