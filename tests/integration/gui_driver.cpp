@@ -102,6 +102,24 @@ bool GuiDriver::listClick(const std::string& list, int row, bool twice) const {
     return run(arguments).first == 0;
 }
 
+std::vector<std::string> GuiDriver::watch(const std::string& bar, const std::string& status) const {
+    std::vector<std::string> arguments = {"watch", bar};
+    if (!status.empty()) arguments.push_back(status);
+    const auto [code, out] = run(arguments);
+    std::vector<std::string> lines;
+    if (code != 0) return lines;
+    std::size_t from = 0;
+    while (from < out.size()) {
+        std::size_t end = out.find('\n', from);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(from, end - from);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        from = end + 1;
+    }
+    return lines;
+}
+
 bool GuiDriver::clickAt(const std::string& control, int x, int y) const {
     return run({"clickat", control, std::to_string(x), std::to_string(y)}).first == 0;
 }

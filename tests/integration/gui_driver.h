@@ -42,6 +42,9 @@ public:
     bool clickAt(const std::string& control, int x, int y) const;
     // Opens the context menu of a tree view's node-th visible node and chooses its item-th entry.
     bool menu(const std::string& tree, int node, int item) const;
+    // Samples a progress bar until its page goes away: one "position/maximum [status]" per
+    // change seen; empty when the bar was not found.
+    std::vector<std::string> watch(const std::string& bar, const std::string& status = {}) const;
     // The Close command, as Alt+F4 gives it.
     bool close() const;
 

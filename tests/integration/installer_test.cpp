@@ -288,6 +288,15 @@ Write to Text File
 TEST(Installer, TheSampleWizardInstallsAndItsMaintenancePageRemoves) {
     GuiDriver::ensureDisplay();
     const WineSetup setup = sampleSetup("sample_wizard", "{3C2B1A09-8D7E-4F6A-9B5C-4D3E2F1A0BAA}");
+    // A slow step in the middle of the installation (after the components are registered, which
+    // is most of the installer's ticks) keeps the progress page up long enough to be watched:
+    // the bar must stand somewhere between empty and full while it runs.
+    fs::copy_file(std::string(VELMORA_WIN64_DIR) + "/tests/velmora-test-program.exe", setup.path("slow.exe"));
+    ASSERT_EQ(shell("msibuild '" + setup.path("setup.msi") +
+                    "' -q \"INSERT INTO \\`CustomAction\\` (\\`Action\\`,\\`Type\\`,\\`Source\\`,\\`Target\\`) VALUES "
+                    "('SlowStep',1058,'TARGETDIR','" + setup.windowsPath("slow.exe") + " sleep 3000')\" -q \"INSERT INTO "
+                    "\\`InstallExecuteSequence\\` (\\`Action\\`,\\`Sequence\\`) VALUES ('SlowStep',1700)\""),
+              0);
     // A run of this test that stopped half-way may have left the product installed.
     runSample(setup, {"REMOVE=TRUE", "MODIFY=FALSE"});
     const GuiDriver page("Velmora Installer Sample Setup");
@@ -314,7 +323,18 @@ TEST(Installer, TheSampleWizardInstallsAndItsMaintenancePageRemoves) {
     ASSERT_TRUE(page.type("Edit#1", setup.windowsPath("Chosen Folder")));
     ASSERT_TRUE(page.click("Next >"));
     ASSERT_TRUE(page.wait("Install"));
+    auto watching = std::async(std::launch::async, [&page] { return page.watch("msctls_progress32#1", "Static#3"); });
     ASSERT_TRUE(page.click("Install"));
+    const std::vector<std::string> progress = watching.get();
+    ASSERT_FALSE(progress.empty());
+    bool between = false;
+    std::string seen;
+    for (const auto& line : progress) {
+        seen += line + "\n";
+        unsigned long position = 0, maximum = 0;
+        if (std::sscanf(line.c_str(), "%lu/%lu", &position, &maximum) == 2) between |= position > 0 && position < maximum;
+    }
+    EXPECT_TRUE(between) << "the bar never stood between empty and full:\n" << seen;
     ASSERT_TRUE(page.wait("Finish", 120));
     ASSERT_TRUE(page.click("Finish"));
     EXPECT_EQ(install.get(), 0);

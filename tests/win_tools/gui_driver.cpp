@@ -24,6 +24,9 @@
 //   menu TITLE TREE NODE ITEM        selects the NODE-th visible node (1-based) of a tree view,
 //                                    opens its context menu with the menu key and chooses the
 //                                    ITEM-th entry (1-based) with the arrow keys and Enter
+//   watch TITLE BAR [STATUS]         waits (1 min at most) for progress bar BAR, then samples it
+//                                    until its page goes (3 min at most): "position/maximum
+//                                    [status text] @ms" at each change
 //
 // Exit code 0 on success, 1 when the window or control is not as asked, 2 for bad usage.
 #include <windows.h>
@@ -291,6 +294,29 @@ int run(const std::vector<std::string>& a) {
         for (int i = 0; i < item; ++i) pressKey(tree, VK_DOWN);
         pressKey(tree, VK_RETURN);
         waitFor(10, [&] { return !menuShown(); }, "the context menu to close");
+    } else if (command == "watch") {
+        // Samples a progress bar until its page goes away: prints "position/maximum" and the
+        // window's status text each time either changes, so a test can see a bar move.
+        waitFor(60, [&] { return window(title, arg(2)) != nullptr; }, "\"" + arg(2) + "\"");
+        HWND top = window(title, arg(2));
+        HWND bar = control(top, arg(2));
+        const std::string status = a.size() > 3 ? a[3] : std::string();
+        const DWORD until = GetTickCount() + 180000;
+        std::string last;
+        while (IsWindow(bar) && visible(bar) && static_cast<LONG>(GetTickCount() - until) < 0) {
+            DWORD_PTR position = 0, maximum = 0;
+            SendMessageTimeoutA(bar, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &position);
+            SendMessageTimeoutA(bar, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 5000, &maximum);
+            std::string line = std::to_string(position) + "/" + std::to_string(maximum);
+            if (!status.empty())
+                if (HWND s = findControl(top, status)) line += " " + textOf(s);
+            if (line != last) {
+                std::printf("%s @%lu\n", line.c_str(), GetTickCount() - (until - 180000));
+                std::fflush(stdout);
+                last = line;
+            }
+            Sleep(20);
+        }
     } else if (command == "rect") {
         RECT r;
         GetWindowRect(window(title), &r);

@@ -7,6 +7,7 @@
 //   await TITLE gone     (or once none exists) when that does not happen within 20 seconds
 //   env NAME             ends with the number in the environment variable NAME (99 when unset)
 //   exists FILE          ends with 0 when FILE exists (relative names from the current folder), 1 if not
+//   sleep MS             waits MS milliseconds, then ends with 0 (a slow step inside an installation)
 #include <windows.h>
 
 #include <cstdlib>
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "exit") == 0) {
         Sleep(1500);
         return std::atoi(argv[2]);
+    }
+    if (argc == 3 && std::strcmp(argv[1], "sleep") == 0) {
+        Sleep(static_cast<DWORD>(std::atoi(argv[2])));
+        return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "window") == 0) return showWindow(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "env") == 0) {
