@@ -364,11 +364,21 @@ FOLDERS = header("Folders", 430) + """  object Hint: TLabel
   object Shell: TPTShellTree
     Left = 8
     Top = 280
-    Width = 480
+    Width = 232
     Height = 104
     Hint = 'SHELLFOLDER'
     Tag = 1
     TabOrder = 5
+  end
+  object ShellItems: TPTShellList
+    Left = 256
+    Top = 280
+    Width = 232
+    Height = 104
+    Hint = 'SHELLPICK'
+    Tag = 1
+    ViewStyle = vsReport
+    TabOrder = 6
   end
   object FooterLine: TBevel
     Left = 0
@@ -385,7 +395,7 @@ FOLDERS = header("Folders", 430) + """  object Hint: TLabel
     Tag = 1
     Caption = '&Next >'
     Default = True
-    TabOrder = 6
+    TabOrder = 7
   end
 end
 """

@@ -3,6 +3,7 @@
 #include "dialogs/html_viewer_win.h"
 
 #include <richedit.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstring>
@@ -89,6 +90,50 @@ void visitTree(HWND tree, HTREEITEM item, const std::function<bool(HTREEITEM)>& 
         if (!visit(item)) return;
         visitTree(tree, TreeView_GetChild(tree, item), visit);
     }
+}
+
+// A shell list's rows are the model's lines, names inside its folder, each with the icon the
+// shell shows for it. The rows are rewritten only when the names differ, so the user's scroll
+// position survives a refresh.
+void writeShellList(HWND window, const Control& c) {
+    const std::vector<std::string>& names = c.lines();
+    bool same = static_cast<std::size_t>(ListView_GetItemCount(window)) == names.size();
+    char shown[MAX_PATH] = {};
+    for (std::size_t i = 0; same && i < names.size(); ++i) {
+        ListView_GetItemText(window, static_cast<int>(i), 0, shown, sizeof shown);
+        same = names[i] == shown;
+    }
+    if (!same) {
+        SHFILEINFOA info{};
+        if (auto small = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON)))
+            ListView_SetImageList(window, small, LVSIL_SMALL);
+        if (auto large = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA("C:\\", 0, &info, sizeof info, SHGFI_SYSICONINDEX)))
+            ListView_SetImageList(window, large, LVSIL_NORMAL);
+        if ((GetWindowLongA(window, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT && !ListView_GetColumnWidth(window, 0)) {
+            RECT client{};
+            GetClientRect(window, &client);
+            LVCOLUMNA column{};
+            column.mask = LVCF_WIDTH;
+            column.cx = client.right - GetSystemMetrics(SM_CXVSCROLL);
+            ListView_InsertColumn(window, 0, &column);
+        }
+        SendMessageA(window, WM_SETREDRAW, FALSE, 0);
+        ListView_DeleteAllItems(window);
+        const std::string folder = c.folder().empty() || c.folder().back() == '\\' ? c.folder() : c.folder() + "\\";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string path = folder + names[i];
+            LVITEMA item{};
+            item.mask = LVIF_TEXT | LVIF_IMAGE;
+            item.iItem = static_cast<int>(i);
+            item.pszText = const_cast<char*>(names[i].c_str());
+            if (SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_SMALLICON))
+                item.iImage = info.iIcon;
+            ListView_InsertItem(window, &item);
+        }
+        SendMessageA(window, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    WriteSelection(window, c);
 }
 
 } // namespace
@@ -266,6 +311,18 @@ NativeWindow NativeWindowFor(const Control& c) {
         w.style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
         w.exStyle |= clientEdge(c);
         break;
+    case C::PTShellList: {
+        w.className = WC_LISTVIEWA;
+        const std::string view = c.text("ViewStyle");
+        // The shell's image lists are shared by every program: the list must not destroy them.
+        // The report view has one column and no header: the names are what the list is for.
+        w.style |= LVS_SINGLESEL | LVS_SHAREIMAGELISTS | WS_TABSTOP |
+                   (view == "vsIcon" ? LVS_ICON : view == "vsSmallIcon" ? LVS_SMALLICON : view == "vsList" ? LVS_LIST
+                                                                                           : LVS_REPORT | LVS_NOCOLUMNHEADER);
+        if (!c.flag("HideSelection")) w.style |= LVS_SHOWSELALWAYS;
+        w.exStyle |= clientEdge(c);
+        break;
+    }
     case C::HTMLViewer:
         w.className = kHtmlViewerClass;
         w.style |= WS_VSCROLL | WS_TABSTOP;
@@ -324,6 +381,7 @@ void WriteText(HWND window, const Control& c) {
 void WriteItems(HWND window, const Control& c) {
     if (c.is(C::Memo)) return WriteText(window, c);
     if (c.is(C::RichEdit)) return WriteRichText(window, c);
+    if (c.is(C::PTShellList)) return writeShellList(window, c);
     const bool combo = IsComboKind(c);
     if (!combo && !IsListKind(c)) {
         InvalidateRect(window, nullptr, TRUE);
@@ -342,6 +400,18 @@ void WriteItems(HWND window, const Control& c) {
 
 void WriteSelection(HWND window, const Control& c) {
     if (c.is(C::TreeView)) return WriteTreeSelection(window, c);
+    if (c.is(C::PTShellList)) {
+        const LRESULT shown = ListView_GetNextItem(window, -1, LVNI_SELECTED);
+        if (shown == c.itemIndex()) return;
+        if (c.itemIndex() < 0) {
+            ListView_SetItemState(window, -1, 0, LVIS_SELECTED);
+        } else {
+            const int row = static_cast<int>(c.itemIndex());
+            ListView_SetItemState(window, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            ListView_EnsureVisible(window, row, FALSE);
+        }
+        return;
+    }
     const WPARAM index = static_cast<WPARAM>(c.itemIndex());
     if (IsComboKind(c)) {
         if (SendMessageA(window, CB_GETCURSEL, 0, 0) != c.itemIndex()) SendMessageA(window, CB_SETCURSEL, index, 0);

@@ -763,9 +763,14 @@ void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
     case Handler::PTShellCombo1Change:
         folderHandler(c.folder(), c.folder());
         break;
-    case Handler::PTShellList1Change:
-        if (!c.folder().empty()) folderHandler(c.folder(), c.folder());
+    case Handler::PTShellList1Change: {
+        // The selected item, a folder or a file inside the list's location; nothing when none is.
+        const std::ptrdiff_t row = c.itemIndex();
+        if (row < 0 || static_cast<std::size_t>(row) >= c.lines().size() || c.folder().empty()) break;
+        const std::string path = platform::addTrailingBackslash(c.folder()) + c.lines()[static_cast<std::size_t>(row)];
+        folderHandler(path, path);
         break;
+    }
     case Handler::DriveComboBox1Change: {
         const std::string drive = c.folder().empty() ? std::string() : c.folder().substr(0, 1) + ":\\";
         folderHandler(drive, drive);

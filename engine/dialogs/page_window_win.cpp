@@ -122,6 +122,13 @@ void setDoubleBuffered(HWND window, bool on) {
     if (wanted != style) SetWindowLongPtrA(window, GWL_EXSTYLE, wanted);
 }
 
+// While a change read from a control's window is written into the model, the model's echo
+// back to that window is skipped (fromWindow_ names the control).
+struct Input {
+    const Control*& slot;
+    ~Input() { slot = nullptr; }
+};
+
 } // namespace
 
 void PageWindow::registerClasses() {
@@ -524,10 +531,6 @@ void PageWindow::command(HWND from, WORD code) {
     Control* found = controlOf(from);
     if (!found || syncing_) return;
     Control& c = *found;
-    struct Input {
-        const Control*& slot;
-        ~Input() { slot = nullptr; }
-    };
     switch (c.kind()) {
     case C::Button: case C::BitBtn: case C::SpeedButton: case C::RzBmpButton:
         if (code == BN_CLICKED) click(c);
@@ -697,13 +700,33 @@ void PageWindow::notified(const NMHDR& header) {
         } else if ((header.code == TVN_SELCHANGEDA || header.code == TVN_SELCHANGEDW) && change.action != TVC_UNKNOWN) {
             {
                 fromWindow_ = &c;
-                struct Back {
-                    const Control*& slot;
-                    ~Back() { slot = nullptr; }
-                } back{fromWindow_};
+                Input input{fromWindow_};
                 c.setFolder(path);
             }
             userInput(c, ControlEvent::Change);
+        }
+    } else if (c.is(C::PTShellList)) {
+        const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+        if (header.code == LVN_ITEMCHANGED) {
+            if (!(change.uChanged & LVIF_STATE) || !((change.uNewState ^ change.uOldState) & LVIS_SELECTED)) return;
+            // A move from one item to another deselects first: only the final state counts.
+            const std::ptrdiff_t selected = (change.uNewState & LVIS_SELECTED)
+                                                ? change.iItem
+                                                : ListView_GetNextItem(header.hwndFrom, -1, LVNI_SELECTED);
+            if ((change.uNewState & LVIS_SELECTED) == 0 && selected >= 0) return;
+            if (selected == c.itemIndex()) return;
+            {
+                fromWindow_ = &c;
+                Input input{fromWindow_};
+                c.setItemIndex(selected);
+            }
+            userInput(c, ControlEvent::Change);
+        } else if (header.code == LVN_ITEMACTIVATE) {
+            // Enter or a double click on a folder opens it, as in the shell.
+            const auto& paths = shellPaths_[&c];
+            const int row = reinterpret_cast<const NMITEMACTIVATE&>(header).iItem;
+            if (row >= 0 && static_cast<std::size_t>(row) < paths.size() && paths[static_cast<std::size_t>(row)].back() == '\\')
+                openFolder(c, paths[static_cast<std::size_t>(row)]);
         }
     } else if (c.is(C::PageControl) && header.code == static_cast<UINT>(TCN_SELCHANGE)) {
         const LRESULT index = SendMessageA(header.hwndFrom, TCM_GETCURSEL, 0, 0);
@@ -715,6 +738,24 @@ void PageWindow::notified(const NMHDR& header) {
         showActiveSheet(c);
     }
 }
+
+namespace {
+
+// The subfolders of a folder, sorted ignoring case.
+std::vector<std::string> subfoldersOf(const std::string& folder) {
+    std::vector<std::string> names;
+    platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*");
+    for (bool more = search.found(); more; more = search.next()) {
+        const WIN32_FIND_DATAA& entry = search.entry();
+        const std::string name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return text::compareIgnoreCase(a, b) < 0; });
+    return names;
+}
+
+} // namespace
 
 // The folder controls list what the system has: the model's lines are written from the
 // folder (the rows of a directory list, the matching files, the drives), so the change handlers
@@ -741,17 +782,7 @@ bool PageWindow::fillFolderControl(Control& c) {
         if (n > 0 && n < MAX_PATH) folder = platform::addTrailingBackslash(std::string(current, n));
     }
     if (c.is(C::DirectoryListBox)) {
-        std::vector<std::string> subfolders;
-        if (!folder.empty()) {
-            platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*");
-            for (bool more = search.found(); more; more = search.next()) {
-                const WIN32_FIND_DATAA& entry = search.entry();
-                const std::string name = entry.cFileName;
-                if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
-                    subfolders.push_back(name);
-            }
-        }
-        std::vector<FolderRow> rows = DirectoryRows(folder, std::move(subfolders));
+        std::vector<FolderRow> rows = DirectoryRows(folder, folder.empty() ? std::vector<std::string>{} : subfoldersOf(folder));
         std::vector<std::string> texts;
         for (const FolderRow& row : rows) texts.push_back(row.text);
         folderRows_[&c] = std::move(rows);
@@ -768,6 +799,22 @@ bool PageWindow::fillFolderControl(Control& c) {
     } else if (c.is(C::PTShellTree)) {
         if (&c != fromWindow_) fillShellTree(c, folder);
         return true;
+    } else if (c.is(C::PTShellList)) {
+        // The location's folders, then its files, as the shell lists them; the paths say which
+        // rows open a folder (those end with a backslash).
+        std::vector<std::string> names = folder.empty() ? std::vector<std::string>{} : subfoldersOf(folder);
+        std::vector<std::string>& paths = shellPaths_[&c];
+        paths.clear();
+        const std::string location = platform::addTrailingBackslash(folder);
+        for (const std::string& name : names) paths.push_back(location + name + "\\");
+        if (!folder.empty())
+            for (std::string& file : FileListNames(localFileSystem().FileNames(folder), "*")) {
+                paths.push_back(location + file);
+                names.push_back(std::move(file));
+            }
+        if (c.folder().empty() && !folder.empty()) c.setFolder(location);
+        c.setLines(std::move(names));
+        c.setItemIndex(-1);
     } else if (c.is(C::PTShellCombo)) {
         // The drives, the location's drive opened down to the location's own level.
         std::vector<FolderRow> rows;
@@ -809,23 +856,6 @@ bool PageWindow::fillFolderControl(Control& c) {
     if (HWND w = windowOf(c)) WriteItems(w, c);
     return true;
 }
-
-namespace {
-
-std::vector<std::string> subfoldersOf(const std::string& folder) {
-    std::vector<std::string> names;
-    platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*");
-    for (bool more = search.found(); more; more = search.next()) {
-        const WIN32_FIND_DATAA& entry = search.entry();
-        const std::string name = entry.cFileName;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
-    }
-    std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return text::compareIgnoreCase(a, b) < 0; });
-    return names;
-}
-
-} // namespace
 
 // A shell tree: the drives at the top, opened down to the folder, each level's subfolders
 // listed; a folder further down is listed when the user opens it.

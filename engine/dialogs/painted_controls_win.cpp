@@ -206,7 +206,7 @@ void paintFrame(HDC dc, const RECT& client, const Control& c, PageResources& res
 bool IsPaintedKind(const Control& c) {
     switch (c.kind()) {
     case C::Bevel: case C::Shape: case C::Gauge: case C::Image:
-    case C::FlashFrame: case C::PTShellList: case C::RzFormShape:
+    case C::FlashFrame: case C::RzFormShape:
         return true;
     default:
         return false;

@@ -284,6 +284,64 @@ end
     EXPECT_EQ(readFile(built.path("result.txt")), tree + "\\Beta\\|" + tree + "\\Beta\\c.dat");
 }
 
+TEST_F(Wizard, AShellListPicksAFileAndOpensAFolder) {
+    const std::string page = R"(object Shell: TPoolTemplate
+  Caption = '$TITLE$ Setup'
+  ClientHeight = 300
+  ClientWidth = 497
+  object ShellList1: TPTShellList
+    Left = 8
+    Top = 8
+    Width = 481
+    Height = 220
+    Hint = 'PICKED'
+    ViewStyle = vsReport
+  end
+  object Picked: TEdit
+    Left = 8
+    Top = 236
+    Width = 481
+    Height = 21
+    Hint = 'PICKED'
+    Tag = 100
+  end
+  object NextButton: TButton
+    Left = 402
+    Top = 268
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+  end
+end
+)";
+    WineSetup setup("wizard_shell_list");
+    for (const char* file : {"tree/Alpha/a.txt", "tree/Beta/b.txt", "tree/Beta/c.dat", "tree/top.txt"})
+        writeText(setup.path(file), "x");
+    const std::string tree = setup.windowsPath("tree");
+    WineSetup built = wizardSetup("wizard_shell_list_setup", "Set Variable\n  | PICKED\n  | " + tree + "\\\n" +
+                                                                 displayDialog("shell", "ANSWER") + R"(Write to Text File
+  | $EXEDIR$result.txt
+  | $PICKED$
+  | FALSE
+)",
+                                  {{"shell.dfm.txt", page}, {"shell.dfm.kelf", ""}});
+    auto exit = start(built);
+    const GuiDriver shown(kPage);
+    ASSERT_TRUE(shown.wait("Next >"));
+    // The location's folders come first, then its files: Alpha, Beta, top.txt. Picking a row
+    // makes its path the value, which the live box shows.
+    ASSERT_TRUE(shown.listClick("SysListView32#1", 2));
+    EXPECT_EQ(shown.get("Edit#1").text, tree + "\\top.txt");
+    // A double click opens Beta, which lists b.txt and c.dat.
+    ASSERT_TRUE(shown.listClick("SysListView32#1", 1, true));
+    ASSERT_TRUE(shown.listClick("SysListView32#1", 1));
+    EXPECT_EQ(shown.get("Edit#1").text, tree + "\\Beta\\c.dat");
+    ASSERT_TRUE(shown.click("Next >"));
+    EXPECT_EQ(exit.get(), 0);
+    EXPECT_EQ(readFile(built.path("result.txt")), tree + "\\Beta\\c.dat");
+}
+
 TEST_F(Wizard, TheIndexPageRunsALinkedProgramAndRefreshesToTheNextPage) {
     const std::string page = R"(object Index: TPoolTemplate
   BorderStyle = bsDialog

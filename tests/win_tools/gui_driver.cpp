@@ -19,7 +19,8 @@
 //   rect TITLE                       left top width height of the window
 //   choose TITLE COMBO TEXT          chooses the combo box's entry TEXT (its whole text) as the
 //                                    keyboard does: selected, then reported to its parent
-//   listclick TITLE LIST ROW [double]  clicks (or double-clicks) a list box's ROW-th row (0-based)
+//   listclick TITLE LIST ROW [double]  clicks (or double-clicks) a list box's or list view's
+//                                    ROW-th row (0-based)
 //   clickat TITLE CONTROL X Y        clicks a control at a point of its client area
 //   menu TITLE TREE NODE ITEM        selects the NODE-th visible node (1-based) of a tree view,
 //                                    opens its context menu with the menu key and chooses the
@@ -254,10 +255,25 @@ int run(const std::vector<std::string>& a) {
         HWND list = control(window(title, arg(2)), arg(2));
         const int row = std::atoi(arg(3).c_str());
         const bool twice = a.size() > 4 && a[4] == "double";
-        const auto top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
-        const auto height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        int top = 0, height = 0, offset = 0;
+        if (lstrcmpiA(classOf(list).c_str(), WC_LISTVIEWA) == 0) {
+            // A list view's row height is not readable from outside: its client height (below
+            // the header, when it shows one) over the rows it shows per page.
+            top = static_cast<int>(SendMessageA(list, LVM_GETTOPINDEX, 0, 0));
+            const int perPage = static_cast<int>(SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0));
+            RECT client{}, header{};
+            GetClientRect(list, &client);
+            if (HWND h = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0)); h && IsWindowVisible(h)) {
+                GetWindowRect(h, &header);
+                offset = header.bottom - header.top;
+            }
+            height = perPage > 0 ? (client.bottom - offset) / perPage : 0;
+        } else {
+            top = static_cast<int>(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+            height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+        }
         if (row < top || height <= 0) throw Failure{"row " + arg(3) + " is not on screen"};
-        const LPARAM at = MAKELPARAM(4, (row - top) * height + height / 2);
+        const LPARAM at = MAKELPARAM(24, offset + (row - top) * height + height / 2);
         PostMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
         PostMessageA(list, WM_LBUTTONUP, 0, at);
         if (twice) {
