@@ -61,6 +61,32 @@ std::size_t findIgnoreCase(std::string_view hay, std::string_view needle, std::s
     return std::string_view::npos;
 }
 
+std::string lineBreaksFromMarkers(std::string_view value) {
+    constexpr std::string_view marker = "$NEWLINE$";
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t at = findIgnoreCase(value, marker, pos);
+        if (at == std::string_view::npos) break;
+        out.append(value.substr(pos, at - pos)).append("\r\n");
+        pos = at + marker.size();
+    }
+    return out.append(value.substr(pos));
+}
+
+std::string lineBreaksToMarkers(std::string_view value) {
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
+            out += "$NEWLINE$";
+            ++i;
+        } else {
+            out += value[i];
+        }
+    }
+    return out;
+}
+
 std::size_t hashIgnoreCase(std::string_view s) {
     // FNV-1a over the folded bytes.
     const auto& t = foldTables();

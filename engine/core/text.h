@@ -31,6 +31,11 @@ struct IgnoreCaseEqual {
     bool operator()(std::string_view a, std::string_view b) const { return equalsIgnoreCase(a, b); }
 };
 
+// The one-line form of a text that has line breaks: "$NEWLINE$" (any letter case when read)
+// stands for CR LF, in variables, tables and files that hold one text per line.
+std::string lineBreaksFromMarkers(std::string_view value);
+std::string lineBreaksToMarkers(std::string_view value);
+
 // ANSI (system code page) <-> UTF-16. Characters without an ANSI form become '?'.
 std::u16string toUtf16(std::string_view ansi);
 std::string fromUtf16(std::u16string_view wide);

@@ -17,31 +17,6 @@ namespace {
 using C = ControlClass;
 constexpr std::int64_t kReadToEnd = 2147483647;
 
-std::string replaceNewlineMarkers(std::string_view value) {
-    std::string out;
-    std::size_t pos = 0;
-    for (;;) {
-        const std::size_t at = text::findIgnoreCase(value, "$NEWLINE$", pos);
-        if (at == std::string_view::npos) break;
-        out.append(value.substr(pos, at - pos)).append("\r\n");
-        pos = at + 9;
-    }
-    return out.append(value.substr(pos));
-}
-
-std::string lineBreaksToMarkers(std::string_view value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') {
-            out += "$NEWLINE$";
-            ++i;
-        } else {
-            out += value[i];
-        }
-    }
-    return out;
-}
-
 // A progress value: integers are clamped to 0..100, anything else shows as complete.
 std::int64_t progressPosition(std::string_view value) {
     const auto number = parseInt32(value);
@@ -230,8 +205,7 @@ std::string DialogPages::applyTemplate(Form& form, Control& control, std::string
                                        bool expand) {
     const std::string k(key);
     const std::string controlName = &control == &form.self() ? form.self().hint() : control.name();
-    // A text the language has no row for keeps its design: list items and memo lines never have
-    // rows (the tables hold one line per text), and an empty control helps no one.
+    // A text the language has no row for keeps its design: an empty control helps no one.
     if (!templates_.contains(k)) {
         std::optional<std::string> translated;
         if (s_.translations.LanguageActive()) translated = s_.translations.LookUp(form.self().hint(), controlName);
@@ -469,9 +443,9 @@ void DialogPages::bindMemo(Form& form, Control& c, bool rich) {
     if (rich) c.setText("ScrollBars", "ssBoth");
     if (bound) {
         c.attach(ControlEvent::Change, rich ? Handler::RichEdit1Change : Handler::Memo1Change);
-        if (exists) c.setJoinedLines(replaceNewlineMarkers(s_.vars.ExpandPath(*value)));
+        if (exists) c.setJoinedLines(text::lineBreaksFromMarkers(s_.vars.ExpandPath(*value)));
     } else {
-        c.setJoinedLines(replaceNewlineMarkers(s_.vars.ExpandText(c.joinedLines())));
+        c.setJoinedLines(text::lineBreaksFromMarkers(s_.vars.ExpandText(c.joinedLines())));
     }
     if (c.tag() == 1 || c.tag() == 2) loadSupportFile(c);
     watchReadToEnd(form, c);
@@ -620,7 +594,7 @@ void DialogPages::RefreshInfoTexts(Form& form) {
             const std::string target =
                 s_.vars.HasVariable("TARGETDIR") ? s_.vars.ExpandText(s_.vars.FetchValue("TARGETDIR")) : "";
             switch (tag) {
-            case 2: caption = replaceNewlineMarkers(s_.components.ComponentDescription(selected)); break;
+            case 2: caption = text::lineBreaksFromMarkers(s_.components.ComponentDescription(selected)); break;
             case 3: caption = FormatSize(s_.components.ComponentSize(selected), units); break;
             case 4: caption = FormatSize(s_.components.RequiredSpace(), units); break;
             case 5: caption = FormatSize(AvailableSpace(target, s_.freeSpace), units); break;
@@ -692,7 +666,7 @@ void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
         break;
     case Handler::Memo1Change:
     case Handler::RichEdit1Change:
-        writeVariable(c, lineBreaksToMarkers(c.joinedLines()));
+        writeVariable(c, text::lineBreaksToMarkers(c.joinedLines()));
         RefreshInfoTexts(form);
         EvaluateRules(form);
         break;

@@ -20,7 +20,7 @@ LocalizationMode ParseLocalizationMode(std::string_view text) {
 std::optional<std::string> TranslationTables::DialogText(std::string_view dialogFile, std::string_view control) const {
     for (std::size_t i = 0; i < map.size() && i < keys.size(); ++i)
         if (text::equalsIgnoreCase(map[i], dialogFile) && text::equalsIgnoreCase(keys[i], control))
-            if (const std::string* translated = lineAt(language, i)) return *translated;
+            if (const std::string* translated = lineAt(language, i)) return text::lineBreaksFromMarkers(*translated);
     return std::nullopt;
 }
 

@@ -29,6 +29,7 @@ struct TranslationTables {
     std::vector<std::string> language;
 
     // The translated text of a control of a dialog file (both ignoring case): the first match.
+    // A row holds one line: the lines of a memo or a list are joined by "$NEWLINE$" in it.
     std::optional<std::string> DialogText(std::string_view dialogFile, std::string_view control) const;
     // The translated text of a statement parameter: the key's first line (ignoring case) plus
     // slot - 1, subject to the mode; none leaves the text as it is. The caller expands the

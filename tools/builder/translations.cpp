@@ -56,10 +56,19 @@ std::vector<std::string> messageBlock(const LanguageSource* language) {
 
 void collectDesignTexts(const forms::FormObject& object, const std::string& dialogFile, bool isForm,
                         std::vector<PageText>& out) {
-    for (const std::string_view property : {"Caption", "Text"}) {
+    for (const std::string_view property : {"Caption", "Text", "Lines.Strings", "Items.Strings"}) {
         const forms::FormValue* value = object.find(property);
-        if (!value || !value->isText()) continue;
-        out.push_back({dialogFile, isForm ? dialogFile : object.name, value->text});
+        if (!value) continue;
+        if (value->isText()) {
+            out.push_back({dialogFile, isForm ? dialogFile : object.name, value->text});
+            break;
+        }
+        // A memo's lines or a list's items: one row, the lines joined by "$NEWLINE$".
+        if (value->kind != forms::ValueKind::List) continue;
+        std::string joined;
+        for (std::size_t i = 0; i < value->list.size(); ++i)
+            joined += (i ? "$NEWLINE$" : "") + value->list[i].text;
+        out.push_back({dialogFile, object.name, std::move(joined)});
         break;
     }
     for (const forms::FormObject& child : object.children) collectDesignTexts(child, dialogFile, false, out);

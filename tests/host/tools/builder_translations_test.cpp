@@ -2,10 +2,15 @@
 // out, read back with the engine's own loaders.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <random>
 
 #include "builder/translations.h"
 #include "cache_fakes.h"
+#include "dialogs/forms/form_stream.h"
+#include "dialogs/forms/form_text.h"
 #include "l10n/languages.h"
 #include "l10n/translations.h"
 #include "state/message_table.h"
@@ -81,6 +86,45 @@ TEST(LanguageFiles, TablesLineUpAndTheEngineReadsThem) {
     // A slot that neither the language nor the default language gives cannot be built.
     LanguageSource french{"French", {}, {}, {{"{GUID-2}", 1, "Salut"}}};
     EXPECT_THROW(buildLanguageFiles({english, french, german}, design, "English", "Sample"), std::runtime_error);
+}
+
+// A memo's lines and a list's items are one row each (the tables hold one line per row): the
+// lines joined by "$NEWLINE$", read back by the engine as one text with line breaks.
+TEST(LanguageFiles, MultiLineTextsAreOneRowEach) {
+    std::random_device rd;
+    const auto folder = std::filesystem::temp_directory_path() / ("velmora_pages_" + std::to_string(rd()));
+    std::filesystem::create_directories(folder);
+    const auto binary = forms::WriteComponentResource(forms::ParseFormText(R"(object Ready: TPoolTemplate
+  Caption = 'Ready'
+  object Summary: TMemo
+    Lines.Strings = (
+      'First line'
+      'Second line')
+  end
+  object Choices: TListBox
+    Items.Strings = (
+      'One'
+      'Two')
+  end
+end
+)"));
+    std::ofstream((folder / "ready.dfm").string(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(binary.data()), static_cast<std::streamsize>(binary.size()));
+    const std::vector<PageText> design = pageDesignTexts(folder.string());
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(design.size(), 3u);
+    EXPECT_EQ(design[1].control, "Summary");
+    EXPECT_EQ(design[1].text, "First line$NEWLINE$Second line");
+    EXPECT_EQ(design[2].text, "One$NEWLINE$Two");
+
+    const LanguageSource german = parseLanguageSource("[page ready]\nChoices: Eins$NEWLINE$Zwei\n", "German", "German.txt");
+    const LanguageFiles files = buildLanguageFiles({LanguageSource{"English", {}, {}, {}}, german}, design, "English", "Sample");
+    testing::MemoryCacheSystem fs;
+    for (const auto& [name, content] : files.supportFiles) fs.addFile(R"(C:\S\)" + name, content);
+    const auto de = l10n::LoadTranslationTables(fs, R"(C:\S\)", "Sample", "German");
+    ASSERT_TRUE(de);
+    EXPECT_EQ(de->DialogText("ready.dfm", "Choices"), "Eins\r\nZwei");
+    EXPECT_EQ(de->DialogText("ready.dfm", "Summary"), "First line\r\nSecond line");   // not translated: the design
 }
 
 } // namespace
