@@ -75,11 +75,11 @@ TEST(ServerCommands, DotNetToolsAndIisQueriesInARealRun) {
         S("Generate Native Images", {dir + "Lib.dll"}) + S("Register Assembly", {dir + "Com.dll"}) +
         S("Run .NET Installer Class", {dir + "Svc.dll", "FALSE"}) + S("Get IIS Site List", {"LIST"}) +
         S("Get IIS Site Index", {"Shop", "INDEX"}) + S("Get IIS Property", {"TRUE", "", "1", "", "ServerComment", "PROP"}) +
-        S("IIS Anonymous User", {"ANON"}) +
+        S("IIS Anonymous User", {"ANON"}) + S("Get System Settings", {"SETTING59", "59"}) +
         S("Create IIS Site", {"Shop", "auto", "", "", "80", "", "30", "TRUE", "TRUE", "FALSE", "FALSE", "TRUE", "FALSE",
                               "0", "1"}) +
         S("Control IIS Site", {"1", "0"}) + S("Set Variable", {"AFTER", "ran"});
-    for (const char* name : {"LIST", "INDEX", "PROP", "ANON", "AFTER"})
+    for (const char* name : {"LIST", "INDEX", "PROP", "ANON", "SETTING59", "AFTER"})
         script += S("Write to Text File", {dir + "answers.txt", std::string(name) + "=$" + name + "$", "FALSE"});
     setup.build("[product]\ntitle: Server\nproduct-code: {5A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}\n"
                 "[build]\npackage: package.msi\n[script]\n" + script);
@@ -87,7 +87,7 @@ TEST(ServerCommands, DotNetToolsAndIisQueriesInARealRun) {
 
     const auto got = readAnswers(setup.path("answers.txt"));
     const std::map<std::string, std::string> want = {
-        {"LIST", ""}, {"INDEX", "0"}, {"PROP", "!ERROR!"}, {"ANON", ""}, {"AFTER", "ran"}};
+        {"LIST", ""}, {"INDEX", "0"}, {"PROP", "!ERROR!"}, {"ANON", ""}, {"SETTING59", ""}, {"AFTER", "ran"}};
     EXPECT_EQ(got, want);
 
     // The tools ran hidden in the assembly's folder (the current folder has no trailing backslash).
