@@ -389,7 +389,12 @@ private:
             const std::size_t slash = executable.rfind('\\');
             if (slash == std::string::npos || slash + 1 == executable.size())
                 fail(n, "the executable must be a destination folder, a backslash and a file name: " + executable);
-            services_.push_back({n, header, folderKey(executable.substr(0, slash)), executable.substr(slash + 1), {}, {}});
+            Service service{n, header, folderKey(executable.substr(0, slash)), executable.substr(slash + 1), {}, {}};
+            if (std::any_of(services_.begin(), services_.end(), [&](const Service& s) {
+                    return s.folder == service.folder && text::equalsIgnoreCase(s.fileName, service.fileName);
+                }))
+                fail(n, "another service already installs the executable " + executable);
+            services_.push_back(std::move(service));
         }
     }
 

@@ -220,6 +220,8 @@ TEST(PackageSource, StatementsThePackageCannotExpress) {
     const std::string files = "Install Files\n  | " + std::string(VELMORA_SOURCE_DIR) + "/samples/installer/files\n  | Main\n  | $APPDIR$\n";
     EXPECT_THROW(build(files + "Install Service\n  executable: $TARGETDIR$\\readme.txt\n"), ProjectError);
     EXPECT_NO_THROW(build(files + "Install Service\n  executable: $APPDIR$\\readme.txt\n"));
+    EXPECT_THROW(build(files + "Install Service\n  executable: $APPDIR$\\readme.txt\nInstall Service\n  executable: $appdir$\\README.TXT\n"),
+                 ProjectError);
     EXPECT_THROW(build(files + "Install Service\n  executable: $APPDIR$\\readme.txt\n  service-name: S\n  start-type: auto\n"),
                  ProjectError);
     const std::string lib = std::string(VELMORA_SOURCE_DIR) + "/samples/installer/files/readme.txt";
