@@ -67,6 +67,18 @@ std::string runTimeValue(const std::string& stored, const std::string& property)
     return stored.find('$') != std::string::npos ? "[" + property + "]" : stored;
 }
 
+// The parameters of the commands whose parameters are the authoring side's (given by position
+// only). The engine reads the folders itself: the driver's parameter 4, the assembly's 3.
+namespace odbc_driver {
+constexpr std::size_t kName = 1, kDriverFile = 2, kSetupFile = 3, kAttributes = 5;
+}
+namespace odbc_source {
+constexpr std::size_t kName = 1, kDriver = 2, kRegistration = 3, kAttributes = 4;
+}
+namespace assembly {
+constexpr std::size_t kFile = 1, kIdentity = 2, kGlobalCache = 4;
+}
+
 // A column the package fills from an exported property, left empty (null) when the statement
 // gives no value: an empty account or load-order group must not reach the system as "".
 std::string exportedOrNull(const std::string& stored, const std::string& property) {
@@ -330,33 +342,34 @@ private:
                                        (ParseBool(param(n, P::kWait)) ? "1" : "0") + "\tC" + h);
             component(h, "TARGETDIR", "");
         } else if (command == CommandId::InstallOdbcDriver) {
-            // 1 driver name, 2 driver file, 3 setup file (empty: the driver's own), 4 folder,
-            // 5 attributes.
+            // The setup library is the driver's own unless one is named.
+            namespace D = odbc_driver;
             runTimeDirectory(p + "1");
-            const std::string driver = projectFile(n, param(n, 2));
-            const std::string setupName = param(n, 3);
+            const std::string driver = projectFile(n, param(n, D::kDriverFile));
+            const std::string setupName = param(n, D::kSetupFile);
             const std::string setup = setupName.empty() ? driver : projectFile(n, setupName);
             std::string body = fileXml("F" + h + "_1", driver, true);
             if (setup != driver) body += fileXml("F" + h + "_2", setup, false);
             hasFiles_ = true;
             component(h, p + "1", body);
-            odbcDrivers_.push_back("D" + h + "\tC" + h + "\t" + param(n, 1) + "\tF" + h + "_1\tF" + h +
+            odbcDrivers_.push_back("D" + h + "\tC" + h + "\t" + param(n, D::kName) + "\tF" + h + "_1\tF" + h +
                                    (setup != driver ? "_2" : "_1"));
-            for (const auto& [name, value] : attributePairs(param(n, 5)))
+            for (const auto& [name, value] : attributePairs(param(n, D::kAttributes)))
                 odbcDriverAttributes_.push_back("D" + h + "\t" + name + "\t" + value);
         } else if (command == CommandId::CreateOdbcDsn) {
-            // 1 data source name, 2 driver name, 3 USER for the user's data source, 4 attributes.
-            const bool user = text::upper(param(n, 3)) == "USER";
-            odbcSources_.push_back("O" + h + "\tC" + h + "\t" + param(n, 1) + "\t" + param(n, 2) + "\t" + (user ? "1" : "0"));
-            for (const auto& [name, value] : attributePairs(param(n, 4)))
+            // Registration USER: the user's data source, else the machine's.
+            namespace S = odbc_source;
+            const bool user = text::upper(param(n, S::kRegistration)) == "USER";
+            odbcSources_.push_back("O" + h + "\tC" + h + "\t" + param(n, S::kName) + "\t" + param(n, S::kDriver) + "\t" +
+                                   (user ? "1" : "0"));
+            for (const auto& [name, value] : attributePairs(param(n, S::kAttributes)))
                 odbcSourceAttributes_.push_back("O" + h + "\t" + name + "\t" + value);
             component(h, "TARGETDIR", "");
         } else if (command == CommandId::InstallAssembly) {
-            // 1 assembly file, 2 its identity, 3 folder, 4 TRUE: the global assembly cache.
             runTimeDirectory(p + "1");
-            const std::string file = projectFile(n, param(n, 1));
-            const bool global = ParseBool(param(n, 4));
-            const auto names = assemblyNameRows(param(n, 2));
+            const std::string file = projectFile(n, param(n, assembly::kFile));
+            const bool global = ParseBool(param(n, assembly::kGlobalCache));
+            const auto names = assemblyNameRows(param(n, assembly::kIdentity));
             const auto has = [&names](const char* name) {
                 return std::any_of(names.begin(), names.end(), [name](const auto& row) { return text::equalsIgnoreCase(row.first, name); });
             };
