@@ -100,14 +100,16 @@ TEST(ServerCommands, DotNetToolsAndIisQueriesInARealRun) {
     EXPECT_EQ(calls, expected);
 }
 
-// A generated package with a service, a service control, an ODBC driver and data source and a
-// private assembly, installed and removed again through Wine's msi.dll. Wine's services and
-// ODBC installer are real; the driver's setup library is a stand-in that records the data
-// sources it is asked to add and remove.
+// A generated package with a service, service controls, an ODBC driver and data source and a
+// private assembly, installed and removed again through Wine's msi.dll. Wine's service manager
+// and ODBC installer are real, and so is the service (a test program that records how it was
+// started); the driver's setup library is a stand-in that records the data sources it is asked
+// to add.
 TEST(ServerCommands, GeneratedPackageInstallsAndRemovesServicesOdbcAndAssemblies) {
     const std::string productCode = "{6B2C3D4E-5F60-4A7B-8C9D-0E1F2A3B4C5D}";
     WineSetup setup("server_package");
-    writeText(setup.path("files/svc.exe"), "service");
+    fs::create_directories(setup.path("files"));
+    fs::copy_file(std::string(VELMORA_WIN64_DIR) + "/tests/velmora-test-service.exe", setup.path("files/svc.exe"));
     writeText(setup.path("files/readme.txt"), "readme");
     writeText(setup.path("asm/Velmora.Lib.dll"), "assembly");
     fs::create_directories(setup.path("odbc"));
@@ -151,6 +153,17 @@ Control Service
   delete-on-install: TRUE
   start-on-remove: FALSE
   stop-on-remove: FALSE
+  delete-on-remove: FALSE
+  wait: TRUE
+Control Service
+  header: 7777AAAA
+  service-name: $SVC$
+  arguments: started-by-control
+  start-on-install: TRUE
+  stop-on-install: FALSE
+  delete-on-install: FALSE
+  start-on-remove: FALSE
+  stop-on-remove: TRUE
   delete-on-remove: FALSE
   wait: TRUE
 Install ODBC Driver
@@ -225,6 +238,9 @@ Write to Text File
     EXPECT_NE(service.find("\"Type\"=dword:00000010"), std::string::npos) << service;
     EXPECT_NE(service.find("\"DependOnService\"=hex(7):52,00,70,00,63,00,53,00,73,00,00,00,54,00"), std::string::npos) << service;
     EXPECT_EQ(registryKeyText(setup, services + "VelmoraOldSvc"), "");
+    // The second control started it with its exported arguments.
+    EXPECT_EQ(builder::readFile(setup.path("Target/service-started.txt")),
+              "command line: --from " + target + "; start: started-by-control\n");
     EXPECT_TRUE(fs::exists(setup.path("Target/svc.exe")));
     EXPECT_TRUE(fs::exists(setup.path("Target/readme.txt")));
     // The driver is registered with its library in the exported folder; its setup library was
