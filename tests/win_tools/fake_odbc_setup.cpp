@@ -4,9 +4,10 @@
 // and removed, and with which attributes, without a real database driver.
 #include <windows.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "line_beside_module.h"
 
 namespace {
 
@@ -19,14 +20,7 @@ void record(WORD request, const std::string& driver, const char* attributes) {
         if (line.back() != '|') line += ";";
         line += at;
     }
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(self, path, MAX_PATH);
-    std::string file(path);
-    file = file.substr(0, file.find_last_of('\\') + 1) + "odbc-calls.log";
-    if (FILE* f = std::fopen(file.c_str(), "ab")) {
-        std::fputs((line + "\n").c_str(), f);
-        std::fclose(f);
-    }
+    velmora::testing::appendLineBesideModule(self, "odbc-calls.log", line);
 }
 
 } // namespace

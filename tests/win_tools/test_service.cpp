@@ -3,8 +3,9 @@
 // service-started.txt beside itself, and runs until it is asked to stop.
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
+
+#include "line_beside_module.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ void WINAPI serviceMain(DWORD argc, LPSTR* argv) {
     stopRequested = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::string line = "command line:" + commandLineArguments + "; start:";
     for (DWORD i = 1; i < argc; ++i) line += std::string(" ") + argv[i];
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string file(path);
-    file = file.substr(0, file.find_last_of('\\') + 1) + "service-started.txt";
-    if (FILE* f = std::fopen(file.c_str(), "ab")) {
-        std::fputs((line + "\n").c_str(), f);
-        std::fclose(f);
-    }
+    velmora::testing::appendLineBesideModule(nullptr, "service-started.txt", line);
     report(SERVICE_RUNNING);
     WaitForSingleObject(stopRequested, INFINITE);
     CloseHandle(stopRequested);
