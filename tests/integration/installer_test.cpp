@@ -77,41 +77,12 @@ std::string outcome(const WineSetup& setup) {
 
 int shell(const std::string& command) { return velmora::builder::runProgram({"sh", "-c", command}); }
 
-// Runs a Windows program in the test prefix; its exit code.
-int wine(const std::vector<std::string>& args) {
-    std::vector<std::string> command = {VELMORA_WINE_RUN};
-    command.insert(command.end(), args.begin(), args.end());
-    return velmora::builder::runProgram(command);
-}
-
-// The values of a registry key as "reg export" writes them (decoded), empty when it is missing.
-std::string registryKey(const WineSetup& setup, const std::string& key) {
-    fs::remove(setup.path("key.reg"));
-    if (wine({"reg", "export", key, setup.windowsPath("key.reg"), "/y"}) != 0) return {};
-    std::string text;
-    for (const std::string& line : readTraceLog(setup.path("key.reg"))) text += line + "\n";
-    return text;
-}
-
-std::string prefixPath() {
-    const char* env = std::getenv("WINEPREFIX");
-    return env && *env ? env : std::string(VELMORA_SOURCE_DIR) + "/build/wineprefix";
-}
-
+int wine(const std::vector<std::string>& args) { return runInPrefix(args); }
+std::string registryKey(const WineSetup& setup, const std::string& key) { return registryKeyText(setup, key); }
 // A table of the package Windows Installer keeps for the product ("" when none).
 std::string cachedPackageTable(const WineSetup& setup, const std::string& table = "Property",
                                const std::string& productCode = kProductCode) {
-    const std::string folder = prefixPath() + "/drive_c/windows/Installer";
-    if (!fs::exists(folder)) return {};
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() != ".msi") continue;
-        const std::string out = setup.path("properties.txt");
-        shell("msiinfo export '" + entry.path().string() + "' Property > '" + out + "' 2>/dev/null");
-        if (readText(out).find("ProductCode\t" + productCode) == std::string::npos) continue;
-        shell("msiinfo export '" + entry.path().string() + "' " + table + " > '" + out + "' 2>/dev/null");
-        return readText(out);
-    }
-    return {};
+    return installedPackageTable(setup, productCode, table);
 }
 
 } // namespace

@@ -137,4 +137,33 @@ std::map<std::string, std::string> readAnswers(const std::string& path) {
     return out;
 }
 
+int runInPrefix(const std::vector<std::string>& args) {
+    std::vector<std::string> command = {VELMORA_WINE_RUN};
+    command.insert(command.end(), args.begin(), args.end());
+    return builder::runProgram(command);
+}
+
+std::string registryKeyText(const WineSetup& setup, const std::string& key) {
+    fs::remove(setup.path("key.reg"));
+    if (runInPrefix({"reg", "export", key, setup.windowsPath("key.reg"), "/y"}) != 0) return {};
+    std::string text;
+    for (const std::string& line : readTraceLog(setup.path("key.reg"))) text += line + "\n";
+    return text;
+}
+
+std::string installedPackageTable(const WineSetup& setup, const std::string& productCode, const std::string& table) {
+    const std::string folder = prefix() + "/drive_c/windows/Installer";
+    if (!fs::exists(folder)) return {};
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() != ".msi") continue;
+        const std::string out = setup.path("properties.txt");
+        const std::string package = "'" + entry.path().string() + "'";
+        builder::runProgram({"sh", "-c", "msiinfo export " + package + " Property > '" + out + "' 2>/dev/null"});
+        if (builder::readFile(out).find("ProductCode\t" + productCode) == std::string::npos) continue;
+        builder::runProgram({"sh", "-c", "msiinfo export " + package + " " + table + " > '" + out + "' 2>/dev/null"});
+        return builder::readFile(out);
+    }
+    return {};
+}
+
 } // namespace velmora::testing

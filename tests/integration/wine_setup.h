@@ -49,4 +49,12 @@ std::string statementText(const std::string& name, const std::vector<std::string
 // The NAME=value lines a script wrote to a file, by name.
 std::map<std::string, std::string> readAnswers(const std::string& path);
 
+// Runs a Windows program (reg, msiexec, ...) in the test prefix; its exit code.
+int runInPrefix(const std::vector<std::string>& args);
+// The values of a registry key as "reg export" writes them (decoded), empty when it is missing.
+std::string registryKeyText(const WineSetup& setup, const std::string& key);
+// A table of the package Windows Installer keeps for the installed product ("" when none), as
+// msiinfo exports it.
+std::string installedPackageTable(const WineSetup& setup, const std::string& productCode, const std::string& table);
+
 } // namespace velmora::testing

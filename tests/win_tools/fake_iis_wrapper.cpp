@@ -17,20 +17,13 @@
 #include <cstring>
 #include <string>
 
+#include "line_beside_module.h"
+
 namespace {
 
 HMODULE self = nullptr;
 
-void log(const std::string& line) {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(self, path, MAX_PATH);
-    std::string file(path);
-    file = file.substr(0, file.find_last_of('\\') + 1) + "calls.log";
-    if (FILE* f = std::fopen(file.c_str(), "ab")) {
-        std::fputs((line + "\n").c_str(), f);
-        std::fclose(f);
-    }
-}
+void log(const std::string& line) { velmora::testing::appendLineBesideModule(self, "calls.log", line); }
 
 std::string n(int value) { return std::to_string(value); }
 

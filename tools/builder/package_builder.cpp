@@ -7,6 +7,7 @@
 
 #include "builder/setup_writer.h"
 #include "components/component_model.h"
+#include "core/integers.h"
 #include "core/text.h"
 #include "script/command_parameters.h"
 #include "script/command_registry.h"
@@ -66,18 +67,104 @@ std::string runTimeValue(const std::string& stored, const std::string& property)
     return stored.find('$') != std::string::npos ? "[" + property + "]" : stored;
 }
 
+// The parameters of the commands whose parameters are the authoring side's (given by position
+// only). The engine reads the folders itself: the driver's parameter 4, the assembly's 3.
+namespace odbc_driver {
+constexpr std::size_t kName = 1, kDriverFile = 2, kSetupFile = 3, kAttributes = 5;
+}
+namespace odbc_source {
+constexpr std::size_t kName = 1, kDriver = 2, kRegistration = 3, kAttributes = 4;
+}
+namespace assembly {
+constexpr std::size_t kFile = 1, kIdentity = 2, kGlobalCache = 4;
+}
+
+// A column the package fills from an exported property, left empty (null) when the statement
+// gives no value: an empty account or load-order group must not reach the system as "".
+std::string exportedOrNull(const std::string& stored, const std::string& property) {
+    return stored.empty() ? std::string() : "[" + property + "]";
+}
+
+// The pieces of a text between separators, empty ones left out.
+std::vector<std::string> pieces(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find(separator, start), text.size());
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+// "Name=Value" pairs separated by ";" (the ODBC attributes of a driver or data source).
+std::vector<std::pair<std::string, std::string>> attributePairs(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& item : pieces(text, ';'))
+        if (const std::size_t eq = item.find('='); eq != std::string::npos && eq > 0)
+            out.emplace_back(item.substr(0, eq), item.substr(eq + 1));
+    return out;
+}
+
+// The control events of a Control Service statement, as the ServiceControl table counts them.
+int serviceEvents(const SetupPayload& payload, std::size_t n) {
+    using P = params::ControlService;
+    const std::pair<std::size_t, int> flags[] = {
+        {P::kStartOnInstall, 0x1}, {P::kStopOnInstall, 0x2},  {P::kDeleteOnInstall, 0x8},
+        {P::kStartOnRemove, 0x10}, {P::kStopOnRemove, 0x20}, {P::kDeleteOnRemove, 0x80},
+    };
+    int events = 0;
+    for (const auto& [k, bit] : flags)
+        if (ParseBool(recordParameter(payload, n, k))) events |= bit;
+    return events;
+}
+
+// Dependencies written at build time ("~" between names) in the package's list form: names
+// separated by the null character [~], the list ending with two of them.
+std::string dependencyList(const std::string& stored) {
+    std::string out;
+    for (const std::string& name : pieces(stored, '~')) out += name + "[~]";
+    return out.empty() ? out : out + "[~]";
+}
+
+std::string trimmed(std::string_view t) {
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+    return std::string(t);
+}
+
+// The name rows of an assembly's identity "Name, Version=1.0.0.0, Culture=neutral, ...".
+std::vector<std::pair<std::string, std::string>> assemblyNameRows(const std::string& identity) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& piece : pieces(identity, ',')) {
+        const std::string item = trimmed(piece);
+        const std::size_t eq = item.find('=');
+        if (out.empty() && eq == std::string::npos && !item.empty()) out.emplace_back("Name", item);
+        else if (eq != std::string::npos && eq > 0) out.emplace_back(trimmed(item.substr(0, eq)), trimmed(item.substr(eq + 1)));
+    }
+    return out;
+}
+
+// A folder text compared as the script writes it: letter case and a trailing backslash do not
+// count.
+std::string folderKey(std::string folder) {
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    return text::upper(folder);
+}
+
 class PackageWriter {
 public:
     PackageWriter(const Project& project, std::string sourceRoot)
         : project_(project), payload_(project.payload), sourceRoot_(std::move(sourceRoot)) {}
 
     PackageSource describe() {
+        claimServiceExecutables();
         for (std::size_t n = 0; n < payload_.statementCount(); ++n) {
             if (payload_.isCommented(n)) continue;
             const std::string header = commandHeader(payload_, n);
             if (header.empty()) continue;
             statement(n, header);
         }
+        for (const auto& service : services_) serviceComponent(service);
         PackageSource out;
         out.wxs = wxs();
         addTable(out, "Environment", "Environment\tName\tValue\tComponent_\ns72\tl255\tL255\ts72\nEnvironment\tEnvironment\n",
@@ -93,17 +180,50 @@ public:
                  "FileKey\tComponent_\tSourceName\tDestName\tSourceFolder\tDestFolder\tOptions\n"
                  "s72\ts72\tL255\tL255\tS72\ts72\ti2\nMoveFile\tFileKey\n",
                  moveFiles_);
-        for (const auto& header : conditioned_)
-            out.queries.push_back("UPDATE `Component` SET `Condition`='A" + header + "=\"TRUE\"' WHERE `Component`='C" +
-                                  header + "'");
+        addTable(out, "ServiceInstall",
+                 "ServiceInstall\tName\tDisplayName\tServiceType\tStartType\tErrorControl\tLoadOrderGroup\tDependencies\t"
+                 "StartName\tPassword\tArguments\tComponent_\tDescription\n"
+                 "s72\ts255\tL255\ti4\ti4\ti4\tS255\tS255\tS255\tS255\tS255\ts72\tL255\nServiceInstall\tServiceInstall\n",
+                 serviceInstalls_);
+        addTable(out, "ServiceControl",
+                 "ServiceControl\tName\tEvent\tArguments\tWait\tComponent_\ns72\tl255\ti2\tL255\tI2\ts72\n"
+                 "ServiceControl\tServiceControl\n",
+                 serviceControls_);
+        addTable(out, "ODBCDriver",
+                 "Driver\tComponent_\tDescription\tFile_\tFile_Setup\ns72\ts72\ts255\ts72\tS72\nODBCDriver\tDriver\n",
+                 odbcDrivers_);
+        addTable(out, "ODBCAttribute", "Driver_\tAttribute\tValue\ns72\ts40\tL255\nODBCAttribute\tDriver_\tAttribute\n",
+                 odbcDriverAttributes_);
+        addTable(out, "ODBCDataSource",
+                 "DataSource\tComponent_\tDescription\tDriverDescription\tRegistration\ns72\ts72\ts255\ts255\ti2\n"
+                 "ODBCDataSource\tDataSource\n",
+                 odbcSources_);
+        addTable(out, "ODBCSourceAttribute",
+                 "DataSource_\tAttribute\tValue\ns72\ts32\tL255\nODBCSourceAttribute\tDataSource_\tAttribute\n",
+                 odbcSourceAttributes_);
+        addTable(out, "MsiAssembly",
+                 "Component_\tFeature_\tFile_Manifest\tFile_Application\tAttributes\ns72\ts38\tS72\tS72\tI2\n"
+                 "MsiAssembly\tComponent_\n",
+                 assemblies_);
+        addTable(out, "MsiAssemblyName", "Component_\tName\tValue\ns72\ts255\ts255\nMsiAssemblyName\tComponent_\tName\n",
+                 assemblyNames_);
+        for (const auto& [header, condition] : conditioned_)
+            out.queries.push_back("UPDATE `Component` SET `Condition`='" + sqlText(condition) + "' WHERE `Component`='C" + header +
+                                  "'");
         out.queries.insert(out.queries.end(), extraQueries_.begin(), extraQueries_.end());
         // Every file is marked compressed (in the cabinet) and vital: the engine's word-count
         // edit declares the package's files uncompressed, and a file's own mark wins over it.
         if (hasFiles_) out.queries.push_back("UPDATE `File` SET `Attributes`=16896");
-        const std::pair<const char*, int> actions[] = {
+        std::vector<std::pair<const char*, int>> actions = {
             {"RemoveEnvironmentStrings", 3300}, {"RemoveIniValues", 3400}, {"MoveFiles", 3800},
             {"WriteIniValues", 5100},           {"WriteEnvironmentStrings", 5200},
         };
+        // The actions of the service, ODBC and assembly tables, where the package has rows for them.
+        if (!serviceControls_.empty())
+            actions.insert(actions.end(), {{"StopServices", 1900}, {"DeleteServices", 2000}, {"StartServices", 5900}});
+        if (!serviceInstalls_.empty()) actions.push_back({"InstallServices", 5800});
+        if (!odbcDrivers_.empty() || !odbcSources_.empty()) actions.insert(actions.end(), {{"RemoveODBC", 2400}, {"InstallODBC", 5400}});
+        if (!assemblies_.empty()) actions.insert(actions.end(), {{"MsiUnpublishAssemblies", 1750}, {"MsiPublishAssemblies", 6250}});
         for (const auto& [action, sequence] : actions)
             out.queries.push_back("INSERT INTO `InstallExecuteSequence` (`Action`,`Sequence`) VALUES ('" + std::string(action) +
                                   "'," + std::to_string(sequence) + ")");
@@ -122,9 +242,15 @@ private:
     void runTimeDirectory(const std::string& property) {
         if (std::find(directories_.begin(), directories_.end(), property) == directories_.end()) directories_.push_back(property);
     }
-    void component(const std::string& header, const std::string& directory, const std::string& body) {
+    void component(const std::string& header, const std::string& directory, const std::string& body,
+                   const std::string& condition = {}) {
         components_.push_back({header, directory, body});
-        conditioned_.push_back(header);
+        conditioned_.emplace_back(header, condition.empty() ? activated(header) : condition);
+    }
+    static std::string activated(const std::string& header) { return "A" + header + "=\"TRUE\""; }
+    std::string fileXml(const std::string& id, const std::string& file, bool keyPath) const {
+        return "<File Id=\"" + id + "\" Name=\"" + xml(fs::path(file).filename().string()) + "\" Source=\"" +
+               xml(sourcePath(file)) + "\"" + (keyPath ? " KeyPath=\"yes\"" : "") + "/>";
     }
 
     void statement(std::size_t n, const std::string& h) {
@@ -134,13 +260,22 @@ private:
             runTimeDirectory(p + "1");
             std::string body;
             int count = 0;
+            const std::string destination = folderKey(param(n, params::InstallFiles::kDestination));
             for (const std::string& file : sourceFiles(n, param(n, params::InstallFiles::kSource))) {
+                hasFiles_ = true;
+                // A service's executable goes into the service's own component, in this folder.
+                const auto claimed = std::find_if(services_.begin(), services_.end(), [&](const Service& s) {
+                    return s.folder == destination && text::equalsIgnoreCase(s.fileName, fs::path(file).filename().string());
+                });
+                if (claimed != services_.end() && claimed->filesHeader.empty()) {
+                    claimed->filesHeader = h;
+                    claimed->file = file;
+                    continue;
+                }
                 ++count;   // the first file is the component's key path
-                body += "<File Id=\"F" + h + "_" + std::to_string(count) + "\" Name=\"" + xml(fs::path(file).filename().string()) +
-                        "\" Source=\"" + xml(sourcePath(file)) + "\"" + (count == 1 ? " KeyPath=\"yes\"" : "") + "/>";
+                body += fileXml("F" + h + "_" + std::to_string(count), file, count == 1);
             }
             if (count == 0) body = "<CreateFolder/>";
-            else hasFiles_ = true;
             component(h, p + "1", body);
         } else if (command == CommandId::WriteRegistry) {
             using P = params::WriteRegistry;
@@ -199,9 +334,128 @@ private:
             const int options = text::upper(param(n, P::kMove)) == "TRUE" ? 1 : 0;
             moveFiles_.push_back("M" + h + "\tC" + h + "\t" + param(n, P::kFiles) + "\t\t" + p + "1\t" + p + "2\t" + std::to_string(options));
             component(h, "TARGETDIR", "");
+        } else if (command == CommandId::ControlService) {
+            // The name and the arguments come from the script; the events and the wait are fixed.
+            using P = params::ControlService;
+            serviceControls_.push_back("K" + h + "\t[" + p + "1]\t" + std::to_string(serviceEvents(payload_, n)) + "\t" +
+                                       exportedOrNull(param(n, P::kArguments), p + "2") + "\t" +
+                                       (ParseBool(param(n, P::kWait)) ? "1" : "0") + "\tC" + h);
+            component(h, "TARGETDIR", "");
+        } else if (command == CommandId::InstallOdbcDriver) {
+            // The setup library is the driver's own unless one is named.
+            namespace D = odbc_driver;
+            runTimeDirectory(p + "1");
+            const std::string driver = projectFile(n, param(n, D::kDriverFile));
+            const std::string setupName = param(n, D::kSetupFile);
+            const std::string setup = setupName.empty() ? driver : projectFile(n, setupName);
+            std::string body = fileXml("F" + h + "_1", driver, true);
+            if (setup != driver) body += fileXml("F" + h + "_2", setup, false);
+            hasFiles_ = true;
+            component(h, p + "1", body);
+            odbcDrivers_.push_back("D" + h + "\tC" + h + "\t" + param(n, D::kName) + "\tF" + h + "_1\tF" + h +
+                                   (setup != driver ? "_2" : "_1"));
+            for (const auto& [name, value] : attributePairs(param(n, D::kAttributes)))
+                odbcDriverAttributes_.push_back("D" + h + "\t" + name + "\t" + value);
+        } else if (command == CommandId::CreateOdbcDsn) {
+            // Registration USER: the user's data source, else the machine's.
+            namespace S = odbc_source;
+            const bool user = text::upper(param(n, S::kRegistration)) == "USER";
+            odbcSources_.push_back("O" + h + "\tC" + h + "\t" + param(n, S::kName) + "\t" + param(n, S::kDriver) + "\t" +
+                                   (user ? "1" : "0"));
+            for (const auto& [name, value] : attributePairs(param(n, S::kAttributes)))
+                odbcSourceAttributes_.push_back("O" + h + "\t" + name + "\t" + value);
+            component(h, "TARGETDIR", "");
+        } else if (command == CommandId::InstallAssembly) {
+            runTimeDirectory(p + "1");
+            const std::string file = projectFile(n, param(n, assembly::kFile));
+            const bool global = ParseBool(param(n, assembly::kGlobalCache));
+            const auto names = assemblyNameRows(param(n, assembly::kIdentity));
+            const auto has = [&names](const char* name) {
+                return std::any_of(names.begin(), names.end(), [name](const auto& row) { return text::equalsIgnoreCase(row.first, name); });
+            };
+            if (!has("Name") || !has("Version"))
+                fail(n, "the assembly's identity needs its name and Version= (\"Name, Version=1.0.0.0, Culture=neutral\")");
+            if (global && !has("PublicKeyToken")) fail(n, "an assembly for the global assembly cache needs its PublicKeyToken=");
+            hasFiles_ = true;
+            component(h, p + "1", fileXml("F" + h + "_1", file, true));
+            // A private assembly belongs to its own folder: its application file is itself.
+            assemblies_.push_back("C" + h + "\tComplete\tF" + h + "_1\t" + (global ? "" : "F" + h + "_1") + "\t0");
+            for (const auto& [name, value] : names) assemblyNames_.push_back("C" + h + "\t" + name + "\t" + value);
         }
-        // File types, assemblies, services and ODBC entries are not generated: a project that
-        // needs them names a package of its own.
+        // File types are not generated: a project that needs them names a package of its own.
+    }
+
+    // A service installs the executable its first parameter names: the destination of an
+    // Install Files statement, a backslash and one of that statement's files. Claimed here,
+    // before the files are placed, so that the file goes into the service's component.
+    struct Service {
+        std::size_t statement;
+        std::string header, folder, fileName;
+        std::string filesHeader, file;   // the Install Files statement that has the file, and the file
+    };
+    void claimServiceExecutables() {
+        for (std::size_t n = 0; n < payload_.statementCount(); ++n) {
+            if (payload_.isCommented(n) || commandId(payload_.statementNames[n]) != CommandId::InstallService) continue;
+            const std::string header = commandHeader(payload_, n);
+            if (header.empty()) continue;
+            const std::string executable = param(n, params::InstallService::kExecutable);
+            const std::size_t slash = executable.rfind('\\');
+            if (slash == std::string::npos || slash + 1 == executable.size())
+                fail(n, "the executable must be a destination folder, a backslash and a file name: " + executable);
+            Service service{n, header, folderKey(executable.substr(0, slash)), executable.substr(slash + 1), {}, {}};
+            if (std::any_of(services_.begin(), services_.end(), [&](const Service& s) {
+                    return s.folder == service.folder && text::equalsIgnoreCase(s.fileName, service.fileName);
+                }))
+                fail(n, "another service already installs the executable " + executable);
+            services_.push_back(std::move(service));
+        }
+    }
+
+    // The service's component: its executable as the key path (the system starts that file),
+    // installed when both the service's statement and the files' statement ran.
+    void serviceComponent(const Service& s) {
+        using P = params::InstallService;
+        const std::size_t n = s.statement;
+        if (s.filesHeader.empty())
+            fail(n, "the executable " + param(n, P::kExecutable) +
+                        " is not a file of an Install Files statement with that destination");
+        const std::string& h = s.header;
+        const std::string p = "P" + h + "_";
+        component(h, "P" + s.filesHeader + "_1", fileXml("F" + h + "_1", s.file, true),
+                  activated(h) + " AND " + activated(s.filesHeader));
+        const auto number = [&](std::size_t k, std::int32_t absent) {
+            const std::string stored = param(n, k);
+            if (stored.empty()) return absent;
+            const auto value = parseInt32(stored);
+            if (!value) fail(n, std::string(P::kNames[k - 1]) + " must be a number: " + stored);
+            return *value;
+        };
+        // Own process, started on demand, normal error control unless the statement says otherwise.
+        const std::int32_t type = number(P::kServiceType, 0x10) | (ParseBool(param(n, P::kInteractive)) ? 0x100 : 0);
+        const std::int32_t errorControl = number(P::kErrorControl, 1) | (ParseBool(param(n, P::kVital)) ? 0x8000 : 0);
+        // A list fixed in the project is written in the package's own form; one the script
+        // computes arrives as a single name (the package cannot split the engine's null token).
+        const std::string dependencies = param(n, P::kDependencies);
+        const std::string dependencyColumn =
+            dependencies.find('$') != std::string::npos ? "[" + p + "5]" : dependencyList(dependencies);
+        serviceInstalls_.push_back("V" + h + "\t[" + p + "1]\t" + exportedOrNull(param(n, P::kDisplayName), p + "2") + "\t" +
+                                   std::to_string(type) + "\t" + std::to_string(number(P::kStartType, 3)) + "\t" +
+                                   std::to_string(errorControl) + "\t" + exportedOrNull(param(n, P::kLoadOrderGroup), p + "4") +
+                                   "\t" + dependencyColumn + "\t" + exportedOrNull(param(n, P::kAccount), p + "6") + "\t" +
+                                   exportedOrNull(param(n, P::kPassword), p + "7") + "\t" +
+                                   exportedOrNull(param(n, P::kArguments), p + "8") + "\tC" + h + "\t" +
+                                   exportedOrNull(param(n, P::kDescription), p + "3"));
+        // Removing the product stops and deletes the service it installed.
+        serviceControls_.push_back("X" + h + "\t[" + p + "1]\t" + std::to_string(0x20 | 0x80) + "\t\t1\tC" + h);
+    }
+
+    // A single file of the project (relative to its folder).
+    std::string projectFile(std::size_t n, const std::string& name) const {
+        if (name.empty()) fail(n, "a file of the project is needed");
+        fs::path path = name;
+        if (path.is_relative() && !project_.inputs.baseDir.empty()) path = fs::path(project_.inputs.baseDir) / path;
+        if (!fs::is_regular_file(path)) fail(n, "file not found: " + path.string());
+        return fs::absolute(path).string();
     }
 
     // wixl finds files relative to the folder of its source.
@@ -263,7 +517,10 @@ private:
     std::string sourceRoot_;
     std::vector<Component> components_;
     std::vector<std::string> directories_;
-    std::vector<std::string> conditioned_;
+    std::vector<std::pair<std::string, std::string>> conditioned_;   // component header, condition
+    std::vector<Service> services_;
+    std::vector<std::string> serviceInstalls_, serviceControls_, odbcDrivers_, odbcDriverAttributes_, odbcSources_,
+        odbcSourceAttributes_, assemblies_, assemblyNames_;
     std::vector<std::string> extraQueries_;
     std::vector<std::string> environment_, iniFiles_, removeFiles_, moveFiles_;
     bool hasFiles_ = false;

@@ -6,10 +6,12 @@
 #include <atomic>
 
 #include "core/text.h"
+#include "platform/iis.h"
 #include "platform/redirection.h"
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/commands/queries.h"
+#include "script/commands/server_platform.h"
 #include "core/integers.h"
 #include "script/interpreter.h"
 #include "script/worker_wait.h"
@@ -69,6 +71,8 @@ void readRegistry(Interpreter& in, std::size_t statement, bool markers) {
                markers ? queries::registryMarkerText(value) : queries::registryValueText(value));
 }
 
+constexpr std::int32_t kIisAnonymousUserSetting = 59;
+
 // The search counter steps once per folder for the whole process; only the worker touches it.
 unsigned searchCounter = 0;
 
@@ -80,7 +84,11 @@ void GetSystemSettings(Interpreter& in, std::size_t statement) {
     std::string result;
     {
         const SystemScopes scopes(in);
-        result = queries::systemSetting({in.System(), in.Queries(), in.Switches(), scopes.files}, index);
+        // The anonymous IIS account comes from the IIS implementation that applies; a library
+        // that cannot be written fails the statement.
+        result = index == kIisAnonymousUserSetting
+                     ? in.Server().iis(in.IisHost(), in.Vars().FetchValue("SUPPORTDIR"))->anonymousUser()
+                     : queries::systemSetting({in.System(), in.Queries(), in.Switches(), scopes.files}, index);
     }
     storeNamed(in, statement, P::kResultVariable, result);
 }

@@ -20,7 +20,6 @@ public:
     RegistryValue readRegistry(RegistryRoot, const std::string&, const std::string&, std::uint32_t) const override {
         return {};
     }
-    std::string iisAnonymousUser() const override { return {}; }
     std::function<void()> mainThreadWaker() const override { return [] {}; }
 };
 

@@ -74,9 +74,6 @@ public:
     virtual RegistryValue readRegistry(RegistryRoot root, const std::string& key, const std::string& name,
                                        std::uint32_t viewFlag) const = 0;
 
-    // The account IIS uses for anonymous visitors; empty when it cannot be told.
-    virtual std::string iisAnonymousUser() const = 0;
-
     // Called on the main thread before a worker starts: a function the worker calls when it has
     // finished, which wakes the main thread's wait for a window message.
     virtual std::function<void()> mainThreadWaker() const = 0;

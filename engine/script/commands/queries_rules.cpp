@@ -93,7 +93,6 @@ std::optional<std::string> settingText(const QuerySources& s, std::int32_t index
     case 34: return sys.osLanguage().name;
     case 35: return sys.registeredOwner(s.switches.registryView).owner;
     case 36: return sys.registeredOwner(s.switches.registryView).organization;
-    case 59: return s.queries.iisAnonymousUser();
     case 60: return sys.userAccount().name;
     case 61: return sys.computerName();
     case 62: return sys.userAccount().domain;

@@ -152,10 +152,6 @@ public:
         return value;
     }
 
-    // IIS administration is not part of the engine yet: the answer is that of a machine on
-    // which the account cannot be told.
-    std::string iisAnonymousUser() const override { return {}; }
-
     std::function<void()> mainThreadWaker() const override { return platform::win::currentThreadWaker(); }
 };
 

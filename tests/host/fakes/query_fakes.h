@@ -59,7 +59,6 @@ public:
             if (std::get<0>(k) == root && std::get<1>(k) == key) return {commands::queries::RegistryReadStatus::NoValue, commands::queries::RegistryValueKind::Other, {}, 0};
         return {};
     }
-    std::string iisAnonymousUser() const override { return "IUSR_TEST"; }
     std::function<void()> mainThreadWaker() const override { return [] {}; }
 
     std::vector<std::string> processes;

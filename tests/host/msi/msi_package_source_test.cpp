@@ -107,6 +107,103 @@ Copy/Move Local Files
     fs::remove_all(dir);
 }
 
+TEST(PackageSource, ServicesOdbcAndAssemblies) {
+    const fs::path dir = fs::temp_directory_path() / "velmora_package_server_rows_test";
+    fs::create_directories(dir / "bin");
+    for (const char* file : {"bin/a.txt", "bin/svc.exe", "driver.dll", "setup.dll", "Lib.dll"}) writeFile((dir / file).string(), "x");
+    const Project project = parseProject(R"([product]
+title: Server Rows
+product-code: {11111111-2222-4333-8444-555555555555}
+[script]
+Install Service
+  header: 0000000B
+  executable: $TARGETDIR$\SVC.EXE
+  service-name: $SVC$
+  start-type: 2
+  display-name: Display
+  description:
+  reboot-message:
+  service-type: 16
+  error-control: 1
+  load-order-group:
+  dependencies: RpcSs~Tcpip~
+  interactive: TRUE
+  vital: TRUE
+  account: $USER$
+  password:
+  arguments: -run
+Install Files
+  header: 0000000A
+  | bin
+  | Main
+  | $TARGETDIR$\
+Control Service
+  header: 0000000C
+  service-name: $SVC$
+  arguments:
+  start-on-install: TRUE
+  stop-on-install: FALSE
+  delete-on-install: FALSE
+  start-on-remove: FALSE
+  stop-on-remove: TRUE
+  delete-on-remove: TRUE
+  wait: TRUE
+Install ODBC Driver
+  header: 0000000D
+  | Sample Driver
+  | driver.dll
+  | setup.dll
+  | $TARGETDIR$\odbc
+  | APILevel=1;FileUsage=0;
+Create ODBC DSN
+  header: 0000000E
+  | SampleDsn
+  | Sample Driver
+  | user
+  | Database=x.db
+Install Assembly
+  header: 0000000F
+  | Lib.dll
+  | Sample.Lib, Version=1.2.3.4, Culture=neutral
+  | $TARGETDIR$\lib
+  | FALSE
+)",
+                                         dir.string());
+    const PackageSource source = describePackage(project, dir.string());
+    const std::string& wxs = source.wxs;
+    // The service's executable leaves the files' component for the service's own, in the same
+    // folder, installed when both statements ran.
+    EXPECT_TRUE(has(wxs, "<Component Id=\"C0000000A\" Guid=") && has(wxs, "<File Id=\"F0000000A_1\" Name=\"a.txt\"")) << wxs;
+    EXPECT_FALSE(has(wxs, "F0000000A_2")) << wxs;
+    EXPECT_TRUE(has(wxs, "<File Id=\"F0000000B_1\" Name=\"svc.exe\" Source=\"bin/svc.exe\" KeyPath=\"yes\"/>")) << wxs;
+    EXPECT_LT(wxs.find("<Directory Id=\"P0000000A_1\""), wxs.find("<Component Id=\"C0000000B\""));
+    EXPECT_EQ(std::count(source.queries.begin(), source.queries.end(),
+                         "UPDATE `Component` SET `Condition`='A0000000B=\"TRUE\" AND A0000000A=\"TRUE\"' WHERE `Component`='C0000000B'"),
+              1);
+    // Texts from the exported properties (empty ones stay empty), numbers and flags fixed;
+    // interactive adds 0x100 to the type, vital 0x8000 to the error control.
+    EXPECT_EQ(tableText(source, "ServiceInstall.idt").substr(tableText(source, "ServiceInstall.idt").rfind("ServiceInstall\n") + 15),
+              "V0000000B\t[P0000000B_1]\t[P0000000B_2]\t272\t2\t32769\t\tRpcSs[~]Tcpip[~][~]\t[P0000000B_6]\t\t[P0000000B_8]\t"
+              "C0000000B\t\n");
+    // Control Service's events; the installed service is stopped and deleted on removal.
+    EXPECT_TRUE(has(tableText(source, "ServiceControl.idt"), "K0000000C\t[P0000000C_1]\t161\t\t1\tC0000000C\n"));
+    EXPECT_TRUE(has(tableText(source, "ServiceControl.idt"), "X0000000B\t[P0000000B_1]\t160\t\t1\tC0000000B\n"));
+    // The driver's files in the exported folder, its attributes; the data source for the user.
+    EXPECT_TRUE(has(wxs, "<Directory Id=\"P0000000D_1\" Name=\".\">\n<Component Id=\"C0000000D\"")) << wxs;
+    EXPECT_TRUE(has(tableText(source, "ODBCDriver.idt"), "D0000000D\tC0000000D\tSample Driver\tF0000000D_1\tF0000000D_2\n"));
+    EXPECT_TRUE(has(tableText(source, "ODBCAttribute.idt"), "D0000000D\tAPILevel\t1\nD0000000D\tFileUsage\t0\n"));
+    EXPECT_TRUE(has(tableText(source, "ODBCDataSource.idt"), "O0000000E\tC0000000E\tSampleDsn\tSample Driver\t1\n"));
+    EXPECT_TRUE(has(tableText(source, "ODBCSourceAttribute.idt"), "O0000000E\tDatabase\tx.db\n"));
+    // A private assembly: its own file is its application file; the identity becomes name rows.
+    EXPECT_TRUE(has(tableText(source, "MsiAssembly.idt"), "C0000000F\tComplete\tF0000000F_1\tF0000000F_1\t0\n"));
+    EXPECT_TRUE(has(tableText(source, "MsiAssemblyName.idt"),
+                    "C0000000F\tName\tSample.Lib\nC0000000F\tVersion\t1.2.3.4\nC0000000F\tCulture\tneutral\n"));
+    for (const char* action : {"'InstallServices',5800", "'StartServices',5900", "'InstallODBC',5400", "'MsiPublishAssemblies',6250"})
+        EXPECT_EQ(std::count_if(source.queries.begin(), source.queries.end(), [&](const std::string& q) { return has(q, action); }), 1)
+            << action;
+    fs::remove_all(dir);
+}
+
 TEST(PackageSource, StatementsThePackageCannotExpress) {
     const auto build = [](const std::string& script) {
         return describePackage(parseProject("[product]\ntitle: T\nproduct-code: {11111111-2222-4333-8444-555555555555}\n"
@@ -115,6 +212,23 @@ TEST(PackageSource, StatementsThePackageCannotExpress) {
     };
     EXPECT_THROW(build("Write Registry\n  | 4\n  | REG_SZ\n  | K\n  | N\n  | V\n"), ProjectError);
     EXPECT_THROW(build("Install Files\n  | no-such-folder-here\n  | Main\n  | $TARGETDIR$\n"), ProjectError);
+    // A service whose executable no Install Files statement installs in that folder; numbers
+    // that are not numbers; assemblies without the identity they need; missing driver files.
+    const std::string service = "Install Service\n  executable: $TARGETDIR$\\svc.exe\n  service-name: S\n";
+    EXPECT_THROW(build(service), ProjectError);
+    EXPECT_THROW(build("Install Service\n  executable: svc.exe\n"), ProjectError);
+    const std::string files = "Install Files\n  | " + std::string(VELMORA_SOURCE_DIR) + "/samples/installer/files\n  | Main\n  | $APPDIR$\n";
+    EXPECT_THROW(build(files + "Install Service\n  executable: $TARGETDIR$\\readme.txt\n"), ProjectError);
+    EXPECT_NO_THROW(build(files + "Install Service\n  executable: $APPDIR$\\readme.txt\n"));
+    EXPECT_THROW(build(files + "Install Service\n  executable: $APPDIR$\\readme.txt\nInstall Service\n  executable: $appdir$\\README.TXT\n"),
+                 ProjectError);
+    EXPECT_THROW(build(files + "Install Service\n  executable: $APPDIR$\\readme.txt\n  service-name: S\n  start-type: auto\n"),
+                 ProjectError);
+    const std::string lib = std::string(VELMORA_SOURCE_DIR) + "/samples/installer/files/readme.txt";
+    EXPECT_THROW(build("Install Assembly\n  | " + lib + "\n  | Lib\n  | $A$\n"), ProjectError);
+    EXPECT_THROW(build("Install Assembly\n  | " + lib + "\n  | Lib, Version=1.0.0.0\n  | $A$\n  | TRUE\n"), ProjectError);
+    EXPECT_NO_THROW(build("Install Assembly\n  | " + lib + "\n  | Lib, Version=1.0.0.0, PublicKeyToken=0123456789abcdef\n  | $A$\n  | TRUE\n"));
+    EXPECT_THROW(build("Install ODBC Driver\n  | D\n  | missing.dll\n  | \n  | $A$\n"), ProjectError);
     // A commented statement makes no rows.
     EXPECT_FALSE(has(build("Create Folder\n  commented\n  | $TARGETDIR$\n").wxs, "<Component"));
 }

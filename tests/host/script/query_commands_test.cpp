@@ -143,7 +143,6 @@ TEST(QueryTables, SettingsAnswerTheirThresholds) {
         {"IIS 5.1 not 6.0", iis51, 53, "FALSE"},
         {"IIS 5.1 not 7.0", iis51, 73, "FALSE"},
         {"no IIS", none, 58, "FALSE"},
-        {"IIS user", none, 59, "IUSR_TEST"},
         {"power user", [](Machine& m, FakeQueries&) { m.groups = {547, 545}; }, 63, "POWER"},
         {"guest", [](Machine& m, FakeQueries&) { m.groups = {546}; }, 63, "GUEST"},
         {"no group", [](Machine& m, FakeQueries&) { m.groups = {}; }, 63, "ERROR"},

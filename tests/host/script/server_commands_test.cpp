@@ -365,3 +365,32 @@ TEST(IisCommands, ALibraryThatCannotBeWrittenFailsOnlyTheQueries) {
     EXPECT_NE(run.error().find("ahadmin_wrapper.dll"), std::string::npos);
     EXPECT_EQ(run.server.supportDirs.at(0), "C:\\Temp\\kel1\\");   // the support folder's SUPPORTDIR
 }
+
+TEST(IisCommands, SystemSettingsAsksTheImplementationForTheAnonymousAccount) {
+    // Question 59 asks the IIS implementation that applies, at the run's IIS host (not copied
+    // from IISHOST: only the IIS commands copy it).
+    ServerRun run(S("Set Variable", {"IISHOST", "web01"}) + S("Get System Settings", {"ANON", "59"}) +
+                  S("IIS Anonymous User", {"AFTER"}));
+    FakeMetabase& m = run.server.metabase;
+    m.service.properties["AnonymousUserName"] = "IUSR_WEB";
+    m.addSite(1, "Default Web Site");
+    ASSERT_EQ(run.go(), ScriptOutcome::Completed) << run.error();
+    EXPECT_EQ(run.var("ANON"), "IUSR_WEB");
+    EXPECT_EQ(m.calls.at(0), "W3SVC.Create(IIsWebServer,2)");   // the temporary site, then removed
+    EXPECT_EQ(m.service.children.size(), 1u);
+    EXPECT_EQ(run.server.supportDirs.at(0), "C:\\Temp\\kel1\\");
+    EXPECT_EQ(m.host, "web01");   // the IIS command afterwards copied IISHOST
+
+    ServerRun unreachable(S("Get System Settings", {"ANON", "59"}));
+    unreachable.server.metabase.reachable = false;
+    ASSERT_EQ(unreachable.go(), ScriptOutcome::Completed);
+    EXPECT_EQ(unreachable.var("ANON"), "");
+    EXPECT_EQ(unreachable.server.metabase.host, "localhost");
+
+    // A library that cannot be written fails the statement.
+    ServerRun unwritable(S("Get System Settings", {"ANON", "59"}) + S("Set Variable", {"AFTER", "ran"}), {});
+    unwritable.server.libraryUnwritable = true;
+    EXPECT_EQ(unwritable.go(), ScriptOutcome::Failed);
+    EXPECT_EQ(unwritable.var("AFTER"), "");
+    EXPECT_NE(unwritable.error().find("ahadmin_wrapper.dll"), std::string::npos);
+}
