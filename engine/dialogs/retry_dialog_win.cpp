@@ -12,30 +12,52 @@
 namespace velmora::dialogs {
 namespace {
 
-constexpr int kText = 100, kFresh = 101, kAgain = 102, kNote = 103;
+constexpr int kText = 100, kFirst = 101, kSecond = 102, kNote = 103, kQuestion = 104;
 constexpr UINT_PTR kTimeoutTimer = 1;
 constexpr UINT kTimeoutMs = 60 * 1000;
 
 constexpr int kProxyFields[] = {201, 202, 203, 204};   // server, port, user, password
 
-INT_PTR CALLBACK retryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+// Centred on the page it belongs to (the screen's centre when there is none).
+void centreOnOwner(HWND dialog) {
+    const HWND owner = GetWindow(dialog, GW_OWNER);
+    RECT area{};
+    if (!owner || !IsWindowVisible(owner) || !GetWindowRect(owner, &area)) return;
+    RECT own{};
+    GetWindowRect(dialog, &own);
+    const int x = area.left + ((area.right - area.left) - (own.right - own.left)) / 2;
+    const int y = area.top + ((area.bottom - area.top) - (own.bottom - own.top)) / 2;
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The two-choice retry dialogs: the first choice is selected at start; a minute without an
+// answer closes the dialog as OK, with the first choice when timeoutTakesFirst (a fresh
+// download after a failed extraction), else with the choice shown.
+struct TwoChoices {
+    bool timeoutTakesFirst;
+};
+
+INT_PTR CALLBACK twoChoiceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        CheckRadioButton(dialog, kFresh, kAgain, kFresh);
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        centreOnOwner(dialog);
+        CheckRadioButton(dialog, kFirst, kSecond, kFirst);
         SetTimer(dialog, kTimeoutTimer, kTimeoutMs, nullptr);
         return TRUE;
-    case WM_TIMER:
+    case WM_TIMER: {
         if (wParam != kTimeoutTimer) break;
-        // Nobody answered: a fresh download, as if OK were pressed.
-        CheckRadioButton(dialog, kFresh, kAgain, kFresh);
+        const auto* choices = reinterpret_cast<const TwoChoices*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        if (choices->timeoutTakesFirst) CheckRadioButton(dialog, kFirst, kSecond, kFirst);
         KillTimer(dialog, kTimeoutTimer);
-        EndDialog(dialog, IDOK);
+        SendMessageA(dialog, WM_COMMAND, IDOK, 0);
         return TRUE;
+    }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             KillTimer(dialog, kTimeoutTimer);
-            const bool again = IsDlgButtonChecked(dialog, kAgain) == BST_CHECKED;
-            EndDialog(dialog, LOWORD(wParam) == IDCANCEL ? IDCANCEL : again ? kAgain : kFresh);
+            const bool second = IsDlgButtonChecked(dialog, kSecond) == BST_CHECKED;
+            EndDialog(dialog, LOWORD(wParam) == IDCANCEL ? IDCANCEL : second ? kSecond : kFirst);
             return TRUE;
         }
         break;
@@ -44,10 +66,17 @@ INT_PTR CALLBACK retryProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
+INT_PTR showTwoChoices(std::intptr_t owner, const DialogTemplate& t, bool timeoutTakesFirst) {
+    TwoChoices choices{timeoutTakesFirst};
+    return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.get(), reinterpret_cast<HWND>(owner), twoChoiceProc,
+                                   reinterpret_cast<LPARAM>(&choices));
+}
+
 INT_PTR CALLBACK proxyProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        centreOnOwner(dialog);
         const auto* values = reinterpret_cast<const std::string*>(lParam);
         for (int i = 0; i < 4; ++i) SetDlgItemTextA(dialog, kProxyFields[i], values[i].c_str());
         return TRUE;
@@ -102,16 +131,30 @@ bool askDownloadRetryWindow(std::intptr_t owner, DownloadSettings& settings) {
 ExtractRetryChoice askExtractRetryWindow(std::intptr_t owner) {
     DialogTemplate t(MessageText(Message::RetryExtractionCaption), 260, 132);
     t.item(kStatic, SS_LEFT, 8, 8, 244, 20, kText, MessageText(Message::RetryExtractionText));
-    t.item(kButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 32, 236, 12, kFresh, MessageText(Message::RetryFreshDownload));
-    t.item(kButton, BS_AUTORADIOBUTTON, 16, 46, 236, 12, kAgain, MessageText(Message::RetryExtractAgain));
+    t.item(kButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 32, 236, 12, kFirst, MessageText(Message::RetryFreshDownload));
+    t.item(kButton, BS_AUTORADIOBUTTON, 16, 46, 236, 12, kSecond, MessageText(Message::RetryExtractAgain));
     t.item(kStatic, SS_LEFT, 8, 66, 244, 30, kNote, MessageText(Message::RetryExtractionNote));
     t.item(kButton, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 140, 108, 54, 16, IDOK, MessageText(Message::OkButton));
     t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 198, 108, 54, 16, IDCANCEL, MessageText(Message::CancelButton));
-    const INT_PTR answer =
-        DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.get(), reinterpret_cast<HWND>(owner), retryProc, 0);
-    if (answer == kAgain) return ExtractRetryChoice::ExtractAgain;
-    if (answer == kFresh) return ExtractRetryChoice::FreshDownload;
+    const INT_PTR answer = showTwoChoices(owner, t, true);
+    if (answer == kSecond) return ExtractRetryChoice::ExtractAgain;
+    if (answer == kFirst) return ExtractRetryChoice::FreshDownload;
     return ExtractRetryChoice::Cancel;
+}
+
+bool askResumeRetryWindow(std::intptr_t owner, bool& resume) {
+    DialogTemplate t(MessageText(Message::RetryDownloadCaption), 260, 146);
+    t.item(kStatic, SS_LEFT, 8, 8, 244, 20, kText, MessageText(Message::DownloadFailedOffline));
+    t.item(kStatic, SS_LEFT, 8, 32, 244, 10, kQuestion, MessageText(Message::ResumeQuestion));
+    t.item(kButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 46, 236, 12, kFirst, MessageText(Message::ResumeBrokenDownload));
+    t.item(kButton, BS_AUTORADIOBUTTON, 16, 60, 236, 12, kSecond, MessageText(Message::DownloadNewCopy));
+    t.item(kStatic, SS_LEFT, 8, 80, 244, 30, kNote, MessageText(Message::ResumeNote));
+    t.item(kButton, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 140, 122, 54, 16, IDOK, MessageText(Message::OkButton));
+    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 198, 122, 54, 16, IDCANCEL, MessageText(Message::CancelButton));
+    const INT_PTR answer = showTwoChoices(owner, t, false);
+    if (answer != kFirst && answer != kSecond) return false;
+    resume = answer == kFirst;
+    return true;
 }
 
 } // namespace velmora::dialogs

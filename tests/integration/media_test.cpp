@@ -121,6 +121,33 @@ TEST(Media, ExtractSevenZipArchiveReportsSuccessOrTheLibrarysText) {
     EXPECT_FALSE(fs::exists(setup.path("out2/docs/a.txt")));
 }
 
+TEST(Media, RunLightModeSetupRunsAPayloadWithoutAnEngineAndPutsItBack) {
+    WineSetup setup("media_light_mode");
+    writeText(setup.path("package.msi"), "package");
+    builder::BuildOptions light;
+    light.outDir = setup.path("light");
+    light.lightMode = true;
+    builder::writeSetup(builder::parseProject("[product]\ntitle: Light\n[build]\npackage: package.msi\n[script]\n"
+                                              "Terminate with Exit Code\n  | 23\n",
+                                              setup.dir()),
+                        light);
+    const std::string payload = builder::readFile(setup.path("light/setup.exe"));
+    ASSERT_NE(payload.substr(0, 2), "MZ");   // the payload alone, no engine in front
+    ASSERT_FALSE(fs::exists(setup.path("light/kel.lib")));
+
+    setup.build("[product]\ntitle: Runs Light\n[build]\npackage: package.msi\n[script]\n"
+                "Run Light Mode Setup\n  | $EXEDIR$light\\setup.exe\n  | RESULT\n  | /s\n  | TRUE\n"
+                "Run Light Mode Setup\n  | $EXEDIR$light\\none.exe\n  | MISSING\n  | /s\n  | TRUE\n"
+                "Write to Text File\n  | $EXEDIR$result.txt\n  | $RESULT$|$MISSING$\n  | FALSE\n");
+    EXPECT_EQ(setup.run({"/s"}), 0);
+    EXPECT_EQ(builder::readFile(setup.path("result.txt")), "23|-1\r\n");
+    // The light-mode file is what it was; nothing of the run is left beside it.
+    EXPECT_EQ(builder::readFile(setup.path("light/setup.exe")), payload);
+    EXPECT_FALSE(fs::exists(setup.path("light/setup.exe.nox")));
+    EXPECT_FALSE(fs::exists(setup.path("light/setup.exe.to")));
+    EXPECT_FALSE(fs::exists(setup.path("light/kel.lib")));
+}
+
 // A loopback port nothing listens on at the moment it is returned.
 int freePort() {
     const int s = socket(AF_INET, SOCK_STREAM, 0);
