@@ -227,23 +227,44 @@ TEST(WebMedia, FetchedFromARealServerPastADeadMirror) {
     expectBlockInstalled(setup);
 }
 
-TEST(WebMedia, TamperedMirrorIsSkippedAndABrokenTransferResumes) {
+// The fault server with a tampered mirror, one that breaks off half-way and a good one; the log
+// of its requests is returned once the setup has installed the block.
+std::string installPastFaultyMirrors(const std::string& name, const std::string& lastMirrorCredentials,
+                                     const std::vector<std::pair<std::string, std::string>>& environment, std::uint64_t& size) {
     const int port = freePort();
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    const WineSetup setup = mediaSetup("media_web_faults", "",
-                                       mirrors({base + "/bad/extras.7zip", base + "/cut/extras.7zip", base + "/ok/extras.7zip"}));
+    const std::string base = "http://" + lastMirrorCredentials + "127.0.0.1:" + std::to_string(port);
+    const std::string plain = "http://127.0.0.1:" + std::to_string(port);
+    const WineSetup setup =
+        mediaSetup(name, "", mirrors({plain + "/bad/extras.7zip", plain + "/cut/extras.7zip", base + "/ok/extras.7zip"}));
     publishArchive(setup);
     const std::string log = setup.path("requests.log");
     const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
                          std::to_string(port), log});
-    ASSERT_TRUE(waitForPort(port));
-    const std::uint64_t size = fs::file_size(setup.path("www/extras.7zip"));
-    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
+    EXPECT_TRUE(waitForPort(port));
+    size = fs::file_size(setup.path("www/extras.7zip"));
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}, environment), 7);
     expectBlockInstalled(setup);
+    return builder::readFile(log);
+}
 
+TEST(WebMedia, SystemDownloadServiceSkipsATamperedAndABrokenMirror) {
+    std::uint64_t size = 0;
+    const std::string requests = installPastFaultyMirrors("media_web_service", "user:secret@", {}, size);
+    // urlmon fetched every mirror (no HEAD request: the HTTP client was not used); the tampered
+    // copy failed its digest, the broken one was never extracted, the good one came whole.
+    EXPECT_EQ(requests.find("HEAD "), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /bad/extras.7zip -"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /cut/extras.7zip -"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /ok/extras.7zip -"), std::string::npos) << requests;
+}
+
+TEST(WebMedia, WithoutTheServiceTheHttpClientResumesABrokenTransfer) {
+    // urlmon switched off for the run: the service counts as missing and the HTTP client takes over.
+    std::uint64_t size = 0;
+    const std::string requests =
+        installPastFaultyMirrors("media_web_faults", "", {{"WINEDLLOVERRIDES", "urlmon=d;mscoree,mshtml="}}, size);
     // The tampered copy came whole and was thrown away; the cut one left half, which the next
     // mirror continued 2048 bytes before its end.
-    const std::string requests = builder::readFile(log);
     EXPECT_NE(requests.find("GET /bad/extras.7zip -"), std::string::npos) << requests;
     EXPECT_NE(requests.find("GET /cut/extras.7zip -"), std::string::npos) << requests;
     EXPECT_NE(requests.find("GET /ok/extras.7zip bytes=" + std::to_string(size / 2 - 2048) + "-"), std::string::npos)
