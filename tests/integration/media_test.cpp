@@ -104,6 +104,27 @@ TEST(Media, UnopenableArchiveEndsWithTheExtractionMessageOnceTheUserCancels) {
     EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
 }
 
+TEST(WebMedia, ResumeDialogOfTheDownloadServiceAndCancel) {
+    GuiDriver::ensureDisplay();
+    // Nothing listens on the only mirror: the service's download fails and its dialog asks.
+    const WineSetup setup = mediaSetup("media_resume_dialog");
+    fs::remove(setup.path("extras.7zip"));
+    auto exit = std::async(std::launch::async,
+                           [&setup] { return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, {}, 120); });
+
+    const GuiDriver retry("Retry Download?");
+    ASSERT_TRUE(retry.wait("Download a new copy of the data instead?"));
+    EXPECT_TRUE(retry.get("Try to resume the broken download?").checked);
+    EXPECT_FALSE(retry.get("Download a new copy of the data instead?").checked);
+    ASSERT_TRUE(retry.click("Cancel"));
+
+    const GuiDriver box("Media Sample - Velmora Wizard");
+    ASSERT_TRUE(box.wait("Unable to download installation data from the web"));
+    ASSERT_TRUE(box.click("OK"));
+    EXPECT_EQ(exit.get(), 11);
+    EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
+}
+
 TEST(Media, ExtractSevenZipArchiveReportsSuccessOrTheLibrarysText) {
     WineSetup setup("media_extract_command");
     writeText(setup.path("package.msi"), "package");
