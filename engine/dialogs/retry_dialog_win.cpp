@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "dialogs/dialog_template_win.h"
@@ -66,7 +67,27 @@ INT_PTR CALLBACK twoChoiceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM 
     return FALSE;
 }
 
-INT_PTR showTwoChoices(std::intptr_t owner, const DialogTemplate& t, bool timeoutTakesFirst) {
+// The texts of a two-choice dialog; a question line between the text and the choices is optional.
+struct TwoChoiceTexts {
+    Message caption, text;
+    std::optional<Message> question;
+    Message first, second, note;
+};
+
+// kFirst, kSecond or IDCANCEL.
+INT_PTR askTwoChoices(std::intptr_t owner, const TwoChoiceTexts& texts, bool timeoutTakesFirst) {
+    const short shift = texts.question ? 14 : 0;
+    DialogTemplate t(MessageText(texts.caption), 260, static_cast<short>(132 + shift));
+    t.item(kStatic, SS_LEFT, 8, 8, 244, 20, kText, MessageText(texts.text));
+    if (texts.question) t.item(kStatic, SS_LEFT, 8, 32, 244, 10, kQuestion, MessageText(*texts.question));
+    t.item(kButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, static_cast<short>(32 + shift), 236, 12, kFirst,
+           MessageText(texts.first));
+    t.item(kButton, BS_AUTORADIOBUTTON, 16, static_cast<short>(46 + shift), 236, 12, kSecond, MessageText(texts.second));
+    t.item(kStatic, SS_LEFT, 8, static_cast<short>(66 + shift), 244, 30, kNote, MessageText(texts.note));
+    t.item(kButton, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 140, static_cast<short>(108 + shift), 54, 16, IDOK,
+           MessageText(Message::OkButton));
+    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 198, static_cast<short>(108 + shift), 54, 16, IDCANCEL,
+           MessageText(Message::CancelButton));
     TwoChoices choices{timeoutTakesFirst};
     return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), t.get(), reinterpret_cast<HWND>(owner), twoChoiceProc,
                                    reinterpret_cast<LPARAM>(&choices));
@@ -129,29 +150,20 @@ bool askDownloadRetryWindow(std::intptr_t owner, DownloadSettings& settings) {
 }
 
 ExtractRetryChoice askExtractRetryWindow(std::intptr_t owner) {
-    DialogTemplate t(MessageText(Message::RetryExtractionCaption), 260, 132);
-    t.item(kStatic, SS_LEFT, 8, 8, 244, 20, kText, MessageText(Message::RetryExtractionText));
-    t.item(kButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 32, 236, 12, kFirst, MessageText(Message::RetryFreshDownload));
-    t.item(kButton, BS_AUTORADIOBUTTON, 16, 46, 236, 12, kSecond, MessageText(Message::RetryExtractAgain));
-    t.item(kStatic, SS_LEFT, 8, 66, 244, 30, kNote, MessageText(Message::RetryExtractionNote));
-    t.item(kButton, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 140, 108, 54, 16, IDOK, MessageText(Message::OkButton));
-    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 198, 108, 54, 16, IDCANCEL, MessageText(Message::CancelButton));
-    const INT_PTR answer = showTwoChoices(owner, t, true);
+    const INT_PTR answer = askTwoChoices(owner,
+                                         {Message::RetryExtractionCaption, Message::RetryExtractionText, std::nullopt,
+                                          Message::RetryFreshDownload, Message::RetryExtractAgain, Message::RetryExtractionNote},
+                                         true);
     if (answer == kSecond) return ExtractRetryChoice::ExtractAgain;
     if (answer == kFirst) return ExtractRetryChoice::FreshDownload;
     return ExtractRetryChoice::Cancel;
 }
 
 bool askResumeRetryWindow(std::intptr_t owner, bool& resume) {
-    DialogTemplate t(MessageText(Message::RetryDownloadCaption), 260, 146);
-    t.item(kStatic, SS_LEFT, 8, 8, 244, 20, kText, MessageText(Message::DownloadFailedOffline));
-    t.item(kStatic, SS_LEFT, 8, 32, 244, 10, kQuestion, MessageText(Message::ResumeQuestion));
-    t.item(kButton, BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 16, 46, 236, 12, kFirst, MessageText(Message::ResumeBrokenDownload));
-    t.item(kButton, BS_AUTORADIOBUTTON, 16, 60, 236, 12, kSecond, MessageText(Message::DownloadNewCopy));
-    t.item(kStatic, SS_LEFT, 8, 80, 244, 30, kNote, MessageText(Message::ResumeNote));
-    t.item(kButton, BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 140, 122, 54, 16, IDOK, MessageText(Message::OkButton));
-    t.item(kButton, BS_PUSHBUTTON | WS_TABSTOP, 198, 122, 54, 16, IDCANCEL, MessageText(Message::CancelButton));
-    const INT_PTR answer = showTwoChoices(owner, t, false);
+    const INT_PTR answer = askTwoChoices(owner,
+                                         {Message::RetryDownloadCaption, Message::DownloadFailedOffline, Message::ResumeQuestion,
+                                          Message::ResumeBrokenDownload, Message::DownloadNewCopy, Message::ResumeNote},
+                                         false);
     if (answer != kFirst && answer != kSecond) return false;
     resume = answer == kFirst;
     return true;

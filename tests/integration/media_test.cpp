@@ -82,23 +82,32 @@ TEST(Media, OfflineMediaAndALocalWebBlockArePlacedInTheCache) {
     EXPECT_TRUE(fs::exists(setup.path("data/offline")));
 }
 
+// Runs the setup with windows, answers its retry dialog (caption, the choice selected at start,
+// the other one) with Cancel and the failure's message box with OK; returns the exit code.
+int cancelRetry(const WineSetup& setup, const std::string& caption, const std::string& selected, const std::string& other,
+                const std::string& message) {
+    auto exit = std::async(std::launch::async,
+                           [&setup] { return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, {}, 120); });
+    const GuiDriver retry(caption);
+    EXPECT_TRUE(retry.wait(other));
+    EXPECT_TRUE(retry.get(selected).checked);
+    EXPECT_FALSE(retry.get(other).checked);
+    EXPECT_TRUE(retry.click("Cancel"));
+    const GuiDriver box("Media Sample - Velmora Wizard");
+    EXPECT_TRUE(box.wait(message));
+    EXPECT_TRUE(box.click("OK"));
+    return exit.get();
+}
+
 TEST(Media, UnopenableArchiveEndsWithTheExtractionMessageOnceTheUserCancels) {
     GuiDriver::ensureDisplay();
     // The payload's password for the block comes first and is not the archive's.
     const WineSetup setup =
         mediaSetup("media_wrong_password", "[media-passwords]\nextras = " + *scrambleMediaPassword("wrong") + "\n");
-    auto exit = std::async(std::launch::async,
-                           [&setup] { return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, {}, 120); });
-
-    const GuiDriver retry("Retry Extraction?");
-    ASSERT_TRUE(retry.wait("Try to extract the existing download data again."));
-    EXPECT_TRUE(retry.get("Download a fresh copy of the installation data.").checked);
-    ASSERT_TRUE(retry.click("Cancel"));
-
-    const GuiDriver box("Media Sample - Velmora Wizard");
-    ASSERT_TRUE(box.wait("Unable to extract installation data downloaded from the web"));
-    ASSERT_TRUE(box.click("OK"));
-    EXPECT_EQ(exit.get(), 11);
+    EXPECT_EQ(cancelRetry(setup, "Retry Extraction?", "Download a fresh copy of the installation data.",
+                          "Try to extract the existing download data again.",
+                          "Unable to extract installation data downloaded from the web"),
+              11);
     // The offline media were complete before the block failed; the block left nothing.
     EXPECT_TRUE(fs::exists(setup.path("cache/" + kRevision + "/OFFLINE/" + kRevision)));
     EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
@@ -109,19 +118,9 @@ TEST(WebMedia, ResumeDialogOfTheDownloadServiceAndCancel) {
     // Nothing listens on the only mirror: the service's download fails and its dialog asks.
     const WineSetup setup = mediaSetup("media_resume_dialog");
     fs::remove(setup.path("extras.7zip"));
-    auto exit = std::async(std::launch::async,
-                           [&setup] { return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, {}, 120); });
-
-    const GuiDriver retry("Retry Download?");
-    ASSERT_TRUE(retry.wait("Download a new copy of the data instead?"));
-    EXPECT_TRUE(retry.get("Try to resume the broken download?").checked);
-    EXPECT_FALSE(retry.get("Download a new copy of the data instead?").checked);
-    ASSERT_TRUE(retry.click("Cancel"));
-
-    const GuiDriver box("Media Sample - Velmora Wizard");
-    ASSERT_TRUE(box.wait("Unable to download installation data from the web"));
-    ASSERT_TRUE(box.click("OK"));
-    EXPECT_EQ(exit.get(), 11);
+    EXPECT_EQ(cancelRetry(setup, "Retry Download?", "Try to resume the broken download?",
+                          "Download a new copy of the data instead?", "Unable to download installation data from the web"),
+              11);
     EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
 }
 

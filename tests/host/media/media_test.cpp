@@ -481,31 +481,20 @@ TEST(SystemDownload, PreferredWhileThereAndAskedAboutResuming) {
         EXPECT_EQ(r.session.downloader.lastCacheFile, service.cache + "1");
         EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
     }
-    {   // Every address failed: the resume dialog; choosing a new copy deletes the last cache file
-        // before the next attempt, a resume keeps it.
-        WebRun r;
-        FakeService service;
-        service.cache = r.s.path("inetcache\\c");
-        r.service = &service;
-        r.session.block.addresses = {"http://dead.invalid/x"};
-        r.host.retryDownloads = 2;
-        r.host.resumeAnswer = true;
-        EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to download installation data from the web");
-        EXPECT_EQ(r.host.dialogs, (std::vector<DownloadRetryDialog>(3, DownloadRetryDialog::Resume)));
-        EXPECT_TRUE(r.s.exists("inetcache\\c1"));
-        EXPECT_TRUE(r.s.exists("inetcache\\c2"));
-    }
-    {
+    // Every address failed: the resume dialog asks; choosing a new copy deletes the last cache
+    // file before the next attempt, a resume keeps it.
+    for (const bool resume : {true, false}) {
         WebRun r;
         FakeService service;
         service.cache = r.s.path("inetcache\\c");
         r.service = &service;
         r.session.block.addresses = {"http://dead.invalid/x"};
         r.host.retryDownloads = 1;
-        r.host.resumeAnswer = false;
+        r.host.resumeAnswer = resume;
         EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to download installation data from the web");
+        EXPECT_EQ(r.host.dialogs, (std::vector<DownloadRetryDialog>(2, DownloadRetryDialog::Resume)));
         EXPECT_EQ(service.requests.size(), 2u);
-        EXPECT_FALSE(r.s.exists("inetcache\\c1"));   // gone before the second attempt
+        EXPECT_EQ(r.s.exists("inetcache\\c1"), resume);
         EXPECT_TRUE(r.s.exists("inetcache\\c2"));
     }
 }
