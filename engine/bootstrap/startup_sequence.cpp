@@ -12,6 +12,7 @@
 #include "dialogs/page_dialog_engine.h"
 #include "l10n/languages.h"
 #include "l10n/user_language.h"
+#include "media/worker_run.h"
 #include "platform/file_utils.h"
 #include "script/interpreter.h"
 #include "script/setup_context.h"
@@ -30,6 +31,13 @@ public:
           pages_(dialogs::PageServices{vars_, ctx_.components, files_,
                                        [this](const std::string& path) { return files_.FreeBytes(path); },
                                        translations_}) {}
+    ~StartupSequence() {
+        // A media worker given up after a cancel may still be inside kel.lib: the library then
+        // stays loaded, and the end of the process ends that thread.
+        if (abandonedMediaWorkers() > 0) (void)archives_.release();
+    }
+    StartupSequence(const StartupSequence&) = delete;
+    StartupSequence& operator=(const StartupSequence&) = delete;
 
     int run();
 

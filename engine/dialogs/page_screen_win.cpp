@@ -49,7 +49,8 @@ public:
     std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) override {
         return chooseLanguageWindow(languages, start);
     }
-    bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings) override {
+    bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings, DownloadRetryDialog dialog) override {
+        if (dialog == DownloadRetryDialog::Resume) return askResumeRetryWindow(owner, settings.resume);
         return askDownloadRetryWindow(owner, settings);
     }
 

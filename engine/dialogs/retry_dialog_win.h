@@ -15,4 +15,9 @@ ExtractRetryChoice askExtractRetryWindow(std::intptr_t owner);
 // be checked); true for Yes, with settings updated.
 bool askDownloadRetryWindow(std::intptr_t owner, DownloadSettings& settings);
 
+// The resume dialog of the system download service: resume the broken download (selected at
+// start) or fetch a new copy; after a minute without an answer it goes on with the choice shown.
+// true for OK, with resume set from the choice.
+bool askResumeRetryWindow(std::intptr_t owner, bool& resume);
+
 } // namespace velmora::dialogs

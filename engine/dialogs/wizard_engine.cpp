@@ -174,7 +174,9 @@ void WizardDialogEngine::LockWindowUpdates(std::intptr_t window, bool locked) {
 // The retry dialogs are owned by the page last shown, so they stay above the wizard.
 std::intptr_t WizardDialogEngine::retryOwner() const { return lastShown_ && lastShown_->surface ? lastShown_->surface->Handle() : 0; }
 ExtractRetryChoice WizardDialogEngine::AskExtractRetry() { return screen_->AskExtractRetry(retryOwner()); }
-bool WizardDialogEngine::AskDownloadRetry(DownloadSettings& settings) { return screen_->AskDownloadRetry(retryOwner(), settings); }
+bool WizardDialogEngine::AskDownloadRetry(DownloadSettings& settings, DownloadRetryDialog dialog) {
+    return screen_->AskDownloadRetry(retryOwner(), settings, dialog);
+}
 
 bool WizardDialogEngine::UpdateProgressDisplay(const std::string& text, bool writeCancel, std::int64_t minimum,
                                                std::int64_t maximum, std::int64_t position) {

@@ -79,7 +79,7 @@ public:
     virtual void ShowTrayBalloon(const Balloon& balloon) = 0;
     // The extraction retry dialog owned by a window (0: none); cancels where there is no screen.
     virtual ExtractRetryChoice AskExtractRetry(std::intptr_t owner) { return ExtractRetryChoice::Cancel; }
-    virtual bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings) { return false; }
+    virtual bool AskDownloadRetry(std::intptr_t owner, DownloadSettings& settings, DownloadRetryDialog dialog) { return false; }
     // The language dialog, centred on the screen; takes the starting entry where there is none.
     virtual std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) {
         return start;
@@ -98,7 +98,7 @@ public:
     void FreeDialogEngine() override;
     void LockWindowUpdates(std::intptr_t window, bool locked) override;
     ExtractRetryChoice AskExtractRetry() override;
-    bool AskDownloadRetry(DownloadSettings& settings) override;
+    bool AskDownloadRetry(DownloadSettings& settings, DownloadRetryDialog dialog) override;
     std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) override {
         return screen_->ChooseSetupLanguage(languages, start);
     }

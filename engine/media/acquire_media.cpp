@@ -1,13 +1,13 @@
 // AcquireMedia: the steps in order, the workers run through the media wait rule.
 #include "media/acquire_media.h"
 
-#include <atomic>
-#include <thread>
+#include <memory>
 
 #include "core/errors.h"
 #include "core/text.h"
 #include "media/archive_library.h"
 #include "media/media_workers.h"
+#include "media/system_download.h"
 #include "media/web_download.h"
 #include "platform/file_utils.h"
 #include "state/message_table.h"
@@ -52,10 +52,9 @@ void dropFolder(MediaEnvironment& env, const std::string& folder) {
 
 std::string withoutBackslash(const std::string& mediaName) { return platform::removeTrailingBackslash(mediaName); }
 
-WorkerHooks hooksFor(MediaEnvironment& env) {
-    TVariableManager& vars = env.vars;
-    return WorkerHooks{[&vars](const std::string& text, int percent) { WorkerChannel(vars).SetProgress(text, 0, 100, percent); },
-                       [&vars] { return WorkerChannel(vars).CancelRequested(); }};
+WorkerHooks hooksFor(WorkerLink& link) {
+    return WorkerHooks{[&link](const std::string& text, int percent) { link.progress(text, 0, 100, percent); },
+                       [&link] { return link.stopRequested(); }};
 }
 
 bool cancelled(MediaEnvironment& env) { return env.host.userCancelled() || WorkerChannel(env.vars).CancelRequested(); }
@@ -80,8 +79,9 @@ void placeDataFolder(MediaEnvironment& env) {
 void copyOffline(MediaEnvironment& env, const std::string& mediaFolder) {
     createFolder(env, mediaFolder);
     const OfflineCopyRequest request{env.run.initialDataDir, env.run.dataDir, compression(env)};
-    const WorkerHooks hooks = hooksFor(env);
-    const bool copied = runMediaWorker(env.host, env.vars, [&] { return copyOfflineMedia(env.files, request, hooks); });
+    const bool copied = WorkerEnd::Succeeded == runMediaWorker(env.host, env.vars, [&files = env.files, request](WorkerLink& link) {
+        return copyOfflineMedia(files, request, hooksFor(link));
+    });
     if (cancelled(env)) throw MediaFailure(MessageText(Message::MediaCopyFailed));
     if (!copied) {
         dropFolder(env, mediaFolder);
@@ -101,21 +101,29 @@ void downloadWebBlock(MediaEnvironment& env, const std::string& mediaName) {
     DownloadSettings& settings = env.session.download;
     const std::string prefix = MessageText(Message::DownloadingWebMedia) + withoutBackslash(mediaName);
     const std::string failed = MessageText(Message::MediaDownloadFailed);
-    TVariableManager& vars = env.vars;
     for (;;) {
-        const DownloadSettings snapshot = settings;
-        const bool fetched = runMediaWorker(env.host, vars, [&] {
-            if (env.web == nullptr || block.archivePath.empty()) return false;
-            env.files.CreateFolders(platform::folderPart(block.archivePath));
-            return fetchFromMirrors(*env.web, env.files, block, snapshot, [&vars, &prefix](int percent, const std::string& text) {
-                WorkerChannel channel(vars);
-                channel.SetProgress(prefix + "\r" + text, 0, 100, percent);
-                return !channel.CancelRequested();
+        // The worker's own copy of the downloader choice comes back once it has ended.
+        const auto choice = std::make_shared<DownloaderChoice>(env.session.downloader);
+        const WorkerEnd end = runMediaWorker(
+            env.host, env.vars,
+            [&files = env.files, web = env.web, service = env.service, block, snapshot = settings, prefix, choice](WorkerLink& link) {
+                if (web == nullptr || block.archivePath.empty()) return false;
+                files.CreateFolders(platform::folderPart(block.archivePath));
+                const auto report = [&link, &prefix](int percent, const std::string& text) {
+                    link.progress(prefix + "\r" + text, 0, 100, percent);
+                    return !link.stopRequested();
+                };
+                if (service == nullptr) return fetchFromMirrors(*web, files, block, snapshot, report);
+                ChoosingTransport transport(*service, *web, files, *choice);
+                return fetchFromMirrors(transport, files, block, snapshot, report);
             });
-        });
+        if (end == WorkerEnd::GivenUp) throw MediaFailure(failed);
+        env.session.downloader = *choice;
         if (cancelled(env)) throw MediaFailure(failed);
-        if (fetched) return;
-        if (env.host.silent() || !env.host.askDownloadRetry(settings)) throw MediaFailure(failed);
+        if (end == WorkerEnd::Succeeded) return;
+        const DownloadRetryDialog dialog =
+            env.service != nullptr && env.session.downloader.systemService ? DownloadRetryDialog::Resume : DownloadRetryDialog::Proxy;
+        if (env.host.silent() || !env.host.askDownloadRetry(settings, dialog)) throw MediaFailure(failed);
     }
 }
 
@@ -136,21 +144,31 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
     request.stagingDir = env.run.tempDir + "qorv\\";
     request.localArchive = local;
     request.progressPrefix = MessageText(Message::ExtractingWebMedia) + withoutBackslash(mediaName);
-    const WorkerHooks hooks = hooksFor(env);
     const std::string failed = MessageText(Message::MediaExtractFailed);
 
     int failures = 0;
     for (;;) {
         createFolder(env, mediaFolder);
         createFolder(env, request.stagingDir);
+        // What the worker changes is its own until it has ended.
+        struct Extraction {
+            WebExtractOutcome outcome;
+            std::vector<std::pair<std::string, std::string>> moved;
+        };
+        const auto job = std::make_shared<Extraction>(Extraction{{}, session.movedFiles});
+        const WorkerEnd end = runMediaWorker(
+            env.host, env.vars,
+            [&files = env.files, archives = env.archives, request, mediaFiles = env.run.payload.mediaFiles, job](WorkerLink& link) {
+                if (archives == nullptr) return false;
+                job->outcome = extractWebMedia(files, *archives, request, mediaFiles, job->moved, hooksFor(link));
+                return job->outcome.success;
+            });
         WebExtractOutcome outcome;
-        const TextList& mediaFiles = env.run.payload.mediaFiles;
-        runMediaWorker(env.host, env.vars, [&] {
-            if (env.archives == nullptr) return false;
-            outcome = extractWebMedia(env.files, *env.archives, request, mediaFiles, session.movedFiles, hooks);
-            return outcome.success;
-        });
-        const bool userCancelled = cancelled(env);
+        if (end != WorkerEnd::GivenUp) {
+            outcome = job->outcome;
+            session.movedFiles = job->moved;
+        }
+        const bool userCancelled = end == WorkerEnd::GivenUp || cancelled(env);
         if (outcome.success && !userCancelled) return Acquired::Done;
         dropFolder(env, mediaFolder);
         if (!userCancelled && outcome.unopenable && ++failures < kUnopenableAttempts) continue;
@@ -191,33 +209,6 @@ Acquired acquireOnce(MediaEnvironment& env, const std::string& mediaName) {
 }
 
 } // namespace
-
-bool runMediaWorker(MediaHost& host, TVariableManager& vars, const std::function<bool()>& work) {
-    WorkerChannel channel(vars);
-    channel.BeginRun();
-    channel.SetProgress("", 0, 0, -1);
-    std::atomic<bool> finished{false};
-    bool result = false;
-    const std::function<void()> wake = host.mainThreadWaker();
-    {
-        // A worker is never killed: it stops at its next progress report once asked, so no
-        // lock or handle of the process is left held by a dead thread.
-        std::jthread worker([&] {
-            try {
-                result = work();
-            } catch (const std::exception&) {
-                result = false;
-            }
-            finished = true;
-            wake();
-        });
-        while (!finished && !host.silent()) {
-            if (host.userCancelled()) channel.SetCancelled(true);
-            host.handleOneEvent();
-        }
-    }
-    return result;
-}
 
 void AcquireMedia(MediaEnvironment& env, const std::string& mediaName) {
     BusyScope busy(env.host);

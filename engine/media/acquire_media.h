@@ -4,10 +4,12 @@
 // complete. Failures end the script through MediaFailure with the text the user sees.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "media/media_session.h"
+#include "media/worker_run.h"
 #include "platform/file_system.h"
 #include "state/run_context.h"
 #include "state/variables.h"
@@ -15,6 +17,7 @@
 namespace velmora {
 
 class ArchiveUnpacker;
+class DownloadService;
 class WebTransport;
 
 enum class ExtractRetryChoice { FreshDownload, ExtractAgain, Cancel };
@@ -36,11 +39,13 @@ public:
     // Called on the main thread before a worker starts: what the worker calls at its end to
     // wake the main thread's wait.
     virtual std::function<void()> mainThreadWaker() = 0;
+    // How long a worker may go on after a cancel before it is given up.
+    virtual std::chrono::milliseconds watchdogDelay() const { return kWatchdogDelay; }
     // The extraction retry dialog (never asked in silent runs).
     virtual ExtractRetryChoice askExtractRetry() = 0;
-    // The download retry dialog with the proxy values to edit (never asked in silent runs);
-    // true to try again with the settings as the user left them.
-    virtual bool askDownloadRetry(DownloadSettings& settings) = 0;
+    // The download retry dialog (never asked in silent runs): the resume choice or the proxy
+    // values to edit; true to try again with the settings as the user left them.
+    virtual bool askDownloadRetry(DownloadSettings& settings, DownloadRetryDialog dialog) = 0;
 };
 
 struct MediaEnvironment {
@@ -50,7 +55,8 @@ struct MediaEnvironment {
     const ArchiveUnpacker* archives;   // none: every extraction fails
     MediaHost& host;
     MediaSession& session;
-    WebTransport* web = nullptr;       // none: every download fails
+    WebTransport* web = nullptr;       // the HTTP client; none: every download fails
+    DownloadService* service = nullptr;   // the system's URL download service; none: the HTTP client only
 };
 
 // The name of the offline media as statements carry it.
@@ -59,10 +65,5 @@ inline constexpr const char* kOfflineMedia = "OFFLINE\\";
 // Makes the media folder mediaName (with trailing backslash) present under the data folder,
 // using the session's web block for web media. Raises MediaFailure.
 void AcquireMedia(MediaEnvironment& env, const std::string& mediaName);
-
-// Runs work on a worker thread while the main thread waits by the media wait rule: outside
-// silent runs it handles window messages meanwhile, and a cancel by the user is handed to the
-// worker through the worker channel. Returns what work returned (false when it raised).
-bool runMediaWorker(MediaHost& host, TVariableManager& vars, const std::function<bool()>& work);
 
 } // namespace velmora

@@ -17,6 +17,13 @@ struct WebBlock {
     std::string sha256;                   // of the archive, hexadecimal; empty: not checked
 };
 
+// Which downloader the run uses: the system's URL download service while it is there (it goes
+// off for the rest of the run once it turns out missing), and the cache file of its last download.
+struct DownloaderChoice {
+    bool systemService = true;
+    std::string lastCacheFile;
+};
+
 // Kept for the whole run; only the download retry dialogs change them. Resuming is on from the
 // start: a partial file from a broken transfer (of this run or an earlier one) continues where
 // it broke, and the archive's digest catches a file that does not belong to the rest.
@@ -28,9 +35,14 @@ struct DownloadSettings {
     bool resume = true;
 };
 
+// The retry dialog of a failed download: with the system download service the user chooses
+// between resuming and a new copy, with the HTTP client the proxy values are edited.
+enum class DownloadRetryDialog { Resume, Proxy };
+
 struct MediaSession {
     WebBlock block;
     DownloadSettings download;
+    DownloaderChoice downloader;
     // The data folder of the last acquisition; a later one under another scope moves its media.
     std::string lastDataDir;
     // Upper-cased paths of archives beside the setup that failed and the user rejected.

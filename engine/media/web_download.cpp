@@ -95,6 +95,7 @@ bool fetchFromMirrors(WebTransport& transport, FileSystem& files, const WebBlock
             const auto digest = transport.sha256(block.archivePath);
             if (digest && sameDigest(*digest, block.sha256)) return true;
             files.RemoveFile(block.archivePath);
+            transport.discard();
         }
         if (stopped) return false;
     }

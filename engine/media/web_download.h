@@ -69,6 +69,9 @@ public:
     virtual bool fetch(const TransferRequest& request, const std::function<bool(int, const std::string&)>& report) = 0;
     // The SHA-256 of a downloaded file (platform::sha256OfFile unless a test says otherwise).
     virtual std::optional<std::string> sha256(const std::string& path);
+    // The last fetched file's digest was wrong and the file is gone: whatever the transport
+    // kept of it goes as well.
+    virtual void discard() {}
 };
 
 // Fetches the block's archive from its addresses in order, stopping at the first that gives a

@@ -170,7 +170,7 @@ constexpr CommandRow kRows[] = {
     row<P::RunProgramAs, commands::RunProgramAs>(C::RunProgramAs, {R::Declare, P::RunProgramAs::kResultVariable}),
     row<P::Extract7ZipArchive, commands::Extract7ZipArchive>(C::Extract7ZipArchive,
                                                            {R::Declare, P::Extract7ZipArchive::kResultVariable}),
-    row<P::RunLightModeSetup, doNothing>(C::RunLightModeSetup, {R::Declare, P::RunLightModeSetup::kResultVariable}),
+    row<P::RunLightModeSetup, commands::RunLightModeSetup>(C::RunLightModeSetup, {R::Declare, P::RunLightModeSetup::kResultVariable}),
     // The compile pass declares parameter 4 (the wait flag) here, not the result variable
     // (parameter 5): kept as it is, as for Get IIS Property.
     row<P::RunProgram, commands::RunProgram>(C::RunProgram, {R::Declare, P::RunProgram::kWait}),

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "media/acquire_media.h"
+#include "media/system_download.h"
 #include "media/web_download.h"
 #include "msi/installer_session.h"
 #include "script/interpreter.h"
@@ -36,11 +37,14 @@ void ScriptMediaHost::setBackgroundBusy(bool busy) {
 void ScriptMediaHost::handleOneEvent() { in_.Platform().HandleOneEvent(); }
 std::function<void()> ScriptMediaHost::mainThreadWaker() { return in_.Programs().mainThreadWaker(); }
 ExtractRetryChoice ScriptMediaHost::askExtractRetry() { return in_.Dialogs().AskExtractRetry(); }
-bool ScriptMediaHost::askDownloadRetry(DownloadSettings& settings) { return in_.Dialogs().AskDownloadRetry(settings); }
+bool ScriptMediaHost::askDownloadRetry(DownloadSettings& settings, DownloadRetryDialog dialog) {
+    return in_.Dialogs().AskDownloadRetry(settings, dialog);
+}
 
 void AcquireNamedMedia(Interpreter& in, const std::string& mediaName) {
     ScriptMediaHost host(in);
-    MediaEnvironment env{in.Setup(), in.Vars(), in.Files(), in.Archives(), host, in.Media(), &systemWebTransport()};
+    MediaEnvironment env{in.Setup(), in.Vars(), in.Files(), in.Archives(), host, in.Media(), &systemWebTransport(),
+                         &systemDownloadService()};
     AcquireMedia(env, mediaName);
 }
 

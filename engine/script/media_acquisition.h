@@ -23,7 +23,7 @@ public:
     void handleOneEvent() override;
     std::function<void()> mainThreadWaker() override;
     ExtractRetryChoice askExtractRetry() override;
-    bool askDownloadRetry(DownloadSettings& settings) override;
+    bool askDownloadRetry(DownloadSettings& settings, DownloadRetryDialog dialog) override;
 
 private:
     Interpreter& in_;

@@ -63,8 +63,9 @@ public:
     // The extraction retry dialog over the page on screen; it answers FreshDownload by itself
     // when nobody does within a minute. An engine without windows cancels.
     virtual ExtractRetryChoice AskExtractRetry() { return ExtractRetryChoice::Cancel; }
-    // The download retry dialog with the proxy values to edit; true for another try with them.
-    virtual bool AskDownloadRetry(DownloadSettings& settings) { return false; }
+    // The download retry dialog: the resume choice or the proxy values to edit; true for another
+    // try with the settings as the user left them.
+    virtual bool AskDownloadRetry(DownloadSettings& settings, DownloadRetryDialog dialog) { return false; }
     // The language dialog: the setup's languages with the starting entry selected; the entry
     // chosen with OK, none for Cancel. An engine without windows takes the starting entry.
     virtual std::optional<std::size_t> ChooseSetupLanguage(const std::vector<std::string>& languages, std::size_t start) {

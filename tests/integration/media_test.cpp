@@ -82,25 +82,45 @@ TEST(Media, OfflineMediaAndALocalWebBlockArePlacedInTheCache) {
     EXPECT_TRUE(fs::exists(setup.path("data/offline")));
 }
 
+// Runs the setup with windows, answers its retry dialog (caption, the choice selected at start,
+// the other one) with Cancel and the failure's message box with OK; returns the exit code.
+int cancelRetry(const WineSetup& setup, const std::string& caption, const std::string& selected, const std::string& other,
+                const std::string& message) {
+    auto exit = std::async(std::launch::async,
+                           [&setup] { return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, {}, 120); });
+    const GuiDriver retry(caption);
+    EXPECT_TRUE(retry.wait(other));
+    EXPECT_TRUE(retry.get(selected).checked);
+    EXPECT_FALSE(retry.get(other).checked);
+    EXPECT_TRUE(retry.click("Cancel"));
+    const GuiDriver box("Media Sample - Velmora Wizard");
+    EXPECT_TRUE(box.wait(message));
+    EXPECT_TRUE(box.click("OK"));
+    return exit.get();
+}
+
 TEST(Media, UnopenableArchiveEndsWithTheExtractionMessageOnceTheUserCancels) {
     GuiDriver::ensureDisplay();
     // The payload's password for the block comes first and is not the archive's.
     const WineSetup setup =
         mediaSetup("media_wrong_password", "[media-passwords]\nextras = " + *scrambleMediaPassword("wrong") + "\n");
-    auto exit = std::async(std::launch::async,
-                           [&setup] { return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, {}, 120); });
-
-    const GuiDriver retry("Retry Extraction?");
-    ASSERT_TRUE(retry.wait("Try to extract the existing download data again."));
-    EXPECT_TRUE(retry.get("Download a fresh copy of the installation data.").checked);
-    ASSERT_TRUE(retry.click("Cancel"));
-
-    const GuiDriver box("Media Sample - Velmora Wizard");
-    ASSERT_TRUE(box.wait("Unable to extract installation data downloaded from the web"));
-    ASSERT_TRUE(box.click("OK"));
-    EXPECT_EQ(exit.get(), 11);
+    EXPECT_EQ(cancelRetry(setup, "Retry Extraction?", "Download a fresh copy of the installation data.",
+                          "Try to extract the existing download data again.",
+                          "Unable to extract installation data downloaded from the web"),
+              11);
     // The offline media were complete before the block failed; the block left nothing.
     EXPECT_TRUE(fs::exists(setup.path("cache/" + kRevision + "/OFFLINE/" + kRevision)));
+    EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
+}
+
+TEST(WebMedia, ResumeDialogOfTheDownloadServiceAndCancel) {
+    GuiDriver::ensureDisplay();
+    // Nothing listens on the only mirror: the service's download fails and its dialog asks.
+    const WineSetup setup = mediaSetup("media_resume_dialog");
+    fs::remove(setup.path("extras.7zip"));
+    EXPECT_EQ(cancelRetry(setup, "Retry Download?", "Try to resume the broken download?",
+                          "Download a new copy of the data instead?", "Unable to download installation data from the web"),
+              11);
     EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
 }
 
@@ -119,6 +139,33 @@ TEST(Media, ExtractSevenZipArchiveReportsSuccessOrTheLibrarysText) {
     // the library's code.
     EXPECT_EQ(builder::readFile(setup.path("result.txt")), "SUCCESS|#1006\r\n");
     EXPECT_FALSE(fs::exists(setup.path("out2/docs/a.txt")));
+}
+
+TEST(Media, RunLightModeSetupRunsAPayloadWithoutAnEngineAndPutsItBack) {
+    WineSetup setup("media_light_mode");
+    writeText(setup.path("package.msi"), "package");
+    builder::BuildOptions light;
+    light.outDir = setup.path("light");
+    light.lightMode = true;
+    builder::writeSetup(builder::parseProject("[product]\ntitle: Light\n[build]\npackage: package.msi\n[script]\n"
+                                              "Terminate with Exit Code\n  | 23\n",
+                                              setup.dir()),
+                        light);
+    const std::string payload = builder::readFile(setup.path("light/setup.exe"));
+    ASSERT_NE(payload.substr(0, 2), "MZ");   // the payload alone, no engine in front
+    ASSERT_FALSE(fs::exists(setup.path("light/kel.lib")));
+
+    setup.build("[product]\ntitle: Runs Light\n[build]\npackage: package.msi\n[script]\n"
+                "Run Light Mode Setup\n  | $EXEDIR$light\\setup.exe\n  | RESULT\n  | /s\n  | TRUE\n"
+                "Run Light Mode Setup\n  | $EXEDIR$light\\none.exe\n  | MISSING\n  | /s\n  | TRUE\n"
+                "Write to Text File\n  | $EXEDIR$result.txt\n  | $RESULT$|$MISSING$\n  | FALSE\n");
+    EXPECT_EQ(setup.run({"/s"}), 0);
+    EXPECT_EQ(builder::readFile(setup.path("result.txt")), "23|-1\r\n");
+    // The light-mode file is what it was; nothing of the run is left beside it.
+    EXPECT_EQ(builder::readFile(setup.path("light/setup.exe")), payload);
+    EXPECT_FALSE(fs::exists(setup.path("light/setup.exe.nox")));
+    EXPECT_FALSE(fs::exists(setup.path("light/setup.exe.to")));
+    EXPECT_FALSE(fs::exists(setup.path("light/kel.lib")));
 }
 
 // A loopback port nothing listens on at the moment it is returned.
@@ -200,23 +247,44 @@ TEST(WebMedia, FetchedFromARealServerPastADeadMirror) {
     expectBlockInstalled(setup);
 }
 
-TEST(WebMedia, TamperedMirrorIsSkippedAndABrokenTransferResumes) {
+// The fault server with a tampered mirror, one that breaks off half-way and a good one; the log
+// of its requests is returned once the setup has installed the block.
+std::string installPastFaultyMirrors(const std::string& name, const std::string& lastMirrorCredentials,
+                                     const std::vector<std::pair<std::string, std::string>>& environment, std::uint64_t& size) {
     const int port = freePort();
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    const WineSetup setup = mediaSetup("media_web_faults", "",
-                                       mirrors({base + "/bad/extras.7zip", base + "/cut/extras.7zip", base + "/ok/extras.7zip"}));
+    const std::string base = "http://" + lastMirrorCredentials + "127.0.0.1:" + std::to_string(port);
+    const std::string plain = "http://127.0.0.1:" + std::to_string(port);
+    const WineSetup setup =
+        mediaSetup(name, "", mirrors({plain + "/bad/extras.7zip", plain + "/cut/extras.7zip", base + "/ok/extras.7zip"}));
     publishArchive(setup);
     const std::string log = setup.path("requests.log");
     const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
                          std::to_string(port), log});
-    ASSERT_TRUE(waitForPort(port));
-    const std::uint64_t size = fs::file_size(setup.path("www/extras.7zip"));
-    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
+    EXPECT_TRUE(waitForPort(port));
+    size = fs::file_size(setup.path("www/extras.7zip"));
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}, environment), 7);
     expectBlockInstalled(setup);
+    return builder::readFile(log);
+}
 
+TEST(WebMedia, SystemDownloadServiceSkipsATamperedAndABrokenMirror) {
+    std::uint64_t size = 0;
+    const std::string requests = installPastFaultyMirrors("media_web_service", "user:secret@", {}, size);
+    // urlmon fetched every mirror (no HEAD request: the HTTP client was not used); the tampered
+    // copy failed its digest, the broken one was never extracted, the good one came whole.
+    EXPECT_EQ(requests.find("HEAD "), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /bad/extras.7zip -"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /cut/extras.7zip -"), std::string::npos) << requests;
+    EXPECT_NE(requests.find("GET /ok/extras.7zip -"), std::string::npos) << requests;
+}
+
+TEST(WebMedia, WithoutTheServiceTheHttpClientResumesABrokenTransfer) {
+    // urlmon switched off for the run: the service counts as missing and the HTTP client takes over.
+    std::uint64_t size = 0;
+    const std::string requests =
+        installPastFaultyMirrors("media_web_faults", "", {{"WINEDLLOVERRIDES", "urlmon=d;mscoree,mshtml="}}, size);
     // The tampered copy came whole and was thrown away; the cut one left half, which the next
     // mirror continued 2048 bytes before its end.
-    const std::string requests = builder::readFile(log);
     EXPECT_NE(requests.find("GET /bad/extras.7zip -"), std::string::npos) << requests;
     EXPECT_NE(requests.find("GET /cut/extras.7zip -"), std::string::npos) << requests;
     EXPECT_NE(requests.find("GET /ok/extras.7zip bytes=" + std::to_string(size / 2 - 2048) + "-"), std::string::npos)

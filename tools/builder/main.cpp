@@ -12,6 +12,7 @@ namespace {
 int usage() {
     std::cerr << "usage:\n"
                  "  velmora-build build PROJECT --stub ENGINE.exe --out DIR [--kel kel.lib] [--plugins DIR]\n"
+                 "  velmora-build build PROJECT --light --out DIR   (a light-mode setup: the payload without an engine)\n"
                  "  velmora-build dump SETUP.exe\n"
                  "  velmora-build dump-form DIALOG.dfm\n";
     return 2;
@@ -36,15 +37,21 @@ int main(int argc, char** argv) {
         BuildOptions options;
         std::string plugins; // a plug-ins folder built elsewhere, in place of the project's own
         const std::string projectPath = argv[2];
-        for (int i = 3; i + 1 < argc; i += 2) {
+        for (int i = 3; i < argc; i += 2) {
             const std::string flag = argv[i];
+            if (flag == "--light") {
+                options.lightMode = true;
+                --i;
+                continue;
+            }
+            if (i + 1 >= argc) return usage();
             if (flag == "--stub") options.stub = argv[i + 1];
             else if (flag == "--out") options.outDir = argv[i + 1];
             else if (flag == "--kel") options.kelLibrary = argv[i + 1];
             else if (flag == "--plugins") plugins = argv[i + 1];
             else return usage();
         }
-        if (options.stub.empty() || options.outDir.empty()) return usage();
+        if ((options.stub.empty() && !options.lightMode) || options.outDir.empty()) return usage();
         Project project =
             parseProject(readFile(projectPath), std::filesystem::path(projectPath).parent_path().string());
         if (!plugins.empty()) project.inputs.plugins = std::filesystem::absolute(plugins).string();

@@ -106,8 +106,8 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
     const std::string base = (fs::path(options.outDir) / in.exeName).string();
     std::vector<std::string> written;
 
-    const std::string stub = readFile(options.stub);
-    if (peStubSize(stub) != stub.size())
+    const std::string stub = options.lightMode ? std::string() : readFile(options.stub);
+    if (!options.lightMode && peStubSize(stub) != stub.size())
         throw std::runtime_error(options.stub + " has data after its last section (a symbol table?): use a stripped engine stub");
     // The wizard's space texts need each component's size: counted from the files unless the
     // project gives the sizes itself.
@@ -170,7 +170,7 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
         writeFile(marker.string(), "");
         written.push_back(marker.string());
     }
-    if (!options.kelLibrary.empty()) {
+    if (!options.kelLibrary.empty() && !options.lightMode) {
         // The language file travels appended to the archive library's image.
         const std::string kel = (fs::path(options.outDir) / "kel.lib").string();
         std::string library = readFile(options.kelLibrary);

@@ -59,6 +59,7 @@ void LoadFeatureSelections(Interpreter& in, std::size_t statement);
 // Media: the web block in force, and extraction of any archive.
 void WebMediaBlock(Interpreter& in, std::size_t statement);
 void Extract7ZipArchive(Interpreter& in, std::size_t statement);
+void RunLightModeSetup(Interpreter& in, std::size_t statement);
 
 // Ending the script: both return StatementFlow::EndScript.
 StatementFlow TerminateInstall(Interpreter& in, std::size_t statement);
@@ -149,6 +150,11 @@ void IisAnonymousUser(Interpreter& in, std::size_t statement);
 // or de-elevated), close a program's window, ask the user through a message box, tell the user
 // through a tray balloon, restart Windows (and resume the setup afterwards).
 void RunProgram(Interpreter& in, std::size_t statement);
+// Runs launch on a worker thread and waits for it on the main thread: each round publishes the
+// script's PROGRESSTEXT and PROGRESS to the page on screen (a script keeps a progress page
+// moving this way), then handles one window message. A silent run has no windows and simply
+// waits for the worker. A PROGRESS that is not a number raises once the worker has ended.
+std::int32_t waitForLaunch(Interpreter& in, const std::function<std::int32_t()>& launch);
 // Tasks for the system's task scheduler: created or replaced, and deleted.
 void ScheduleTask(Interpreter& in, std::size_t statement);
 void DeleteScheduledTask(Interpreter& in, std::size_t statement);

@@ -1,5 +1,7 @@
 // The media commands: Web Media Block names the block whose archive later statements' files
 // come from, Extract 7Zip Archive unpacks any archive through kel.lib on a worker.
+#include <memory>
+
 #include "core/text.h"
 #include "media/acquire_media.h"
 #include "media/archive_library.h"
@@ -11,7 +13,7 @@
 #include "script/commands/commands.h"
 #include "script/interpreter.h"
 #include "script/media_acquisition.h"
-#include "state/worker_channel.h"
+#include <memory>
 
 namespace velmora::commands {
 
@@ -26,32 +28,39 @@ void Extract7ZipArchive(Interpreter& in, std::size_t statement) {
     using P = params::Extract7ZipArchive;
     TVariableManager& vars = in.Vars();
     ArchiveExtractRequest request;
-    const std::string archive = vars.ExpandPath(in.Param(statement, P::kArchive));
-    const std::string output = platform::addTrailingBackslash(vars.ExpandPath(in.Param(statement, P::kOutputFolder)));
+    const std::string mode = in.Switches().platformMode;
+    {
+        const platform::RedirectionScope redirection(in.System(), mode);
+        request.archivePath = redirection.path(vars.ExpandPath(in.Param(statement, P::kArchive)));
+        request.outputFolder =
+            redirection.path(platform::addTrailingBackslash(vars.ExpandPath(in.Param(statement, P::kOutputFolder))));
+    }
     request.password = vars.ExpandText(in.Param(statement, P::kPassword));
     request.overwrite = ParseBool(in.Param(statement, P::kOverwrite));
     request.keepPaths = ParseBool(in.Param(statement, P::kRecreateFolders));
-    request.progress = [&vars](const std::string& path, std::uint64_t done, std::uint64_t total) {
-        const int percent = mediaPercent(done, total);
-        WorkerChannel(vars).SetProgress(percentText(path, percent), 0, 100, percent);
-        return !WorkerChannel(vars).CancelRequested();
-    };
 
-    ArchiveExtractResult result{false, "The archive library is not loaded"};
+    const auto result = std::make_shared<ArchiveExtractResult>(ArchiveExtractResult{false, "The archive library is not loaded"});
     ScriptMediaHost host(in);
-    FileSystem& files = in.Files();
-    runMediaWorker(host, vars, [&] {
-        // Redirection is a setting of the thread that touches the files: the worker's own.
-        const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
-        request.archivePath = redirection.path(archive);
-        request.outputFolder = redirection.path(output);
-        files.CreateFolders(request.outputFolder);
-        if (in.Archives() != nullptr) result = in.Archives()->extract(request);
-        return result.success;
-    });
+    const WorkerEnd end = runMediaWorker(
+        host, vars, [&files = in.Files(), &system = in.System(), archives = in.Archives(), mode, request, result](WorkerLink& link) mutable {
+            // Redirection is a setting of the thread that touches the files: the worker's own. It
+            // is not switched back: the thread ends with the extraction.
+            (void)system.disableRedirection(mode);
+            request.progress = [&link](const std::string& path, std::uint64_t done, std::uint64_t total) {
+                const int percent = mediaPercent(done, total);
+                link.progress(percentText(path, percent), 0, 100, percent);
+                return !link.stopRequested();
+            };
+            files.CreateFolders(request.outputFolder);
+            if (archives != nullptr) *result = archives->extract(request);
+            return result->success;
+        });
 
     const std::string resultVariable = in.Param(statement, P::kResultVariable);
-    if (!resultVariable.empty()) vars.StoreResult(resultVariable, result.success ? "SUCCESS" : result.errorText);
+    if (resultVariable.empty()) return;
+    // A worker given up after a cancel reports what a cancelled extraction reports.
+    if (end == WorkerEnd::GivenUp) vars.StoreResult(resultVariable, "#1008");
+    else vars.StoreResult(resultVariable, result->success ? "SUCCESS" : result->errorText);
 }
 
 } // namespace velmora::commands

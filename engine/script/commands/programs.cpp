@@ -39,10 +39,8 @@ void storeNamedIfGiven(Interpreter& in, std::size_t statement, std::size_t k, co
     if (!name.empty()) in.Vars().StoreResult(name, value);
 }
 
-// Runs launch on a worker thread and waits for it on the main thread: each round publishes the
-// script's PROGRESSTEXT and PROGRESS to the page on screen (a script keeps a progress page
-// moving this way), then handles one window message. A silent run has no windows and simply
-// waits for the worker. A PROGRESS that is not a number raises once the worker has ended.
+} // namespace
+
 std::int32_t waitForLaunch(Interpreter& in, const std::function<std::int32_t()>& launch) {
     WorkerChannel channel(in.Vars());
     std::int32_t code = programs::kNothingStarted;
@@ -51,8 +49,6 @@ std::int32_t waitForLaunch(Interpreter& in, const std::function<std::int32_t()>&
     });
     return code;
 }
-
-} // namespace
 
 void RunProgram(Interpreter& in, std::size_t statement) {
     using P = params::RunProgram;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@ public:
         // Long enough for the main thread to go round its wait more than once.
         std::this_thread::sleep_for(runTime);
         const std::lock_guard lock(mutex);
+        if (whileRunning) whileRunning(request);
         runs.push_back(request);
         runThreads.push_back(std::this_thread::get_id());
         if (!exitCodes.empty()) {
@@ -81,6 +83,8 @@ public:
     std::chrono::milliseconds runTime{20};
     mutable std::mutex mutex;
     mutable std::vector<commands::programs::ShellRequest> runs;
+    // Looks at the system while a shell run is under way.
+    std::function<void(const commands::programs::ShellRequest&)> whileRunning;
     mutable std::vector<std::thread::id> runThreads;
     mutable std::vector<commands::programs::TopWindow> windows;
     int closesAfter = 0;

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include "core/errors.h"
@@ -14,9 +16,11 @@
 #include "media/archive_library.h"
 #include "media/media_password.h"
 #include "media/media_workers.h"
+#include "media/system_download.h"
 #include "media/web_block.h"
 #include "media/web_download.h"
 #include "slash_file_system.h"
+#include "state/worker_channel.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -120,6 +124,8 @@ public:
     ArchiveExtractResult extract(const ArchiveExtractRequest& request) const override {
         ++calls;
         passwords.push_back(request.password);
+        // A library stuck in its work: it neither reports nor hears a cancel until let go.
+        while (held && *held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (unopenable > 0) {
             --unopenable;
             return {false, kArchiveUnopenable};
@@ -134,6 +140,7 @@ public:
     mutable int unopenable = 0;
     mutable int calls = 0;
     mutable std::vector<std::string> passwords;
+    std::shared_ptr<std::atomic<bool>> held;
 };
 
 // Serves files by address; the "digest" of a file is its content.
@@ -162,14 +169,17 @@ public:
     void setBackgroundBusy(bool busy) override { busyChanges.push_back(busy); }
     void handleOneEvent() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
     std::function<void()> mainThreadWaker() override { return [] {}; }
+    std::chrono::milliseconds watchdogDelay() const override { return watchdog; }
     ExtractRetryChoice askExtractRetry() override {
         ++asked;
         return asked <= static_cast<int>(answers.size()) ? answers[asked - 1] : ExtractRetryChoice::Cancel;
     }
-    bool askDownloadRetry(DownloadSettings& settings) override {
+    bool askDownloadRetry(DownloadSettings& settings, DownloadRetryDialog dialog) override {
         ++downloadQuestions;
+        dialogs.push_back(dialog);
         if (downloadQuestions > retryDownloads) return false;
-        settings.proxyServer = "proxy.invalid";
+        if (dialog == DownloadRetryDialog::Resume) settings.resume = resumeAnswer;
+        else settings.proxyServer = "proxy.invalid";
         return true;
     }
 
@@ -180,7 +190,10 @@ public:
     int asked = 0;
     int retryDownloads = 0;   // download retries the user agrees to
     int downloadQuestions = 0;
+    std::vector<DownloadRetryDialog> dialogs;
+    bool resumeAnswer = false;
     std::vector<bool> busyChanges;
+    std::chrono::milliseconds watchdog{15000};
 };
 
 struct MediaRun {
@@ -190,6 +203,7 @@ struct MediaRun {
     FakeArchives archives;
     FakeMediaHost host;
     FakeTransport web;
+    DownloadService* service = nullptr;
     MediaSession session;
 
     MediaRun() {
@@ -203,7 +217,7 @@ struct MediaRun {
         vars.DefineVariable("EXEDIR", run.exeDir, AssignmentOrigin::Initialization);
     }
     void acquire(const std::string& media) {
-        MediaEnvironment env{run, vars, s.files, &archives, host, session, &web};
+        MediaEnvironment env{run, vars, s.files, &archives, host, session, &web, service};
         AcquireMedia(env, media);
     }
     std::string failure(const std::string& media) {
@@ -409,6 +423,173 @@ TEST(AcquireMedia, CancelAndRefusalEndWithTheExtractionMessage) {
         WebRun r;
         EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to download installation data from the web");
     }
+}
+
+
+TEST(SystemDownload, StatusTexts) {
+    ServiceProgress p;
+    struct Case { unsigned long code; const char* extra; std::uint64_t progress, maximum; int percent; const char* text; };
+    const Case cases[] = {
+        {1, "127.0.0.1", 0, 0, 1, "Locating resource 127.0.0.1"},
+        {2, "", 0, 0, 2, "Connecting to"},
+        {0, "only the extra", 0, 0, 3, "only the extra"},
+        {99, "past the table", 0, 0, 4, "past the table"},          // counts as code 0
+        {5, "http://h/x", 2500000, 10000000, 26, "2,500,000 bytes received, 26% complete"},
+        {5, "", 10000000, 10000000, 100, "10,000,000 bytes received, 100% complete"},
+        {5, "", 4096, 0, 5, "4,096 bytes received"},                // no length: the count goes on cycling
+        {14, "C:\\cache\\x.7zip", 0, 0, 6, "Saving download information C:\\cache\\x.7zip"},
+        {33, "", 0, 0, 7, "Accept ranges"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(p.update(c.code, c.extra, c.progress, c.maximum), (std::pair<int, std::string>{c.percent, c.text})) << c.code;
+}
+
+// A service that serves by address, or is missing.
+class FakeService final : public DownloadService {
+public:
+    ServiceResult download(const ServiceRequest& r, const std::function<bool(int, const std::string&)>& report,
+                           std::string& cacheFile) override {
+        requests.push_back(r);
+        if (missing) return ServiceResult::Unavailable;
+        cacheFile = cache + std::to_string(requests.size());
+        kel_test::writeFile(SlashFileSystem::native(cacheFile), "cached");
+        const auto found = served.find(r.address);
+        if (found == served.end()) return ServiceResult::Failed;
+        kel_test::writeFile(SlashFileSystem::native(r.target), found->second);
+        return report(100, "done") ? ServiceResult::Done : ServiceResult::Failed;
+    }
+    std::string cache;
+    bool missing = false;
+    std::map<std::string, std::string> served;
+    std::vector<ServiceRequest> requests;
+};
+
+TEST(SystemDownload, PreferredWhileThereAndAskedAboutResuming) {
+    {   // The service fetches the block; the HTTP client is never asked.
+        WebRun r;
+        FakeService service;
+        service.cache = r.s.path("inetcache\\c");
+        service.served = {{"http://good.invalid/x", "7z"}};
+        r.service = &service;
+        r.session.block.addresses = {"http://u:pw@good.invalid/x"};
+        r.acquire("EXTRAS\\");
+        ASSERT_EQ(service.requests.size(), 1u);
+        EXPECT_EQ(service.requests[0].address, "http://good.invalid/x");
+        EXPECT_EQ(service.requests[0].user, "u");
+        EXPECT_EQ(service.requests[0].password, "pw");
+        EXPECT_TRUE(r.web.requests.empty());
+        EXPECT_EQ(r.session.downloader.lastCacheFile, service.cache + "1");
+        EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
+    }
+    // Every address failed: the resume dialog asks; choosing a new copy deletes the last cache
+    // file before the next attempt, a resume keeps it.
+    for (const bool resume : {true, false}) {
+        WebRun r;
+        FakeService service;
+        service.cache = r.s.path("inetcache\\c");
+        r.service = &service;
+        r.session.block.addresses = {"http://dead.invalid/x"};
+        r.host.retryDownloads = 1;
+        r.host.resumeAnswer = resume;
+        EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to download installation data from the web");
+        EXPECT_EQ(r.host.dialogs, (std::vector<DownloadRetryDialog>(2, DownloadRetryDialog::Resume)));
+        EXPECT_EQ(service.requests.size(), 2u);
+        EXPECT_EQ(r.s.exists("inetcache\\c1"), resume);
+        EXPECT_TRUE(r.s.exists("inetcache\\c2"));
+    }
+}
+
+TEST(SystemDownload, MissingServiceHandsOverToTheHttpClientForTheRun) {
+    WebRun r;
+    FakeService service;
+    service.missing = true;
+    r.service = &service;
+    r.session.block.addresses = {"http://dead.invalid/x", "http://good.invalid/x"};
+    r.web.served = {{"http://good.invalid/x", "7z"}};
+    r.web.proxyNeeded = true;
+    r.host.retryDownloads = 1;
+    r.acquire("EXTRAS\\");
+    EXPECT_FALSE(r.session.downloader.systemService);
+    EXPECT_EQ(service.requests.size(), 1u);   // asked once, then never again
+    EXPECT_EQ(r.web.requests.size(), 4u);     // both addresses, twice
+    EXPECT_EQ(r.host.dialogs, std::vector<DownloadRetryDialog>{DownloadRetryDialog::Proxy});
+}
+
+TEST(SystemDownload, WrongDigestDropsTheFileAndTheCacheCopy) {
+    WebRun r;
+    FakeService service;
+    service.cache = r.s.path("inetcache\\c");
+    service.served = {{"http://wrong.invalid/x", "tampered"}, {"http://good.invalid/x", "7z archive"}};
+    r.service = &service;
+    r.session.block.addresses = {"http://wrong.invalid/x", "http://good.invalid/x"};
+    r.session.block.sha256 = "7z archive";
+    r.acquire("EXTRAS\\");
+    EXPECT_FALSE(r.s.exists("inetcache\\c1"));
+    EXPECT_EQ(r.archives.calls, 1);
+    EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
+}
+
+// Waits (boundedly) until every worker given up has reached its end.
+bool givenUpWorkersEnded() {
+    for (int i = 0; i < 5000 && abandonedMediaWorkers() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return abandonedMediaWorkers() == 0;
+}
+
+TEST(MediaWorker, CancelStopsAWorkerThatListensAndGivesUpOneThatDoesNot) {
+    {   // A worker that hears the cancel ends by itself and is joined.
+        TVariableManager vars;
+        FakeMediaHost host;
+        host.cancel = true;
+        host.watchdog = std::chrono::milliseconds(5000);
+        const WorkerEnd end = runMediaWorker(host, vars, [](WorkerLink& link) {
+            while (!link.stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return false;
+        });
+        EXPECT_EQ(end, WorkerEnd::Failed);
+        EXPECT_EQ(abandonedMediaWorkers(), 0u);
+    }
+    {   // One that ignores it is given up after the watchdog's delay and finishes on its own,
+        // cut off from the variables.
+        TVariableManager vars;
+        FakeMediaHost host;
+        host.cancel = true;
+        host.watchdog = std::chrono::milliseconds(50);
+        struct Shared {
+            std::atomic<bool> release{false};
+            std::atomic<bool> ended{false};
+            std::atomic<bool> toldToStop{false};
+        };
+        const auto shared = std::make_shared<Shared>();
+        const WorkerEnd end = runMediaWorker(host, vars, [shared](WorkerLink& link) {
+            link.progress("before", 0, 100, 10);
+            while (!shared->release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            link.progress("after", 0, 100, 90);
+            shared->toldToStop = link.stopRequested();
+            shared->ended = true;
+            return true;
+        });
+        EXPECT_EQ(end, WorkerEnd::GivenUp);
+        EXPECT_EQ(abandonedMediaWorkers(), 1u);
+        EXPECT_FALSE(shared->ended);
+        shared->release = true;
+        ASSERT_TRUE(givenUpWorkersEnded());
+        EXPECT_TRUE(shared->ended);
+        EXPECT_TRUE(shared->toldToStop);
+        EXPECT_EQ(WorkerChannel(vars).Progress().text, "before");   // the late report went nowhere
+    }
+}
+
+TEST(MediaWorker, GivenUpExtractionFailsTheMediaAndLeavesNoMarker) {
+    WebRun r;
+    r.s.write("setup\\extras.7zip", "7z");
+    r.archives.held = std::make_shared<std::atomic<bool>>(true);
+    r.host.cancel = true;
+    r.host.watchdog = std::chrono::milliseconds(50);
+    EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to extract installation data downloaded from the web");
+    EXPECT_EQ(r.host.asked, 0);
+    *r.archives.held = false;
+    ASSERT_TRUE(givenUpWorkersEnded());
+    EXPECT_FALSE(r.s.exists(r.userData("EXTRAS\\" + std::string(kRevision))));
 }
 
 } // namespace

@@ -285,7 +285,7 @@ TEST(CommandRegistry, OnlyCommentsAndTheMediaCommandsStillDoNothing) {
     using C = CommandId;
     const std::set<CommandId> allowed = {
         C::Comment, C::Ignore, C::Label,
-        C::WebMediaBlock, C::Extract7ZipArchive, C::RunLightModeSetup,
+        C::WebMediaBlock, C::Extract7ZipArchive,
     };
     std::vector<std::string_view> silent;
     for (const CommandRow& row : commandRows())

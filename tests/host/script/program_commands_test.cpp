@@ -3,7 +3,10 @@
 // flags, owner and answers of MessageBox.
 #include <gtest/gtest.h>
 
+#include "kel_test_support.h"
+#include "pe_image.h"
 #include "program_fakes.h"
+#include "slash_file_system.h"
 #include "script/commands/programs.h"
 #include "script_harness.h"
 
@@ -291,5 +294,102 @@ TEST(Reboot, RestartsWindowsAndEndsTheScriptAfterWritingTheResumeEntry) {
         EXPECT_EQ(run.var("AFTER"), "") << c.statement;   // the script ended there
         // The entry of an earlier restart was removed when this run began.
         EXPECT_EQ(run.platform.deletedRunValues, std::vector<std::string>{"12345678"});
+    }
+}
+
+// A light-mode payload beside an engine: the engine's image ends where its one section ends
+// (0x600); what follows it is its own payload, which must not travel.
+struct LightModeFolder {
+    kel_test::TempDir dir;
+    SlashFileSystem files;
+    std::string path(const std::string& sub) const { return dir.path().string() + "\\" + sub; }
+    void write(const std::string& sub, const std::string& data) const { kel_test::writeFile(SlashFileSystem::native(path(sub)), data); }
+    std::string read(const std::string& sub) const { return kel_test::readFile(SlashFileSystem::native(path(sub))); }
+    bool exists(const std::string& sub) const { return files.FileExists(path(sub)); }
+    std::string stub() const { return peImage(0xF0, {{0x400, 0x200}}) + std::string(0x200, 'S'); }
+    LightModeFolder() {
+        write("engine\\setup.exe", stub() + "ENGINE PAYLOAD");
+        write("engine\\kel.lib", "library");
+        write("light\\app.lm", "LIGHT PAYLOAD");
+    }
+    ScriptOutcome run(ScriptRun& run, const FakePrograms& programs) {
+        run.setup.exePath = path("engine\\setup.exe");
+        run.setup.exeDir = path("engine\\");
+        ScriptEnvironment env{run.setup, run.vars, run.dialogs, run.platform, run.system};
+        env.files = &files;
+        Interpreter interpreter(env, "C:\\Temp\\kel1\\setup.msi");
+        interpreter.SetPrograms(&programs);
+        run.outcome = interpreter.RunScript();
+        return run.outcome;
+    }
+};
+
+TEST(RunLightModeSetup, RunsThePayloadBehindTheEngineAndPutsItBack) {
+    LightModeFolder f;
+    FakePrograms programs;
+    programs.exitCode = 42;
+    std::string during, libraryDuring;
+    programs.whileRunning = [&](const ShellRequest&) {
+        during = f.read("light\\app.lm");
+        libraryDuring = f.read("light\\kel.lib");
+    };
+    ScriptRun run(S("Set Variable", {"LM", f.path("light\\app.lm")}) +
+                  S("Run Light Mode Setup", {"$LM$", "CODE", "/s X=1", "TRUE"}));
+    ASSERT_EQ(f.run(run, programs), ScriptOutcome::Completed);
+    ASSERT_EQ(programs.runs.size(), 1u);
+    EXPECT_EQ(programs.runs[0].file, f.path("light\\app.lm"));
+    EXPECT_EQ(programs.runs[0].folder, f.path("light\\"));
+    EXPECT_EQ(programs.runs[0].parameters, "/s X=1");
+    EXPECT_TRUE(programs.runs[0].wait);
+    EXPECT_FALSE(programs.runs[0].hidden);
+    EXPECT_EQ(during, f.stub() + "LIGHT PAYLOAD");
+    EXPECT_EQ(libraryDuring, "library");
+    EXPECT_EQ(run.var("CODE"), "42");
+    EXPECT_EQ(f.read("light\\app.lm"), "LIGHT PAYLOAD");
+    EXPECT_FALSE(f.exists("light\\app.lm.nox"));
+    EXPECT_FALSE(f.exists("light\\app.lm.to"));
+    EXPECT_FALSE(f.exists("light\\kel.lib"));
+    EXPECT_EQ(f.read("engine\\kel.lib"), "library");
+}
+
+TEST(RunLightModeSetup, FilesThatCannotBeHandledGiveMinusOneAndAFailedRunStillPutsItBack) {
+    {   // No such file: nothing is run.
+        LightModeFolder f;
+        FakePrograms programs;
+        ScriptRun run(S("Run Light Mode Setup", {f.path("light\\none.lm"), "CODE", "", "TRUE"}));
+        ASSERT_EQ(f.run(run, programs), ScriptOutcome::Completed);
+        EXPECT_TRUE(programs.runs.empty());
+        EXPECT_EQ(run.var("CODE"), "-1");
+    }
+    {   // An engine file that is no program: P is left as it was.
+        LightModeFolder f;
+        f.write("engine\\setup.exe", "not a program");
+        FakePrograms programs;
+        ScriptRun run(S("Run Light Mode Setup", {f.path("light\\app.lm"), "CODE", "", "TRUE"}));
+        ASSERT_EQ(f.run(run, programs), ScriptOutcome::Completed);
+        EXPECT_TRUE(programs.runs.empty());
+        EXPECT_EQ(run.var("CODE"), "-1");
+        EXPECT_EQ(f.read("light\\app.lm"), "LIGHT PAYLOAD");
+        EXPECT_FALSE(f.exists("light\\app.lm.to"));
+    }
+    {   // A PROGRESS that is not a number ends the statement with an error once the run is over.
+        LightModeFolder f;
+        FakePrograms programs;
+        ScriptRun run(S("Get Environment", {"HALF", "PROGRESS"}) +
+                      S("Run Light Mode Setup", {f.path("light\\app.lm"), "CODE", "", "TRUE"}));
+        EXPECT_EQ(f.run(run, programs), ScriptOutcome::Failed);
+        EXPECT_EQ(programs.runs.size(), 1u);
+        EXPECT_EQ(f.read("light\\app.lm"), "LIGHT PAYLOAD");
+        EXPECT_FALSE(f.exists("light\\app.lm.nox"));
+        EXPECT_FALSE(f.exists("light\\kel.lib"));
+    }
+    {   // A setup beside the engine: the engine's own library is neither copied nor deleted.
+        LightModeFolder f;
+        f.write("engine\\app.lm", "LIGHT PAYLOAD");
+        FakePrograms programs;
+        ScriptRun run(S("Run Light Mode Setup", {f.path("engine\\app.lm"), "CODE", "", "FALSE"}));
+        ASSERT_EQ(f.run(run, programs), ScriptOutcome::Completed);
+        EXPECT_EQ(f.read("engine\\kel.lib"), "library");
+        EXPECT_EQ(f.read("engine\\app.lm"), "LIGHT PAYLOAD");
     }
 }

@@ -1,0 +1,150 @@
+// The URL download service of the system: urlmon's URLDownloadToCacheFileA (bound from the
+// system folder with URLDownloadToFileA, whose absence also means an incomplete service) with a
+// status callback of our own, and wininet's process-wide user name and password for addresses
+// that carry credentials.
+#include "media/system_download.h"
+
+#include <windows.h>
+#include <urlmon.h>
+#include <wininet.h>
+
+#include <new>
+
+#include "core/text.h"
+#include "platform/ansi_path.h"
+#include "platform/file_system.h"
+#include "platform/file_utils.h"
+#include "platform/library_win.h"
+#include "platform/win_handles_win.h"
+
+namespace velmora {
+namespace {
+
+using CacheDownload = HRESULT(WINAPI*)(LPUNKNOWN, LPCSTR, LPSTR, DWORD, DWORD, LPBINDSTATUSCALLBACK);
+using FileDownload = HRESULT(WINAPI*)(LPUNKNOWN, LPCSTR, LPCSTR, DWORD, LPBINDSTATUSCALLBACK);
+using SetInternetOption = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, DWORD);
+
+// The status callback: each report becomes the progress shown; a "stop" answer aborts the
+// binding. It lives on the worker's stack for one download, so its reference count only counts.
+class StatusCallback final : public IBindStatusCallback {
+public:
+    explicit StatusCallback(const std::function<bool(int, const std::string&)>& report) : report_(report) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IBindStatusCallback)) {
+            *out = static_cast<IBindStatusCallback*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override { return --references_; }
+
+    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnProgress(ULONG progress, ULONG maximum, ULONG code, LPCWSTR extra) override {
+        const std::string info = extra ? platform::ansiFromWide(extra) : std::string();
+        if (code == kStatusCacheFileName && !info.empty()) cacheFile = info;
+        if (code == kStatusEndDownloadData) dataEnded = true;
+        if (maximum > 0) this->maximum = maximum;
+        const auto [percent, text] = progress_.update(code, info, progress, maximum);
+        if (!report_(percent, text)) {
+            cancelled = true;
+            return E_ABORT;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
+
+    std::string cacheFile;
+    bool dataEnded = false;
+    bool cancelled = false;
+    std::uint64_t maximum = 0;   // the size the service announced last
+
+private:
+    const std::function<bool(int, const std::string&)>& report_;
+    ServiceProgress progress_;
+    ULONG references_ = 1;
+};
+
+// The process's Internet user name and password while an address's credentials are in use.
+class InternetCredentials {
+public:
+    InternetCredentials(SetInternetOption set, const std::string& user, const std::string& password) : set_(set) {
+        apply(user, password);
+    }
+    ~InternetCredentials() { apply("", ""); }
+    InternetCredentials(const InternetCredentials&) = delete;
+    InternetCredentials& operator=(const InternetCredentials&) = delete;
+
+private:
+    void apply(std::string user, std::string password) {
+        set_(nullptr, INTERNET_OPTION_USERNAME, user.data(), static_cast<DWORD>(user.size()));
+        set_(nullptr, INTERNET_OPTION_PASSWORD, password.data(), static_cast<DWORD>(password.size()));
+    }
+    SetInternetOption set_;
+};
+
+std::optional<std::uint64_t> sizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The cache file becomes the target only as a whole: a copy that breaks off leaves no target.
+bool copyToTarget(const std::string& cacheFile, const std::string& target) {
+    if (text::equalsIgnoreCase(cacheFile, target)) return true;
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(target.c_str());
+    const std::string folder = platform::removeTrailingBackslash(platform::folderPart(target));
+    if (!folder.empty()) localFileSystem().CreateFolders(folder);
+    if (CopyFileA(cacheFile.c_str(), target.c_str(), FALSE)) return true;
+    DeleteFileA(target.c_str());
+    return false;
+}
+
+class UrlmonService final : public DownloadService {
+public:
+    ServiceResult download(const ServiceRequest& request, const std::function<bool(int, const std::string&)>& report,
+                           std::string& cacheFile) override {
+        using platform::win::systemFunction;
+        const auto toCache = systemFunction<CacheDownload>("urlmon.dll", "URLDownloadToCacheFileA");
+        const auto toFile = systemFunction<FileDownload>("urlmon.dll", "URLDownloadToFileA");
+        if (!toCache || !toFile) return ServiceResult::Unavailable;
+        std::optional<InternetCredentials> credentials;
+        if (!request.user.empty() || !request.password.empty()) {
+            const auto set = systemFunction<SetInternetOption>("wininet.dll", "InternetSetOptionA");
+            if (!set) return ServiceResult::Unavailable;
+            credentials.emplace(set, request.user, request.password);
+        }
+
+        // urlmon binds through COM on the calling thread.
+        const platform::win::OleScope com;
+        StatusCallback callback(report);
+        char name[MAX_PATH + 1] = {};
+        const HRESULT result = toCache(nullptr, request.address.c_str(), name, MAX_PATH, 0, &callback);
+        cacheFile = name[0] != '\0' ? std::string(name) : callback.cacheFile;
+        if (result == E_OUTOFMEMORY) throw std::bad_alloc();
+        if (FAILED(result) || callback.cancelled || cacheFile.empty()) return ServiceResult::Failed;
+        // The service's success is the end of the data; a cache file shorter than the size it
+        // announced is a broken transfer all the same.
+        const auto size = sizeOf(cacheFile);
+        if (!size || (callback.maximum > 0 && *size != callback.maximum)) return ServiceResult::Failed;
+        return copyToTarget(cacheFile, request.target) ? ServiceResult::Done : ServiceResult::Failed;
+    }
+};
+
+} // namespace
+
+DownloadService& systemDownloadService() {
+    static UrlmonService service;
+    return service;
+}
+
+} // namespace velmora
