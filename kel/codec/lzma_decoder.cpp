@@ -141,13 +141,7 @@ std::size_t lzmaWindowSize(std::uint64_t dictionarySize, std::uint64_t unpackSiz
     return static_cast<std::size_t>(size);
 }
 
-LzmaCore::LzmaCore(std::size_t windowSize) : windowSize_(windowSize) {
-    try {
-        window_.reset(new std::uint8_t[windowSize + kCopySlack]);
-    } catch (const std::bad_alloc&) {
-        fail(ErrorCode::LimitExceeded, "not enough memory for the dictionary");
-    }
-}
+LzmaCore::LzmaCore(std::size_t windowSize) : window_(windowSize + kCopySlack), windowSize_(windowSize) {}
 
 void LzmaCore::setProperties(unsigned lc, unsigned lp, unsigned pb) {
     if (lc > 8 || lp > 4 || pb > 4) corrupt("invalid LZMA properties");
@@ -187,13 +181,13 @@ const std::uint8_t* LzmaCore::finishRangeCoder(const std::uint8_t* in) {
 }
 
 void LzmaCore::appendUncompressed(const std::uint8_t* data, std::size_t size) {
-    std::memcpy(window_.get() + pos_, data, size);
+    std::memcpy(window_.data() + pos_, data, size);
     pos_ += size;
     processed_ += static_cast<std::uint32_t>(size);
 }
 
 void LzmaCore::copyPendingMatch(std::size_t limit) {
-    std::uint8_t* const dic = window_.get();
+    std::uint8_t* const dic = window_.data();
     const std::size_t distance = std::size_t(rep_[0]) + 1;
     std::size_t n = std::min(pendingLength_, limit - pos_);
     pendingLength_ -= n;
@@ -209,7 +203,7 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
                                   std::size_t limit) {
     if (pendingLength_ != 0) copyPendingMatch(limit);
 
-    std::uint8_t* const dic = window_.get();
+    std::uint8_t* const dic = window_.data();
     const std::size_t dicSize = windowSize_;
     std::uint16_t* const probs = probs_.data();
     const unsigned lc = lc_;
@@ -222,7 +216,9 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
     unsigned state = state_;
     std::uint32_t rep0 = rep_[0], rep1 = rep_[1], rep2 = rep_[2], rep3 = rep_[3];
     std::size_t pending = pendingLength_;  // non-zero only when the limit stopped the copy above
-    bool full = full_;
+    const bool full = full_;
+    // The byte before pos: it selects the literal's probabilities.
+    unsigned prevByte = pos > 0 ? dic[pos - 1] : (full ? dic[dicSize - 1] : 0);
     Result result = Result::Reached;
 
     while (pos < limit) {
@@ -232,27 +228,27 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
         }
         const unsigned posState = processed & pbMask;
         if (rc.bit(probs[kIsMatch + (state << 4) + posState]) == 0) {
-            const unsigned prev = pos > 0 ? dic[pos - 1] : (full ? dic[dicSize - 1] : 0);
-            std::uint16_t* lit = probs + kLiteral + 0x300u * (((processed & lpMask) << lc) + (prev >> (8 - lc)));
+            std::uint16_t* lit = probs + kLiteral + 0x300u * (((processed & lpMask) << lc) + (prevByte >> (8 - lc)));
             unsigned symbol = 1;
+            // Always eight bits: fixed-count loops the compiler unrolls, no exit to predict.
             if (state < 7) {
-                do symbol = (symbol << 1) | rc.bitNoBranch(lit[symbol]);
-                while (symbol < 0x100);
+                for (int i = 0; i < 8; ++i) symbol = (symbol << 1) | rc.bitNoBranch(lit[symbol]);
             } else {
                 // Matched literal: the byte at rep0 steers the probabilities until the first
                 // bit that differs from it.
                 const std::size_t d = std::size_t(rep0) + 1;
                 unsigned matchByte = dic[pos >= d ? pos - d : pos + dicSize - d];
                 unsigned offs = 0x100;
-                do {
+                for (int i = 0; i < 8; ++i) {
                     matchByte <<= 1;
                     const unsigned matchBit = matchByte & offs;
                     const unsigned b = rc.bitNoBranch(lit[offs + matchBit + symbol]);
                     symbol = (symbol << 1) | b;
                     offs &= b ? matchBit : ~matchBit;
-                } while (symbol < 0x100);
+                }
             }
-            dic[pos++] = static_cast<std::uint8_t>(symbol);
+            prevByte = symbol & 0xFF;
+            dic[pos++] = static_cast<std::uint8_t>(prevByte);
             ++processed;
             state = kStateAfterLiteral[state];
             continue;
@@ -290,8 +286,8 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
                 if (rc.bit(probs[kIsRep0Long + (state << 4) + posState]) == 0) {
                     if (KEL_UNLIKELY(rep0 >= (full ? dicSize : pos))) corrupt("LZMA data error");
                     const std::size_t d = std::size_t(rep0) + 1;
-                    dic[pos] = dic[pos >= d ? pos - d : pos + dicSize - d];
-                    ++pos;
+                    prevByte = dic[pos >= d ? pos - d : pos + dicSize - d];
+                    dic[pos++] = static_cast<std::uint8_t>(prevByte);
                     ++processed;
                     state = state < 7 ? 9 : 11;
                     continue;
@@ -353,6 +349,7 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
                 if (src == dicSize) src = 0;
             } while (--total);
         }
+        prevByte = dic[pos - 1];
         if (pending != 0) break;
     }
 
@@ -368,7 +365,6 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
     rep_[2] = rep2;
     rep_[3] = rep3;
     pendingLength_ = pending;
-    full_ = full;
     return result;
 }
 
