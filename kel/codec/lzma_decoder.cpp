@@ -208,24 +208,29 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
     std::uint16_t* const probs = probs_.data();
     const unsigned lc = lc_;
     const std::uint32_t lpMask = (1u << lp_) - 1, pbMask = (1u << pb_) - 1;
-    const std::ptrdiff_t reserve = lastInput ? 0 : static_cast<std::ptrdiff_t>(kInputPadding);
+    // The loop keeps few values live (the rest would spill to the stack): the input check is
+    // one comparison, the output count follows from pos, and a wrapped window's history is
+    // the whole window.
+    const std::uintptr_t inStop =
+        reinterpret_cast<std::uintptr_t>(inEnd) - (lastInput ? 0 : static_cast<std::uintptr_t>(kInputPadding));
 
     RangeDecoder rc{range_, code_, in};
     std::size_t pos = pos_;
-    std::uint32_t processed = processed_;
+    const std::uint32_t processedBias = processed_ - static_cast<std::uint32_t>(pos);
     unsigned state = state_;
     std::uint32_t rep0 = rep_[0], rep1 = rep_[1], rep2 = rep_[2], rep3 = rep_[3];
     std::size_t pending = pendingLength_;  // non-zero only when the limit stopped the copy above
-    const bool full = full_;
+    const std::size_t history = full_ ? dicSize : 0;  // distances below max(pos, history) are valid
     // The byte before pos: it selects the literal's probabilities.
-    unsigned prevByte = pos > 0 ? dic[pos - 1] : (full ? dic[dicSize - 1] : 0);
+    unsigned prevByte = pos > 0 ? dic[pos - 1] : (full_ ? dic[dicSize - 1] : 0);
     Result result = Result::Reached;
 
     while (pos < limit) {
-        if (KEL_UNLIKELY(inEnd - rc.in < reserve)) {
+        if (KEL_UNLIKELY(reinterpret_cast<std::uintptr_t>(rc.in) > inStop)) {
             result = Result::NeedInput;
             break;
         }
+        const std::uint32_t processed = static_cast<std::uint32_t>(pos) + processedBias;
         const unsigned posState = processed & pbMask;
         if (rc.bit(probs[kIsMatch + (state << 4) + posState]) == 0) {
             std::uint16_t* lit = probs + kLiteral + 0x300u * (((processed & lpMask) << lc) + (prevByte >> (8 - lc)));
@@ -249,7 +254,6 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
             }
             prevByte = symbol & 0xFF;
             dic[pos++] = static_cast<std::uint8_t>(prevByte);
-            ++processed;
             state = kStateAfterLiteral[state];
             continue;
         }
@@ -284,11 +288,10 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
         } else {
             if (rc.bit(probs[kIsRepG0 + state]) == 0) {
                 if (rc.bit(probs[kIsRep0Long + (state << 4) + posState]) == 0) {
-                    if (KEL_UNLIKELY(rep0 >= (full ? dicSize : pos))) corrupt("LZMA data error");
+                    if (KEL_UNLIKELY(rep0 >= std::max(pos, history))) corrupt("LZMA data error");
                     const std::size_t d = std::size_t(rep0) + 1;
                     prevByte = dic[pos >= d ? pos - d : pos + dicSize - d];
                     dic[pos++] = static_cast<std::uint8_t>(prevByte);
-                    ++processed;
                     state = state < 7 ? 9 : 11;
                     continue;
                 }
@@ -312,14 +315,13 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
             state = state < 7 ? 8 : 11;
         }
 
-        if (KEL_UNLIKELY(rep0 >= (full ? dicSize : pos))) corrupt("LZMA data error");
+        if (KEL_UNLIKELY(rep0 >= std::max(pos, history))) corrupt("LZMA data error");
         std::size_t total = len + kMatchMinLen;
         const std::size_t room = limit - pos;
         if (total > room) {
             pending = total - room;
             total = room;
         }
-        processed += static_cast<std::uint32_t>(total);
         const std::size_t d = std::size_t(rep0) + 1;
         std::size_t src = pos >= d ? pos - d : pos + dicSize - d;
         if (KEL_LIKELY(src + total <= dicSize)) {
@@ -358,7 +360,7 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
     code_ = rc.code;
     in = rc.in;
     pos_ = pos;
-    processed_ = processed;
+    processed_ = static_cast<std::uint32_t>(pos) + processedBias;
     state_ = state;
     rep_[0] = rep0;
     rep_[1] = rep1;
