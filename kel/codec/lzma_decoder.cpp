@@ -66,8 +66,10 @@ struct RangeDecoder {
         prob = static_cast<std::uint16_t>(p - (p >> kMoveBits));
         return 1;
     }
-    // The same decision without a branch, for the literal bits whose values the CPU cannot
-    // predict: the new range, code and probability are selected, not jumped to.
+    // The same decision without a branch, for the matched literal's bits, where the bit also
+    // steers the next probability's offset: the new range, code and probability are selected,
+    // not jumped to. (Plain literal bits measured faster with the branch: speculation runs
+    // ahead into the next bit's probability load.)
     KEL_INLINE unsigned bitNoBranch(std::uint16_t& prob) {
         normalize();
         const std::uint32_t p = prob;
@@ -237,7 +239,7 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
             unsigned symbol = 1;
             // Always eight bits: fixed-count loops the compiler unrolls, no exit to predict.
             if (state < 7) {
-                for (int i = 0; i < 8; ++i) symbol = (symbol << 1) | rc.bitNoBranch(lit[symbol]);
+                for (int i = 0; i < 8; ++i) symbol = (symbol << 1) | rc.bit(lit[symbol]);
             } else {
                 // Matched literal: the byte at rep0 steers the probabilities until the first
                 // bit that differs from it.
