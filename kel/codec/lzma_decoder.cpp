@@ -331,15 +331,23 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
             const std::uint8_t* from = dic + src;
             pos += total;
             if (d >= 8) {
-                // Eight bytes at a time, possibly up to seven past the match: those bytes are
-                // either not yet written (the window has not wrapped), beyond any valid
-                // distance (the margin after a wrapped dictionary), or the slack after the
-                // window's end. The source lies at least eight bytes behind the destination,
-                // or (after a wrap) more than a match length plus the margin ahead of it.
-                for (std::size_t i = 0; i < total; i += 8) {
-                    std::uint64_t chunk;
-                    std::memcpy(&chunk, from + i, 8);
-                    std::memcpy(out + i, &chunk, 8);
+                // Sixteen (or eight) bytes at a time, possibly up to fifteen past the match:
+                // those bytes are either not yet written (the window has not wrapped), beyond
+                // any valid distance (the margin after a wrapped dictionary), or the slack
+                // after the window's end. The source lies at least one step behind the
+                // destination, or (after a wrap) ahead of it, read before it is overwritten.
+                if (d >= 16) {
+                    for (std::size_t i = 0; i < total; i += 16) {
+                        std::uint8_t chunk[16];
+                        std::memcpy(chunk, from + i, 16);
+                        std::memcpy(out + i, chunk, 16);
+                    }
+                } else {
+                    for (std::size_t i = 0; i < total; i += 8) {
+                        std::uint64_t chunk;
+                        std::memcpy(&chunk, from + i, 8);
+                        std::memcpy(out + i, &chunk, 8);
+                    }
                 }
             } else if (d == 1) {
                 std::memset(out, *from, total);
