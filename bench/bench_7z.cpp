@@ -4,10 +4,13 @@
 //   2: up to 136 MB of Wine's PE DLLs, perl modules and text documents (what the system has);
 // each archived by 7zz at -mx5 (LZMA2, BCJ on the executables), -mx9 (BCJ2) and -mx1, and
 // set 1 also with a password and an encrypted header. The data sets and archives are cached
-// in $TMPDIR/velmora_bench_7z (delete it to rebuild). Times are medians of five runs.
+// in $TMPDIR/velmora_bench_7z (delete it to rebuild). Times are medians of five runs, the
+// three readers taking turns.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "bench_7z_support.h"
 #include "kel/kel_abi.h"
@@ -83,20 +86,21 @@ int main(int argc, char** argv) {
             }
         }
         const std::string pw = s.password ? std::string(" -p").append(s.password) : std::string();
-        const Timing ours = medianTime(out, [&] {
-            return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, s.password, nullptr, nullptr,
-                                  nullptr, nullptr) == 1;
-        });
+        std::vector<std::function<bool()>> extracts = {
+            [&] {
+                return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, s.password, nullptr,
+                                      nullptr, nullptr, nullptr) == 1;
+            },
+            [&] { return run("7zz x -mmt1 -y" + pw + " -o'" + out.string() + "' '" + archive.string() + "'"); },
+        };
+        if (!s.password)
+            extracts.push_back([&] { return run("bsdtar -xf '" + archive.string() + "' -C '" + out.string() + "'"); });
+        const std::vector<Timing> times = medianTimes(out, extracts);
+        const Timing ours = times[0], sevenZip = times[1], bsdtar = s.password ? Timing{} : times[2];
         if (ours.wall < 0) {
             std::printf("%-20s our extraction failed: error %d\n", s.name, GetLastArchiveError(0));
             continue;
         }
-        const Timing sevenZip = medianTime(out, [&] {
-            return run("7zz x -mmt1 -y" + pw + " -o'" + out.string() + "' '" + archive.string() + "'");
-        });
-        const Timing bsdtar = s.password ? Timing{} : medianTime(out, [&] {
-            return run("bsdtar -xf '" + archive.string() + "' -C '" + out.string() + "'");
-        });
         auto speeds = [&](const Timing& t) {
             char text[32] = "n/a";
             if (t.wall > 0) std::snprintf(text, sizeof text, "%7.1f | %7.1f", bytes / 1e6 / t.wall, bytes / 1e6 / t.cpu);

@@ -49,13 +49,15 @@ int main() {
     }
     const std::uint64_t bytes = treeSize(root / "halves");
     const fs::path out = outputFolder(root, "velmora_bench_7z_out");
-    const Timing ours = medianTime(out, [&] {
-        return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, nullptr, nullptr, nullptr, nullptr,
-                              nullptr) == 1;
+    const std::vector<Timing> times = medianTimes(out, {
+        [&] {
+            return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr) == 1;
+        },
+        [&] { return run("7zz x -y -o'" + out.string() + "' '" + archive.string() + "'"); },
+        [&] { return run("7zz x -mmt1 -y -o'" + out.string() + "' '" + archive.string() + "'"); },
     });
-    const Timing sevenZip = medianTime(out, [&] { return run("7zz x -y -o'" + out.string() + "' '" + archive.string() + "'"); });
-    const Timing sevenZipOne =
-        medianTime(out, [&] { return run("7zz x -mmt1 -y -o'" + out.string() + "' '" + archive.string() + "'"); });
+    const Timing ours = times[0], sevenZip = times[1], sevenZipOne = times[2];
     if (ours.wall < 0 || sevenZip.wall < 0 || sevenZipOne.wall < 0) {
         std::printf("an extraction failed (our error %d)\n", GetLastArchiveError(0));
         return 1;

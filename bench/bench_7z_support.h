@@ -96,25 +96,33 @@ inline double cpuSeconds() {
     return s(self.ru_utime) + s(self.ru_stime) + s(children.ru_utime) + s(children.ru_stime);
 }
 
-// Median of five runs of `extract` into an emptied `out`, wall and CPU time each.
-inline Timing medianTime(const fs::path& out, const std::function<bool()>& extract) {
-    std::vector<double> walls, cpus;
+// Median of five runs of each extraction into an emptied `out`, wall and CPU time each. The
+// extractions take turns run by run, so a change in the machine's load meets all of them
+// alike instead of the one that happened to run then. A failed extraction gives Timing{}.
+inline std::vector<Timing> medianTimes(const fs::path& out, const std::vector<std::function<bool()>>& extracts) {
+    std::vector<std::vector<double>> walls(extracts.size()), cpus(extracts.size());
+    std::vector<bool> failed(extracts.size(), false);
     for (int i = 0; i < 5; ++i) {
-        fs::remove_all(out);
-        fs::create_directories(out);
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuSeconds();
-        const bool ok = extract();
-        const double cpu = cpuSeconds() - cpuStart;
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ok) return Timing{};
-        walls.push_back(wall);
-        cpus.push_back(cpu);
+        for (std::size_t k = 0; k < extracts.size(); ++k) {
+            if (failed[k]) continue;
+            fs::remove_all(out);
+            fs::create_directories(out);
+            const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = cpuSeconds();
+            failed[k] = !extracts[k]();
+            cpus[k].push_back(cpuSeconds() - cpuStart);
+            walls[k].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
     }
     fs::remove_all(out);
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    return Timing{walls[2], cpus[2]};
+    std::vector<Timing> result(extracts.size());
+    for (std::size_t k = 0; k < extracts.size(); ++k) {
+        if (failed[k]) continue;
+        std::sort(walls[k].begin(), walls[k].end());
+        std::sort(cpus[k].begin(), cpus[k].end());
+        result[k] = Timing{walls[k][2], cpus[k][2]};
+    }
+    return result;
 }
 
 // Where extractions go: memory when there is some, so the disk does not blur the decoders.

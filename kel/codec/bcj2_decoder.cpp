@@ -4,13 +4,15 @@
 #include "codec/bcj2_decoder.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "codec/opcode_scan.h"
 
 #include "common/kel_error.h"
 
 namespace velmora::kel {
 namespace {
 constexpr std::uint32_t kTop = 1u << 24;
-bool isJump(std::uint8_t prev, std::uint8_t b) { return (b & 0xFE) == 0xE8 || (prev == 0x0F && (b & 0xF0) == 0x80); }
 } // namespace
 
 bool Bcj2Stream::Input::refill() {
@@ -80,26 +82,16 @@ std::size_t Bcj2Stream::read(std::uint8_t* out, std::size_t size) {
         if (main_.pos == main_.end && !main_.refill()) corrupt("BCJ2 data is truncated");
         const std::uint8_t* p = main_.buf.data() + main_.pos;
         const std::size_t avail = std::min(main_.end - main_.pos, want - n);
-        std::uint8_t prev = prevByte_;
-        std::size_t k = 0;
-        bool found = false;
-        while (k < avail) {
-            const std::uint8_t b = p[k];
-            out[n + k] = b;
-            ++k;
-            if (isJump(prev, b)) {
-                found = true;
-                break;
-            }
-            prev = b;
-        }
+        const std::size_t at = isBranchOpcode(prevByte_, p[0]) ? 0 : findBranchOpcode(p, 1, avail);  // avail >= 1
+        const bool found = at < avail;
+        const std::size_t k = found ? at + 1 : avail;
+        std::memcpy(out + n, p, k);
+        const std::uint8_t prev = k >= 2 ? p[k - 2] : prevByte_;
+        if (!found) prevByte_ = p[k - 1];
         main_.pos += k;
         n += k;
         outPos_ += k;
-        if (!found) {
-            prevByte_ = prev;
-            continue;
-        }
+        if (!found) continue;
         const std::uint8_t op = p[k - 1];
         if (remaining_ == n) {  // the last byte of the stream: no flag follows
             prevByte_ = op;

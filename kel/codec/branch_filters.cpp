@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codec/opcode_scan.h"
 #include "common/kel_error.h"
 
 namespace velmora::kel {
@@ -47,10 +48,8 @@ public:
         static constexpr unsigned kByteOfMask[8] = {0, 1, 2, 2, 3, 3, 3, 3};
         std::size_t i = 0;
         while (i + 5 <= size) {
-            if ((data[i] & 0xFE) != 0xE8) {
-                ++i;
-                continue;
-            }
+            i = findCallOrJump(data, i, size - 4);
+            if (i == size - 4) break;
             const std::uint64_t at = position + i;
             const std::uint64_t gap = at - lastCandidate_;
             if (gap > 3) {

@@ -66,8 +66,10 @@ struct RangeDecoder {
         prob = static_cast<std::uint16_t>(p - (p >> kMoveBits));
         return 1;
     }
-    // The same decision without a branch, for the literal bits whose values the CPU cannot
-    // predict: the new range, code and probability are selected, not jumped to.
+    // The same decision without a branch, for the matched literal's bits, where the bit also
+    // steers the next probability's offset: the new range, code and probability are selected,
+    // not jumped to. (Plain literal bits measured faster with the branch: speculation runs
+    // ahead into the next bit's probability load.)
     KEL_INLINE unsigned bitNoBranch(std::uint16_t& prob) {
         normalize();
         const std::uint32_t p = prob;
@@ -141,13 +143,7 @@ std::size_t lzmaWindowSize(std::uint64_t dictionarySize, std::uint64_t unpackSiz
     return static_cast<std::size_t>(size);
 }
 
-LzmaCore::LzmaCore(std::size_t windowSize) : windowSize_(windowSize) {
-    try {
-        window_.reset(new std::uint8_t[windowSize + kCopySlack]);
-    } catch (const std::bad_alloc&) {
-        fail(ErrorCode::LimitExceeded, "not enough memory for the dictionary");
-    }
-}
+LzmaCore::LzmaCore(std::size_t windowSize) : window_(windowSize + kCopySlack), windowSize_(windowSize) {}
 
 void LzmaCore::setProperties(unsigned lc, unsigned lp, unsigned pb) {
     if (lc > 8 || lp > 4 || pb > 4) corrupt("invalid LZMA properties");
@@ -187,13 +183,13 @@ const std::uint8_t* LzmaCore::finishRangeCoder(const std::uint8_t* in) {
 }
 
 void LzmaCore::appendUncompressed(const std::uint8_t* data, std::size_t size) {
-    std::memcpy(window_.get() + pos_, data, size);
+    std::memcpy(window_.data() + pos_, data, size);
     pos_ += size;
     processed_ += static_cast<std::uint32_t>(size);
 }
 
 void LzmaCore::copyPendingMatch(std::size_t limit) {
-    std::uint8_t* const dic = window_.get();
+    std::uint8_t* const dic = window_.data();
     const std::size_t distance = std::size_t(rep_[0]) + 1;
     std::size_t n = std::min(pendingLength_, limit - pos_);
     pendingLength_ -= n;
@@ -209,51 +205,57 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
                                   std::size_t limit) {
     if (pendingLength_ != 0) copyPendingMatch(limit);
 
-    std::uint8_t* const dic = window_.get();
+    std::uint8_t* const dic = window_.data();
     const std::size_t dicSize = windowSize_;
     std::uint16_t* const probs = probs_.data();
     const unsigned lc = lc_;
     const std::uint32_t lpMask = (1u << lp_) - 1, pbMask = (1u << pb_) - 1;
-    const std::ptrdiff_t reserve = lastInput ? 0 : static_cast<std::ptrdiff_t>(kInputPadding);
+    // The loop keeps few values live (the rest would spill to the stack): the input check is
+    // one comparison, the output count follows from pos, and a wrapped window's history is
+    // the whole window.
+    const std::uintptr_t inStop =
+        reinterpret_cast<std::uintptr_t>(inEnd) - (lastInput ? 0 : static_cast<std::uintptr_t>(kInputPadding));
 
     RangeDecoder rc{range_, code_, in};
     std::size_t pos = pos_;
-    std::uint32_t processed = processed_;
+    const std::uint32_t processedBias = processed_ - static_cast<std::uint32_t>(pos);
     unsigned state = state_;
     std::uint32_t rep0 = rep_[0], rep1 = rep_[1], rep2 = rep_[2], rep3 = rep_[3];
     std::size_t pending = pendingLength_;  // non-zero only when the limit stopped the copy above
-    bool full = full_;
+    const std::size_t history = full_ ? dicSize : 0;  // distances below max(pos, history) are valid
+    // The byte before pos: it selects the literal's probabilities.
+    unsigned prevByte = pos > 0 ? dic[pos - 1] : (full_ ? dic[dicSize - 1] : 0);
     Result result = Result::Reached;
 
     while (pos < limit) {
-        if (KEL_UNLIKELY(inEnd - rc.in < reserve)) {
+        if (KEL_UNLIKELY(reinterpret_cast<std::uintptr_t>(rc.in) > inStop)) {
             result = Result::NeedInput;
             break;
         }
+        const std::uint32_t processed = static_cast<std::uint32_t>(pos) + processedBias;
         const unsigned posState = processed & pbMask;
         if (rc.bit(probs[kIsMatch + (state << 4) + posState]) == 0) {
-            const unsigned prev = pos > 0 ? dic[pos - 1] : (full ? dic[dicSize - 1] : 0);
-            std::uint16_t* lit = probs + kLiteral + 0x300u * (((processed & lpMask) << lc) + (prev >> (8 - lc)));
+            std::uint16_t* lit = probs + kLiteral + 0x300u * (((processed & lpMask) << lc) + (prevByte >> (8 - lc)));
             unsigned symbol = 1;
+            // Always eight bits: fixed-count loops the compiler unrolls, no exit to predict.
             if (state < 7) {
-                do symbol = (symbol << 1) | rc.bitNoBranch(lit[symbol]);
-                while (symbol < 0x100);
+                for (int i = 0; i < 8; ++i) symbol = (symbol << 1) | rc.bit(lit[symbol]);
             } else {
                 // Matched literal: the byte at rep0 steers the probabilities until the first
                 // bit that differs from it.
                 const std::size_t d = std::size_t(rep0) + 1;
                 unsigned matchByte = dic[pos >= d ? pos - d : pos + dicSize - d];
                 unsigned offs = 0x100;
-                do {
+                for (int i = 0; i < 8; ++i) {
                     matchByte <<= 1;
                     const unsigned matchBit = matchByte & offs;
                     const unsigned b = rc.bitNoBranch(lit[offs + matchBit + symbol]);
                     symbol = (symbol << 1) | b;
                     offs &= b ? matchBit : ~matchBit;
-                } while (symbol < 0x100);
+                }
             }
-            dic[pos++] = static_cast<std::uint8_t>(symbol);
-            ++processed;
+            prevByte = symbol & 0xFF;
+            dic[pos++] = static_cast<std::uint8_t>(prevByte);
             state = kStateAfterLiteral[state];
             continue;
         }
@@ -288,11 +290,10 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
         } else {
             if (rc.bit(probs[kIsRepG0 + state]) == 0) {
                 if (rc.bit(probs[kIsRep0Long + (state << 4) + posState]) == 0) {
-                    if (KEL_UNLIKELY(rep0 >= (full ? dicSize : pos))) corrupt("LZMA data error");
+                    if (KEL_UNLIKELY(rep0 >= std::max(pos, history))) corrupt("LZMA data error");
                     const std::size_t d = std::size_t(rep0) + 1;
-                    dic[pos] = dic[pos >= d ? pos - d : pos + dicSize - d];
-                    ++pos;
-                    ++processed;
+                    prevByte = dic[pos >= d ? pos - d : pos + dicSize - d];
+                    dic[pos++] = static_cast<std::uint8_t>(prevByte);
                     state = state < 7 ? 9 : 11;
                     continue;
                 }
@@ -316,14 +317,13 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
             state = state < 7 ? 8 : 11;
         }
 
-        if (KEL_UNLIKELY(rep0 >= (full ? dicSize : pos))) corrupt("LZMA data error");
+        if (KEL_UNLIKELY(rep0 >= std::max(pos, history))) corrupt("LZMA data error");
         std::size_t total = len + kMatchMinLen;
         const std::size_t room = limit - pos;
         if (total > room) {
             pending = total - room;
             total = room;
         }
-        processed += static_cast<std::uint32_t>(total);
         const std::size_t d = std::size_t(rep0) + 1;
         std::size_t src = pos >= d ? pos - d : pos + dicSize - d;
         if (KEL_LIKELY(src + total <= dicSize)) {
@@ -331,15 +331,23 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
             const std::uint8_t* from = dic + src;
             pos += total;
             if (d >= 8) {
-                // Eight bytes at a time, possibly up to seven past the match: those bytes are
-                // either not yet written (the window has not wrapped), beyond any valid
-                // distance (the margin after a wrapped dictionary), or the slack after the
-                // window's end. The source lies at least eight bytes behind the destination,
-                // or (after a wrap) more than a match length plus the margin ahead of it.
-                for (std::size_t i = 0; i < total; i += 8) {
-                    std::uint64_t chunk;
-                    std::memcpy(&chunk, from + i, 8);
-                    std::memcpy(out + i, &chunk, 8);
+                // Sixteen (or eight) bytes at a time, possibly up to fifteen past the match:
+                // those bytes are either not yet written (the window has not wrapped), beyond
+                // any valid distance (the margin after a wrapped dictionary), or the slack
+                // after the window's end. The source lies at least one step behind the
+                // destination, or (after a wrap) ahead of it, read before it is overwritten.
+                if (d >= 16) {
+                    for (std::size_t i = 0; i < total; i += 16) {
+                        std::uint8_t chunk[16];
+                        std::memcpy(chunk, from + i, 16);
+                        std::memcpy(out + i, chunk, 16);
+                    }
+                } else {
+                    for (std::size_t i = 0; i < total; i += 8) {
+                        std::uint64_t chunk;
+                        std::memcpy(&chunk, from + i, 8);
+                        std::memcpy(out + i, &chunk, 8);
+                    }
                 }
             } else if (d == 1) {
                 std::memset(out, *from, total);
@@ -353,6 +361,7 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
                 if (src == dicSize) src = 0;
             } while (--total);
         }
+        prevByte = dic[pos - 1];
         if (pending != 0) break;
     }
 
@@ -361,14 +370,13 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
     code_ = rc.code;
     in = rc.in;
     pos_ = pos;
-    processed_ = processed;
+    processed_ = static_cast<std::uint32_t>(pos) + processedBias;
     state_ = state;
     rep_[0] = rep0;
     rep_[1] = rep1;
     rep_[2] = rep2;
     rep_[3] = rep3;
     pendingLength_ = pending;
-    full_ = full;
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/byte_stream.h"
+#include "common/window_memory.h"
 
 namespace velmora::kel {
 
@@ -52,7 +53,7 @@ public:
     // Appends stored (uncompressed) bytes; size must fit before the window end.
     void appendUncompressed(const std::uint8_t* data, std::size_t size);
 
-    std::uint8_t* window() { return window_.get(); }
+    std::uint8_t* window() { return window_.data(); }
     std::size_t windowSize() const { return windowSize_; }
     std::size_t position() const { return pos_; }
     // Called once the consumer has taken the bytes up to the window end.
@@ -64,7 +65,7 @@ public:
 private:
     void copyPendingMatch(std::size_t limit);
 
-    std::unique_ptr<std::uint8_t[]> window_;
+    WindowMemory window_;
     std::size_t windowSize_;
     std::size_t pos_ = 0;
     bool full_ = false;              // the window has wrapped: every byte of it is history
