@@ -278,15 +278,11 @@ TEST(PredefinedVariables, CompilePassDeclaresTheCompileTimeSpellings) {
     EXPECT_EQ(compileNames, declared.size());
 }
 
-TEST(CommandRegistry, OnlyCommentsAndTheMediaCommandsStillDoNothing) {
+TEST(CommandRegistry, OnlyCommentsIgnoredStatementsAndLabelsDoNothing) {
     // A row bound to the do-nothing handler leaves its result variables unwritten, so a script
-    // branches on stale values without an error. Only these may: comments, ignored statements
-    // and labels, and the media commands.
+    // branches on stale values without an error. Only comments, ignored statements and labels may.
     using C = CommandId;
-    const std::set<CommandId> allowed = {
-        C::Comment, C::Ignore, C::Label,
-        C::WebMediaBlock, C::Extract7ZipArchive,
-    };
+    const std::set<CommandId> allowed = {C::Comment, C::Ignore, C::Label};
     std::vector<std::string_view> silent;
     for (const CommandRow& row : commandRows())
         if (doesNothing(row) && !allowed.count(row.id)) silent.push_back(row.name);
