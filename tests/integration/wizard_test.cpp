@@ -25,6 +25,27 @@ std::string displayDialog(const std::string& dialog, const std::string& result) 
            "\n  modal: TRUE\n  condition-variable:\n  reserved:\n  invert-condition: FALSE\n";
 }
 
+// A test page of the usual size: the given form properties and controls, then a Next button
+// (Tag 1) at the bottom right.
+std::string testPage(const std::string& name, const std::string& body) {
+    return "object " + name + ": TPoolTemplate\n  Caption = '$TITLE$ Setup'\n  ClientHeight = 300\n  ClientWidth = 497\n" +
+           body + R"(  object NextButton: TButton
+    Left = 402
+    Top = 268
+    Width = 75
+    Height = 23
+    Tag = 1
+    Caption = '&Next >'
+  end
+end
+)";
+}
+
+// The statement that writes what a test checks afterwards into result.txt beside the setup.
+std::string writeResult(const std::string& line) {
+    return "Write to Text File\n  | $EXEDIR$result.txt\n  | " + line + "\n  | FALSE\n";
+}
+
 std::string project(const std::string& script) {
     return std::string(R"([product]
 title: Pages Sample
@@ -93,11 +114,7 @@ TEST_F(Wizard, ClickThroughWithALicenceToReadAndAStepBack) {
                                         "Wizard Loop\n" + displayDialog("welcome", "ANSWER") +
                                             displayDialog("license", "ANSWER") + displayDialog("destination", "ANSWER") +
                                             displayDialog("ready", "ANSWER") + "End\n" +
-                                            displayDialog("finish", "FINISH") + R"(Write to Text File
-  | $EXEDIR$result.txt
-  | $ANSWER$|$FINISH$|$TARGETDIR$|$LICENSE$
-  | FALSE
-)");
+                                            displayDialog("finish", "FINISH") + writeResult("$ANSWER$|$FINISH$|$TARGETDIR$|$LICENSE$"));
     auto exit = start(setup);
     const GuiDriver page(kPage);
 
@@ -154,12 +171,7 @@ TEST_F(Wizard, ClickThroughWithALicenceToReadAndAStepBack) {
 
 TEST_F(Wizard, CancelIsConfirmedAndTheScriptSeesIt) {
     const WineSetup setup = wizardSetup("wizard_cancel", "Wizard Loop\n" + displayDialog("welcome", "ANSWER") +
-                                                             displayDialog("license", "ANSWER") + R"(End
-Write to Text File
-  | $EXEDIR$result.txt
-  | $ANSWER$|$ABORT$
-  | FALSE
-)");
+                                                             displayDialog("license", "ANSWER") + "End\n" + writeResult("$ANSWER$|$ABORT$"));
     auto exit = start(setup);
     const GuiDriver page(kPage);
     const GuiDriver question(kMessageCaption);
@@ -219,11 +231,7 @@ Write to Text File
 }
 
 TEST_F(Wizard, FolderListsOpenAFolderAndPickAFile) {
-    const std::string page = R"(object Folders: TPoolTemplate
-  Caption = '$TITLE$ Setup'
-  ClientHeight = 300
-  ClientWidth = 497
-  object Folders1: TDirectoryListBox
+    const std::string page = testPage("Folders", R"(  object Folders1: TDirectoryListBox
     Left = 8
     Top = 8
     Width = 232
@@ -248,26 +256,13 @@ TEST_F(Wizard, FolderListsOpenAFolderAndPickAFile) {
     FileList = Files
     Filter = 'Text files (*.txt)|*.txt|Data files (*.dat)|*.dat'
   end
-  object NextButton: TButton
-    Left = 402
-    Top = 268
-    Width = 75
-    Height = 23
-    Tag = 1
-    Caption = '&Next >'
-  end
-end
-)";
+)");
     WineSetup setup("wizard_folders");
     for (const char* file : {"tree/Alpha/a.txt", "tree/Beta/c.dat", "tree/Beta/b.txt", "tree/Beta/skip.bin"})
         writeText(setup.path(file), "x");
     const std::string tree = setup.windowsPath("tree");
     WineSetup built = wizardSetup("wizard_folders_setup", "Set Variable\n  | TARGETDIR\n  | " + tree + "\n" +
-                                                              displayDialog("folders", "ANSWER") + R"(Write to Text File
-  | $EXEDIR$result.txt
-  | $CHOSENFOLDER$|$CHOSENFILE$
-  | FALSE
-)",
+                                                              displayDialog("folders", "ANSWER") + writeResult("$CHOSENFOLDER$|$CHOSENFILE$"),
                                   {{"folders.dfm.txt", page}, {"folders.dfm.kelf", ""}});
     auto exit = start(built);
     const GuiDriver shown(kPage);
@@ -285,11 +280,7 @@ end
 }
 
 TEST_F(Wizard, AShellListPicksAFileAndOpensAFolder) {
-    const std::string page = R"(object Shell: TPoolTemplate
-  Caption = '$TITLE$ Setup'
-  ClientHeight = 300
-  ClientWidth = 497
-  object ShellList1: TPTShellList
+    const std::string page = testPage("Shell", R"(  object ShellList1: TPTShellList
     Left = 8
     Top = 8
     Width = 481
@@ -305,26 +296,13 @@ TEST_F(Wizard, AShellListPicksAFileAndOpensAFolder) {
     Hint = 'PICKED'
     Tag = 100
   end
-  object NextButton: TButton
-    Left = 402
-    Top = 268
-    Width = 75
-    Height = 23
-    Tag = 1
-    Caption = '&Next >'
-  end
-end
-)";
+)");
     WineSetup setup("wizard_shell_list");
     for (const char* file : {"tree/Alpha/a.txt", "tree/Beta/b.txt", "tree/Beta/c.dat", "tree/top.txt"})
         writeText(setup.path(file), "x");
     const std::string tree = setup.windowsPath("tree");
     WineSetup built = wizardSetup("wizard_shell_list_setup", "Set Variable\n  | PICKED\n  | " + tree + "\\\n" +
-                                                                 displayDialog("shell", "ANSWER") + R"(Write to Text File
-  | $EXEDIR$result.txt
-  | $PICKED$
-  | FALSE
-)",
+                                                                 displayDialog("shell", "ANSWER") + writeResult("$PICKED$"),
                                   {{"shell.dfm.txt", page}, {"shell.dfm.kelf", ""}});
     auto exit = start(built);
     const GuiDriver shown(kPage);
@@ -343,11 +321,7 @@ end
 }
 
 TEST_F(Wizard, TheIndexPageRunsALinkedProgramAndRefreshesToTheNextPage) {
-    const std::string page = R"(object Index: TPoolTemplate
-  BorderStyle = bsDialog
-  Caption = '$TITLE$ Setup'
-  ClientHeight = 300
-  ClientWidth = 497
+    const std::string page = testPage("Index", R"(  BorderStyle = bsDialog
   Font.Height = -11
   Font.Name = 'Tahoma'
   Position = poScreenCenter
@@ -359,16 +333,7 @@ TEST_F(Wizard, TheIndexPageRunsALinkedProgramAndRefreshesToTheNextPage) {
     Tag = 1
     TabOrder = 0
   end
-  object NextButton: TButton
-    Left = 402
-    Top = 268
-    Width = 75
-    Height = 23
-    Tag = 1
-    Caption = '&Next >'
-  end
-end
-)";
+)");
     // The link is the document's first word, at the viewer's top left corner; its file is
     // beside the page in the support folder, its parameters after the first blank.
     const std::string index = "<html><head><title>Index</title><meta http-equiv=\"refresh\" content=\"6; url=second.htm\">"
@@ -376,11 +341,7 @@ end
     const std::string second = "<html><head><title>Pages Sample - Second</title></head><body>Second page</body></html>";
     std::ifstream program(std::string(VELMORA_WIN64_DIR) + "/tests/velmora-test-program.exe", std::ios::binary);
     const std::string programBytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
-    const WineSetup setup = wizardSetup("wizard_index", displayDialog("index", "ANSWER") + R"(Write to Text File
-  | $EXEDIR$result.txt
-  | $ANSWER$
-  | FALSE
-)",
+    const WineSetup setup = wizardSetup("wizard_index", displayDialog("index", "ANSWER") + writeResult("$ANSWER$"),
                                         {{"index.dfm.txt", page}, {"index.dfm.kelf", ""}, {"index.htm", index},
                                          {"second.htm", second}, {"tp.exe", programBytes}});
     auto exit = start(setup);
@@ -430,11 +391,7 @@ TEST_F(Wizard, AMaskedSerialNumberBoxTakesOnlyWhatItsMaskAllows) {
 end
 )";
     const WineSetup setup = wizardSetup("wizard_mask", "Set Variable\n  | SERIAL\n  | QQ\n" + displayDialog("serial", "ANSWER") +
-                                                           R"(Write to Text File
-  | $EXEDIR$result.txt
-  | $ANSWER$|$SERIAL$
-  | FALSE
-)",
+                                                           writeResult("$ANSWER$|$SERIAL$"),
                                         {{"serial.dfm.txt", page}, {"serial.dfm.kelf", ""}});
     auto exit = start(setup);
     const GuiDriver shown(kPage);
