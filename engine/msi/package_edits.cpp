@@ -10,6 +10,7 @@ constexpr std::size_t kTemplateBuffer = 260;
 constexpr const char* kInsertProperty = "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( ? , ? )";
 constexpr const char* kUpdateProperty = "UPDATE `Property` SET `Value` = ? WHERE `Property` = ?";
 constexpr std::size_t kFieldBuffer = 10240;
+constexpr const char* kUpdateDependencies = "UPDATE `ServiceInstall` SET `Dependencies` = ? WHERE `Dependencies` = ?";
 
 std::string platformName(const std::string& mode) {
     if (mode == "Win32") return "Intel";
@@ -73,6 +74,17 @@ void RunSql(InstallerApi& api, MsiHandle database, const std::string& sql, const
     api.ViewClose(view.get());
 }
 
+std::string ServiceDependencyColumn(std::string_view list, std::string_view separator) {
+    std::string out;
+    while (!list.empty()) {
+        const std::size_t end = list.find(separator);
+        const std::string_view name = list.substr(0, end);
+        if (!name.empty()) out.append(name).append("[~]");
+        list = end == std::string_view::npos ? std::string_view() : list.substr(end + separator.size());
+    }
+    return out.empty() ? out : out + "[~]";
+}
+
 void WritePendingProperties(InstallerApi& api, const std::string& package, PendingProperties& pending,
                             PackageEditState& state, const std::function<std::string()>& newGuid) {
     if (state.instanceTransform && !state.componentIdsRenewed) {
@@ -99,6 +111,8 @@ void WritePendingProperties(InstallerApi& api, const std::string& package, Pendi
         const std::string value = DecodeNewlines(i < pending.values.size() ? pending.values[i] : std::string());
         RunSql(api, database.get(), kInsertProperty, {name, value});
         RunSql(api, database.get(), kUpdateProperty, {value, name});
+        if (value.find(kNullToken) != std::string::npos)
+            RunSql(api, database.get(), kUpdateDependencies, {ServiceDependencyColumn(value, kNullToken), "[" + name + "]"});
     }
     api.DatabaseCommit(database.get());
     database.reset();

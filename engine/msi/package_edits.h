@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/text_list.h"
@@ -34,9 +35,19 @@ void RunSql(InstallerApi& api, MsiHandle database, const std::string& sql);
 // the database exactly as they are (quotes, semicolons, any character), with no quoting.
 void RunSql(InstallerApi& api, MsiHandle database, const std::string& sql, const std::vector<std::string>& values);
 
+// The token that separates the names of a list the script computes (a service's dependencies).
+inline constexpr std::string_view kNullToken = "$NULL$";
+
+// A list of service or group names in the ServiceInstall table's own form: every name followed
+// by "[~]" (the formatted null) and the list ended by one more; empty pieces are left out.
+std::string ServiceDependencyColumn(std::string_view list, std::string_view separator);
+
 // Writes the pending properties (insert, then update, so the last value of a name wins; each
 // value with "$NEWLINE$" turned back into CR LF and otherwise unchanged) and, for a new
-// instance, the package code and product code; then discards the pending list.
+// instance, the package code and product code; then discards the pending list. A value that
+// holds the null token also replaces a ServiceInstall dependency column that is just that
+// property ("[name]") by the list in the table's own form: the installer formats a column
+// once, so a property's value cannot carry the nulls that separate the names.
 void WritePendingProperties(InstallerApi& api, const std::string& package, PendingProperties& pending,
                             PackageEditState& state, const std::function<std::string()>& newGuid);
 // Gives every component a new upper-case GUID in braces.

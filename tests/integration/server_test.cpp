@@ -122,6 +122,9 @@ revision-code: {7C3D4E5F-6071-4B8C-9DAE-1F2A3B4C5D6E}
 Set Variable
   | SVC
   | VelmoraTestSvc
+Set Variable
+  | DEPENDENCIES
+  | RpcSs~Tcpip~
 Install Files
   header: 1111AAAA
   | files
@@ -138,7 +141,7 @@ Install Service
   service-type: 16
   error-control: 1
   load-order-group:
-  dependencies: RpcSs~Tcpip
+  dependencies: $DEPENDENCIES$
   interactive: FALSE
   vital: TRUE
   account:
@@ -236,6 +239,7 @@ Write to Text File
     EXPECT_NE(service.find("svc.exe --from " ), std::string::npos) << service;
     EXPECT_NE(service.find("\"Start\"=dword:00000003"), std::string::npos) << service;
     EXPECT_NE(service.find("\"Type\"=dword:00000010"), std::string::npos) << service;
+    // The dependency list the script computed names two services, as a list fixed in the project would.
     EXPECT_NE(service.find("\"DependOnService\"=hex(7):52,00,70,00,63,00,53,00,73,00,00,00,54,00"), std::string::npos) << service;
     EXPECT_EQ(registryKeyText(setup, services + "VelmoraOldSvc"), "");
     // The second control started it with its exported arguments.

@@ -9,6 +9,7 @@
 #include "components/component_model.h"
 #include "core/integers.h"
 #include "core/text.h"
+#include "msi/package_edits.h"
 #include "script/command_parameters.h"
 #include "script/command_registry.h"
 #include "script/commands/commands.h"
@@ -120,12 +121,6 @@ int serviceEvents(const SetupPayload& payload, std::size_t n) {
 
 // Dependencies written at build time ("~" between names) in the package's list form: names
 // separated by the null character [~], the list ending with two of them.
-std::string dependencyList(const std::string& stored) {
-    std::string out;
-    for (const std::string& name : pieces(stored, '~')) out += name + "[~]";
-    return out.empty() ? out : out + "[~]";
-}
-
 std::string trimmed(std::string_view t) {
     while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
@@ -434,10 +429,10 @@ private:
         const std::int32_t type = number(P::kServiceType, 0x10) | (ParseBool(param(n, P::kInteractive)) ? 0x100 : 0);
         const std::int32_t errorControl = number(P::kErrorControl, 1) | (ParseBool(param(n, P::kVital)) ? 0x8000 : 0);
         // A list fixed in the project is written in the package's own form; one the script
-        // computes arrives as a single name (the package cannot split the engine's null token).
+        // computes is the exported property, which the engine turns into that form before the run.
         const std::string dependencies = param(n, P::kDependencies);
         const std::string dependencyColumn =
-            dependencies.find('$') != std::string::npos ? "[" + p + "5]" : dependencyList(dependencies);
+            dependencies.find('$') != std::string::npos ? "[" + p + "5]" : msi::ServiceDependencyColumn(dependencies, "~");
         serviceInstalls_.push_back("V" + h + "\t[" + p + "1]\t" + exportedOrNull(param(n, P::kDisplayName), p + "2") + "\t" +
                                    std::to_string(type) + "\t" + std::to_string(number(P::kStartType, 3)) + "\t" +
                                    std::to_string(errorControl) + "\t" + exportedOrNull(param(n, P::kLoadOrderGroup), p + "4") +

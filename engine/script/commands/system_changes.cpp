@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "msi/installer_session.h"
+#include "msi/package_edits.h"
 #include "platform/file_system.h"
 #include "platform/redirection.h"
 #include "platform/platform_switches.h"
@@ -144,7 +145,8 @@ void InstallService(Interpreter& in, std::size_t statement) {
     // The texts a user reads are translated; "~" separates dependencies, which the package
     // needs as the null token.
     std::string dependencies = localized(in, statement, P::kDependencies, 5);
-    for (std::size_t at = 0; (at = dependencies.find('~', at)) != std::string::npos; at += 6) dependencies.replace(at, 1, "$NULL$");
+    for (std::size_t at = 0; (at = dependencies.find('~', at)) != std::string::npos; at += msi::kNullToken.size())
+        dependencies.replace(at, 1, msi::kNullToken);
     const std::pair<std::size_t, std::string> exports[] = {
         {P::kServiceName, vars.ExpandText(in.Param(statement, P::kServiceName))},
         {P::kDisplayName, localized(in, statement, P::kDisplayName, 1)},

@@ -2,6 +2,8 @@
 // component rows, and the routines around a package.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "msi/package_edits.h"
 #include "msi_fakes.h"
 
@@ -51,6 +53,31 @@ TEST(PackageEdits, PendingPropertiesInsertThenUpdateUnchangedAndDiscarded) {
     FakeInstallerApi untouched;
     WritePendingProperties(untouched, kPackage, pending, state, counter());
     EXPECT_TRUE(untouched.calls.empty());
+}
+
+// A dependency list the script computed reaches the service's row as the package's own list:
+// the installer formats the column once, so the property alone would name one service called
+// "RpcSs$NULL$Tcpip".
+TEST(PackageEdits, ComputedServiceDependenciesBecomeThePackagesList) {
+    const std::pair<std::string, std::string> lists[] = {
+        {"RpcSs$NULL$Tcpip", "RpcSs[~]Tcpip[~][~]"}, {"RpcSs$NULL$Tcpip$NULL$", "RpcSs[~]Tcpip[~][~]"},
+        {"$NULL$+Group$NULL$$NULL$", "+Group[~][~]"}, {"$NULL$", ""}};
+    for (const auto& [value, column] : lists) EXPECT_EQ(ServiceDependencyColumn(value, kNullToken), column) << value;
+    EXPECT_EQ(ServiceDependencyColumn("RpcSs~Tcpip~", "~"), "RpcSs[~]Tcpip[~][~]");
+
+    FakeInstallerApi api;
+    PendingProperties pending;
+    pending.QueuePendingProperty("P2222BBBB_5", "RpcSs$NULL$Tcpip");
+    pending.QueuePendingProperty("P2222BBBB_2", "Plain");
+    PackageEditState state;
+    WritePendingProperties(api, kPackage, pending, state, counter());
+    const std::string dependencies = "UPDATE `ServiceInstall` SET `Dependencies` = ? WHERE `Dependencies` = ?";
+    const auto runs = std::count_if(api.executedWithValues.begin(), api.executedWithValues.end(),
+                                    [&](const auto& run) { return run.first == dependencies; });
+    EXPECT_EQ(runs, 1);
+    EXPECT_NE(std::find(api.executedWithValues.begin(), api.executedWithValues.end(),
+                        std::pair<std::string, std::vector<std::string>>{dependencies, {"RpcSs[~]Tcpip[~][~]", "[P2222BBBB_5]"}}),
+              api.executedWithValues.end());
 }
 
 TEST(PackageEdits, NewInstanceRenewsIdsOnceAndWritesCodesAtEveryRun) {
