@@ -2,7 +2,9 @@
 # Builds everything, makes the sample product's setup with velmora-build and runs it under
 # wine64: a silent installation through Windows Installer (showing what it installed and where
 # its installation cache is), a run with windows on an Xvfb display whose pages are clicked
-# through with the GUI driver, and the silent removal.
+# through with the GUI driver, and the silent removal. Then the same project as a web build: its
+# files in a web block served by lighttpd on a loopback port, installed silently from there and
+# removed again.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELMORA_BUILD:-$root/build}
@@ -18,8 +20,12 @@ rm -rf "$out"
 plugins="$build/sample-plugins"
 mkdir -p "$plugins/Sample"
 cp "$build/win64/tests/sample-plugin.dll" "$plugins/Sample/"
-"$build/host/tools/velmora-build" build "$root/samples/installer/product.vmp" \
-  --stub "$build/win64/engine/velmora-stub.exe" --out "$out" --kel "$build/win64/kel/kel.lib" --plugins "$plugins"
+build_sample() { # output folder, extra builder options...
+  local dir=$1; shift
+  "$build/host/tools/velmora-build" build "$root/samples/installer/product.vmp" \
+    --stub "$build/win64/engine/velmora-stub.exe" --out "$dir" --kel "$build/win64/kel/kel.lib" --plugins "$plugins" "$@"
+}
+build_sample "$out"
 
 winpath() { echo "Z:$1" | tr / '\\'; }
 decode() { iconv -f UTF-16LE -t UTF-8 "$1" 2>/dev/null | tr -d '\r' | grep -a '^ *<' || true; }
@@ -76,8 +82,9 @@ click_through() { # pid of the running setup
   done
 }
 
-run() { # name, arguments... (a run without /s has its pages clicked through)
+run() { # name, arguments... (a run without /s has its pages clicked through); the setup in $out
   local name=$1; shift
+  rm -f "$out/result.txt" "$out/plugin.txt"
   echo "== sample setup ($name): setup.exe $*"
   set +e
   timeout -k 5 300 bash "$root/scripts/wine-run.sh" "$out/setup.exe" "$@" "/l=$(winpath "$out/$name.log")" &
@@ -97,11 +104,15 @@ run install /s "TARGETDIR=$(winpath "$target")"
 echo "installed files:"; find "$target" -type f | sed "s|^$out/|  |"
 # The installation cache is the folder named by the revision code.
 revision=$(sed -n 's/^revision-code: *//p' "$root/samples/installer/product.vmp")
-cache=$(find "$WINEPREFIX/drive_c" -type d -iname "$revision" 2>/dev/null | head -1 || true)
-if [ -n "$cache" ]; then
-  echo "installation cache: ${cache#"$WINEPREFIX/"}"
-  ls -A "$cache" | sed 's/^/  /'
-fi
+show_cache() {
+  local cache
+  cache=$(find "$WINEPREFIX/drive_c" -type d -iname "$revision" 2>/dev/null | head -1 || true)
+  if [ -n "$cache" ]; then
+    echo "installation cache: ${cache#"$WINEPREFIX/"}"
+    ls -A "$cache" | sed 's/^/  /'
+  fi
+}
+show_cache
 
 run remove /s "TARGETDIR=$(winpath "$target")" REMOVE=TRUE MODIFY=FALSE
 echo "left after removal: $(find "$target" -type f 2>/dev/null | wc -l) files"
@@ -109,3 +120,29 @@ echo "left after removal: $(find "$target" -type f 2>/dev/null | wc -l) files"
 # With windows: the script's own default folder; then removed again, silently.
 run wizard
 run remove-wizard-install /s REMOVE=TRUE MODIFY=FALSE
+
+# The web build: the same project as build kind 2. Its files go into the web block sample.7zip
+# (its SHA-256 in the payload), which a loopback lighttpd serves; the package reads them from
+# the installation cache once the engine has downloaded and unpacked the block.
+out="$build/sample-web"
+rm -rf "$out"
+build_sample "$out" --build-kind 2
+target="$out/Installed"
+mkdir -p "$out/www"
+mv "$out/sample.7zip" "$out/www/"   # not beside the setup, or the engine would take it from there
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+printf 'server.modules = ("mod_accesslog")\nserver.document-root = "%s"\nserver.port = %s\nserver.bind = "127.0.0.1"\n'\
+'server.errorlog = "%s"\naccesslog.filename = "%s"\n' "$out/www" "$port" "$out/lighttpd.log" "$out/access.log" > "$out/lighttpd.conf"
+lighttpd -D -f "$out/lighttpd.conf" &
+server=$!
+trap 'kill "$server" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.05; done
+web="http://127.0.0.1:$port/"
+echo "web block: ${web}sample.7zip, $(stat -c %s "$out/www/sample.7zip") bytes, SHA-256 $(sha256sum "$out/www/sample.7zip" | cut -d' ' -f1)"
+echo "package: setup.msi, $(stat -c %s "$out/setup.msi") bytes (the files are not in it)"
+run web-install /s "TARGETDIR=$(winpath "$target")" "SAMPLEWEB=$web"
+echo "served: $(awk '{print $6, $7, $9}' "$out/access.log" | tr -d '"' | paste -sd, -)"
+echo "installed files:"; find "$target" -type f | sed "s|^$out/|  |"
+show_cache
+run web-remove /s "TARGETDIR=$(winpath "$target")" REMOVE=TRUE MODIFY=FALSE
+echo "left after removal: $(find "$target" -type f 2>/dev/null | wc -l) files"

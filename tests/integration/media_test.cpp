@@ -82,6 +82,65 @@ TEST(Media, OfflineMediaAndALocalWebBlockArePlacedInTheCache) {
     EXPECT_TRUE(fs::exists(setup.path("data/offline")));
 }
 
+// A media build whose package the builder generates: the package installs the Install Files
+// statements' files from the media in the data folder, carries none of their bytes itself, and
+// removes them again.
+TEST(Media, GeneratedPackageInstallsTheFilesFromTheMedia) {
+    WineSetup setup = mediaSetup("media_package");
+    std::string text = project();
+    // The generated package in place of the stand-in, installing or removing as asked; the
+    // block's files go into a folder of their own.
+    text.replace(text.find("package: package.msi\n"), 21, "");
+    text.replace(text.find("$TARGETDIR$\nTerminate"), 21,
+                 "$TARGETDIR$\\extras\n"
+                 "If\n  | REMOVE\n  | 0\n  | TRUE\n  | FALSE\n"
+                 "Apply Changes\n  | \n  | RESULT\n  | FALSE\n  | TRUE\nElse\nApply Changes\n  | \n  | RESULT\n  | TRUE\n  | FALSE\nEnd\n"
+                 "Write to Text File\n  | $EXEDIR$result.txt\n  | RESULT=$RESULT$\n  | FALSE\nTerminate");
+    setup.build(text);
+    const std::vector<std::pair<std::string, std::string>> installed = {
+        {"files/main/readme.txt", "Target/readme.txt"},
+        {"files/main/sub.dat", "Target/sub.dat"},
+        {"files/extras/tool.txt", "Target/extras/tool.txt"},
+        {"files/extras/noise.bin", "Target/extras/noise.bin"},
+    };
+    std::uintmax_t bytes = 0;
+    for (const auto& [source, target] : installed) bytes += fs::file_size(setup.path(source));
+    EXPECT_LT(fs::file_size(setup.path("setup.msi")), bytes / 4);   // the package holds none of them
+
+    const std::vector<std::string> args = {"/s", "TARGETDIR=" + setup.windowsPath("Target"),
+                                           "OVERRIDECACHE=" + setup.windowsPath("cache")};
+    const std::vector<std::pair<std::string, std::string>> env = {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}};
+    const auto result = [&] { return readAnswers(setup.path("result.txt")).at("RESULT"); };
+    ASSERT_EQ(setup.run(args, env), 7);
+    EXPECT_EQ(result(), "COMPLETE");
+    const auto mediaCopy = [&](const std::string& source) {
+        const bool offline = source.find("/main/") != std::string::npos;
+        const std::string folder = fs::path(source).parent_path().string();
+        return cacheFile(setup, offline ? "OFFLINE" : "extras", offline ? kOfflineHeader : kExtrasHeader, folder,
+                         fs::path(source).filename().string());
+    };
+    for (const auto& [source, target] : installed)
+        EXPECT_EQ(builder::readFile(setup.path(target)), builder::readFile(mediaCopy(source))) << target;
+
+    // A repair finds its sources in the installation cache: the setup's own media are gone.
+    fs::remove_all(setup.path("data/offline"));
+    fs::remove(setup.path("extras.7zip"));
+    fs::remove(setup.path("Target/readme.txt"));
+    fs::remove(setup.path("Target/extras/noise.bin"));
+    fs::remove(setup.path("result.txt"));
+    ASSERT_EQ(setup.run(args, env), 7);
+    EXPECT_EQ(result(), "COMPLETE");
+    EXPECT_EQ(builder::readFile(setup.path("Target/readme.txt")), "offline file");
+    EXPECT_EQ(fs::file_size(setup.path("Target/extras/noise.bin")), 300000u);
+
+    std::vector<std::string> removal = args;
+    removal.insert(removal.end(), {"REMOVE=TRUE", "MODIFY=FALSE"});
+    fs::remove(setup.path("result.txt"));
+    ASSERT_EQ(setup.run(removal, env), 7);
+    EXPECT_EQ(result(), "COMPLETE");
+    for (const auto& [source, target] : installed) EXPECT_FALSE(fs::exists(setup.path(target))) << target;
+}
+
 // Runs the setup with windows, answers its retry dialog (caption, the choice selected at start,
 // the other one) with Cancel and the failure's message box with OK; returns the exit code.
 int cancelRetry(const WineSetup& setup, const std::string& caption, const std::string& selected, const std::string& other,

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "builder/dialogs.h"
 #include "builder/setup_writer.h"
+#include "core/integers.h"
 
 namespace {
 
@@ -13,6 +15,7 @@ int usage() {
     std::cerr << "usage:\n"
                  "  velmora-build build PROJECT --stub ENGINE.exe --out DIR [--kel kel.lib] [--plugins DIR]\n"
                  "  velmora-build build PROJECT --light --out DIR   (a light-mode setup: the payload without an engine)\n"
+                 "      --build-kind N   builds the project as build kind N in place of its own (2: a media build)\n"
                  "  velmora-build dump SETUP.exe\n"
                  "  velmora-build dump-form DIALOG.dfm\n";
     return 2;
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
         if (command != "build") return usage();
         BuildOptions options;
         std::string plugins; // a plug-ins folder built elsewhere, in place of the project's own
+        std::optional<int> buildKind;   // the project built as another kind (one project, two builds)
         const std::string projectPath = argv[2];
         for (int i = 3; i < argc; i += 2) {
             const std::string flag = argv[i];
@@ -49,12 +53,16 @@ int main(int argc, char** argv) {
             else if (flag == "--out") options.outDir = argv[i + 1];
             else if (flag == "--kel") options.kelLibrary = argv[i + 1];
             else if (flag == "--plugins") plugins = argv[i + 1];
+            else if (flag == "--build-kind") {
+                if (!(buildKind = velmora::parseInt32(argv[i + 1]))) return usage();
+            }
             else return usage();
         }
         if ((options.stub.empty() && !options.lightMode) || options.outDir.empty()) return usage();
         Project project =
             parseProject(readFile(projectPath), std::filesystem::path(projectPath).parent_path().string());
         if (!plugins.empty()) project.inputs.plugins = std::filesystem::absolute(plugins).string();
+        if (buildKind) project.payload.buildKind = static_cast<velmora::BuildKind>(*buildKind);
         for (const auto& path : writeSetup(project, options)) std::cout << path << "\n";
         return 0;
     } catch (const std::exception& e) {

@@ -73,6 +73,14 @@ std::string folderId(const std::string& sourceFolder) {
     return id;
 }
 
+std::string fileFolderId(const std::string& sourceFile) { return folderId(fs::path(sourceFile).parent_path().string()); }
+
+std::string installFilesMedia(const SetupPayload& payload, std::size_t n) {
+    if (payload.buildKind != BuildKind::MediaInCache || n >= payload.statementNames.size()) return {};
+    if (commandId(payload.statementNames[n]) != CommandId::InstallFiles || payload.isCommented(n)) return {};
+    return n < payload.statementMedia.size() ? mediaOf(payload.statementMedia[n]) : "";
+}
+
 SetupPayload writeMedia(const Project& project, const std::string& outDir) {
     SetupPayload payload = project.payload;
     if (payload.buildKind != BuildKind::MediaInCache) return payload;
@@ -88,15 +96,13 @@ SetupPayload writeMedia(const Project& project, const std::string& outDir) {
     const Scratch staging(out / "media.staging");
     std::map<std::string, fs::path> blocks;   // upper-cased block name -> its staging folder
     for (std::size_t n = 0; n < payload.statementNames.size(); ++n) {
-        if (commandId(payload.statementNames[n]) != CommandId::InstallFiles) continue;
-        if (n < payload.statementFlags.size() && payload.statementFlags[n] == "C") continue;
-        const std::string media = n < payload.statementMedia.size() ? mediaOf(payload.statementMedia[n]) : "";
+        const std::string media = installFilesMedia(payload, n);
         if (media.empty()) continue;
         const std::string header = commandHeader(payload, n);
         const std::string source = recordParameter(payload, n, params::InstallFiles::kSource);
         for (const std::string& file : installFilesSources(project, source)) {
             const fs::path path(file);
-            const std::string id = folderId(path.parent_path().string());
+            const std::string id = fileFolderId(file);
             const std::string name = path.filename().string();
             payload.mediaFiles.add(media);
             payload.mediaFiles.add(id + "\\" + name);

@@ -15,6 +15,13 @@ namespace velmora::builder {
 // The folder ID of a source folder: eight upper-case hexadecimal digits derived from its path,
 // so a rebuild gives the same layout.
 std::string folderId(const std::string& sourceFolder);
+// The folder ID of the folder a source file lies in.
+std::string fileFolderId(const std::string& sourceFile);
+
+// The media statement n's files are carried in: the media name without its backslash for an
+// active Install Files statement with a media field in a build kind 2 project, else empty (the
+// package's cabinet carries them).
+std::string installFilesMedia(const SetupPayload& payload, std::size_t n);
 
 // Writes the media into outDir and returns the payload with their triples and scrambled
 // passwords added. Nothing happens for other build kinds.

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "builder/media_writer.h"
 #include "builder/setup_writer.h"
 #include "components/component_model.h"
 #include "core/integers.h"
@@ -208,7 +209,8 @@ public:
         out.queries.insert(out.queries.end(), extraQueries_.begin(), extraQueries_.end());
         // Every file is marked compressed (in the cabinet) and vital: the engine's word-count
         // edit declares the package's files uncompressed, and a file's own mark wins over it.
-        if (hasFiles_) out.queries.push_back("UPDATE `File` SET `Attributes`=16896");
+        if (packedFiles_ > 0) out.queries.push_back("UPDATE `File` SET `Attributes`=16896");
+        mediaRows(out.queries);
         std::vector<std::pair<const char*, int>> actions = {
             {"RemoveEnvironmentStrings", 3300}, {"RemoveIniValues", 3400}, {"MoveFiles", 3800},
             {"WriteIniValues", 5100},           {"WriteEnvironmentStrings", 5200},
@@ -243,7 +245,8 @@ private:
         conditioned_.emplace_back(header, condition.empty() ? activated(header) : condition);
     }
     static std::string activated(const std::string& header) { return "A" + header + "=\"TRUE\""; }
-    std::string fileXml(const std::string& id, const std::string& file, bool keyPath) const {
+    std::string fileXml(const std::string& id, const std::string& file, bool keyPath) {
+        ++packedFiles_;
         return "<File Id=\"" + id + "\" Name=\"" + xml(fs::path(file).filename().string()) + "\" Source=\"" +
                xml(sourcePath(file)) + "\"" + (keyPath ? " KeyPath=\"yes\"" : "") + "/>";
     }
@@ -256,8 +259,12 @@ private:
             std::string body;
             int count = 0;
             const std::string destination = folderKey(param(n, params::InstallFiles::kDestination));
-            for (const std::string& file : sourceFiles(n, param(n, params::InstallFiles::kSource))) {
-                hasFiles_ = true;
+            const std::string media = installFilesMedia(payload_, n);
+            const std::vector<std::string> files = sourceFiles(n, param(n, params::InstallFiles::kSource));
+            // Media files are read from their media folder below the source folder; the
+            // statement's files all lie in one source folder, so one chain of folders serves them.
+            const std::string directory = media.empty() || files.empty() ? p + "1" : mediaFolder(h, media, fileFolderId(files.front()));
+            for (const std::string& file : files) {
                 // A service's executable goes into the service's own component, in this folder.
                 const auto claimed = std::find_if(services_.begin(), services_.end(), [&](const Service& s) {
                     return s.folder == destination && text::equalsIgnoreCase(s.fileName, fs::path(file).filename().string());
@@ -265,13 +272,15 @@ private:
                 if (claimed != services_.end() && claimed->filesHeader.empty()) {
                     claimed->filesHeader = h;
                     claimed->file = file;
+                    claimed->directory = directory;
+                    claimed->fromMedia = !media.empty();
                     continue;
                 }
                 ++count;   // the first file is the component's key path
-                body += fileXml("F" + h + "_" + std::to_string(count), file, count == 1);
+                body += placeFile("F" + h + "_" + std::to_string(count), h, file, count == 1, !media.empty());
             }
             if (count == 0) body = "<CreateFolder/>";
-            component(h, p + "1", body);
+            component(h, directory, body);
         } else if (command == CommandId::WriteRegistry) {
             using P = params::WriteRegistry;
             static const char* roots[] = {"HKCR", "HKCU", "HKLM", "HKU"};
@@ -345,7 +354,6 @@ private:
             const std::string setup = setupName.empty() ? driver : projectFile(n, setupName);
             std::string body = fileXml("F" + h + "_1", driver, true);
             if (setup != driver) body += fileXml("F" + h + "_2", setup, false);
-            hasFiles_ = true;
             component(h, p + "1", body);
             odbcDrivers_.push_back("D" + h + "\tC" + h + "\t" + param(n, D::kName) + "\tF" + h + "_1\tF" + h +
                                    (setup != driver ? "_2" : "_1"));
@@ -371,7 +379,6 @@ private:
             if (!has("Name") || !has("Version"))
                 fail(n, "the assembly's identity needs its name and Version= (\"Name, Version=1.0.0.0, Culture=neutral\")");
             if (global && !has("PublicKeyToken")) fail(n, "an assembly for the global assembly cache needs its PublicKeyToken=");
-            hasFiles_ = true;
             component(h, p + "1", fileXml("F" + h + "_1", file, true));
             // A private assembly belongs to its own folder: its application file is itself.
             assemblies_.push_back("C" + h + "\tComplete\tF" + h + "_1\t" + (global ? "" : "F" + h + "_1") + "\t0");
@@ -387,6 +394,8 @@ private:
         std::size_t statement;
         std::string header, folder, fileName;
         std::string filesHeader, file;   // the Install Files statement that has the file, and the file
+        std::string directory;           // where that statement's files go
+        bool fromMedia = false;          // the file is read from the statement's media
     };
     void claimServiceExecutables() {
         for (std::size_t n = 0; n < payload_.statementCount(); ++n) {
@@ -397,7 +406,7 @@ private:
             const std::size_t slash = executable.rfind('\\');
             if (slash == std::string::npos || slash + 1 == executable.size())
                 fail(n, "the executable must be a destination folder, a backslash and a file name: " + executable);
-            Service service{n, header, folderKey(executable.substr(0, slash)), executable.substr(slash + 1), {}, {}};
+            Service service{n, header, folderKey(executable.substr(0, slash)), executable.substr(slash + 1), {}, {}, {}, false};
             if (std::any_of(services_.begin(), services_.end(), [&](const Service& s) {
                     return s.folder == service.folder && text::equalsIgnoreCase(s.fileName, service.fileName);
                 }))
@@ -416,7 +425,7 @@ private:
                         " is not a file of an Install Files statement with that destination");
         const std::string& h = s.header;
         const std::string p = "P" + h + "_";
-        component(h, "P" + s.filesHeader + "_1", fileXml("F" + h + "_1", s.file, true),
+        component(h, s.directory, placeFile("F" + h + "_1", h, s.file, true, s.fromMedia),
                   activated(h) + " AND " + activated(s.filesHeader));
         const auto number = [&](std::size_t k, std::int32_t absent) {
             const std::string stored = param(n, k);
@@ -484,6 +493,13 @@ private:
             out += "<Directory Id=\"" + d + "\" Name=\".\">\n";
             for (const auto& c : components_)
                 if (c.directory == d) out += componentXml(c);
+            for (const auto& chain : mediaFolders_) {
+                if (chain.parent != d) continue;
+                for (const auto& step : chain.steps) out += "<Directory Id=\"" + step.first + "\" Name=\".\">\n";
+                for (const auto& c : components_)
+                    if (c.directory == chain.steps.back().first) out += componentXml(c);
+                for (std::size_t i = 0; i < chain.steps.size(); ++i) out += "</Directory>\n";
+            }
             out += "</Directory>\n";
         }
         out += "</Directory>\n<Feature Id=\"Complete\" Level=\"1\">\n";
@@ -495,6 +511,60 @@ private:
     struct Component {
         std::string header, directory, body;
     };
+
+    // A chain of folders below an Install Files statement's destination whose targets are that
+    // destination itself (".") and whose source names are the media, the header and the folder
+    // ID: a file in the last one is read from SourceDir\<media>\<header>\<folder ID>\.
+    struct MediaFolder {
+        std::string parent;                                      // the destination's directory
+        std::vector<std::pair<std::string, std::string>> steps;  // directory key, its source name
+    };
+    std::string mediaFolder(const std::string& h, const std::string& media, const std::string& id) {
+        MediaFolder chain{"P" + h + "_1", {{"M" + h + "_1", media}, {"M" + h + "_2", h}, {"M" + h + "_3", id}}};
+        mediaFolders_.push_back(chain);
+        return chain.steps.back().first;
+    }
+
+    // A file in the cabinet (wixl's File element), or one read from the media: its row is added
+    // after wixl has built the cabinet without it.
+    struct MediaFile {
+        std::string id, component, file;
+        bool keyPath;
+    };
+    std::string placeFile(const std::string& id, const std::string& h, const std::string& file, bool keyPath, bool fromMedia) {
+        if (!fromMedia) return fileXml(id, file, keyPath);
+        mediaFiles_.push_back({id, "C" + h, file, keyPath});
+        return {};
+    }
+
+    // The rows of the media files: uncompressed (read from the source folder) and vital, on a
+    // disk of their own after the cabinet's files, with the real sizes; their folders' source
+    // names; and SourceDir set from SRCDIR (the data folder the engine hands over) before costing.
+    void mediaRows(std::vector<std::string>& queries) const {
+        if (mediaFiles_.empty()) return;
+        for (const auto& chain : mediaFolders_)
+            for (const auto& [directory, source] : chain.steps)
+                queries.push_back("UPDATE `Directory` SET `DefaultDir`='.:" + sqlText(source) + "' WHERE `Directory`='" + directory + "'");
+        int sequence = packedFiles_;
+        for (const auto& f : mediaFiles_) {
+            const std::uintmax_t size = fs::file_size(f.file);
+            if (size > 0x7FFFFFFF) throw ProjectError(0, "a package cannot describe a file of 2 GB or more: " + f.file);
+            queries.push_back("INSERT INTO `File` (`File`,`Component_`,`FileName`,`FileSize`,`Attributes`,`Sequence`) VALUES ('" +
+                              f.id + "','" + f.component + "','" + sqlText(fs::path(f.file).filename().string()) + "'," +
+                              std::to_string(size) + "," + std::to_string(kUncompressedVital) + "," + std::to_string(++sequence) + ")");
+            if (f.keyPath)
+                queries.push_back("UPDATE `Component` SET `KeyPath`='" + f.id + "' WHERE `Component`='" + f.component + "'");
+        }
+        queries.push_back("INSERT INTO `Media` (`DiskId`,`LastSequence`) VALUES (2," + std::to_string(sequence) + ")");
+        // wixl sequences the file actions only for the files it was given.
+        if (packedFiles_ == 0)
+            for (const auto& [action, number] : {std::pair{"RemoveFiles", 3500}, std::pair{"InstallFiles", 4000}})
+                queries.push_back("INSERT INTO `InstallExecuteSequence` (`Action`,`Sequence`) VALUES ('" + std::string(action) + "'," +
+                                  std::to_string(number) + ")");
+        queries.push_back("INSERT INTO `CustomAction` (`Action`,`Type`,`Source`,`Target`) VALUES ('SetSourceDir',51,'SourceDir','[SRCDIR]')");
+        queries.push_back("INSERT INTO `InstallExecuteSequence` (`Action`,`Condition`,`Sequence`) VALUES ('SetSourceDir','SRCDIR',790)");
+    }
+    static constexpr int kUncompressedVital = 0x2000 | 0x200;
     std::string componentXml(const Component& c) const {
         return "<Component Id=\"C" + c.header + "\" Guid=\"" + derivedGuid(text::upper(payload_.productCode) + c.header) + "\">" +
                c.body + "</Component>\n";
@@ -518,7 +588,9 @@ private:
         odbcSourceAttributes_, assemblies_, assemblyNames_;
     std::vector<std::string> extraQueries_;
     std::vector<std::string> environment_, iniFiles_, removeFiles_, moveFiles_;
-    bool hasFiles_ = false;
+    std::vector<MediaFolder> mediaFolders_;
+    std::vector<MediaFile> mediaFiles_;
+    int packedFiles_ = 0;   // File elements given to wixl, numbered 1.. in the cabinet
 };
 
 } // namespace

@@ -3,8 +3,10 @@
 // tables added by table files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "builder/media_writer.h"
 #include "builder/package_builder.h"
 #include "builder/setup_writer.h"
 
@@ -231,4 +233,68 @@ TEST(PackageSource, StatementsThePackageCannotExpress) {
     EXPECT_THROW(build("Install ODBC Driver\n  | D\n  | missing.dll\n  | \n  | $A$\n"), ProjectError);
     // A commented statement makes no rows.
     EXPECT_FALSE(has(build("Create Folder\n  commented\n  | $TARGETDIR$\n").wxs, "<Component"));
+}
+
+TEST(PackageSource, MediaFilesAreReadFromTheirMediaFolder) {
+    const fs::path dir = fs::temp_directory_path() / "velmora_package_media_test";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "media");
+    writeFile((dir / "media" / "a.txt").string(), "a");
+    writeFile((dir / "media" / "it's.txt").string(), "bbb");
+    writeFile((dir / "packed.txt").string(), "c");
+    const auto describe = [&](const std::string& kind) {
+        return describePackage(parseProject("[product]\ntitle: T\nproduct-code: {11111111-2222-4333-8444-555555555555}\n"
+                                            "build-kind: " + kind + "\n[script]\n"
+                                            "Install Files\n  header: 0000000B\n  | packed.txt\n  | Main\n  | $TARGETDIR$\n"
+                                            "Install Files\n  header: 0000000A\n  media: OFFLINE\\\n  | media\n  | Main\n  | $APPDIR$\n"
+                                            "Install Service\n  header: 0000000C\n  executable: $APPDIR$\\a.txt\n  service-name: S\n",
+                                            dir.string()),
+                               dir.string());
+    };
+    const auto position = [](const PackageSource& source, const std::string& query) {
+        return std::find(source.queries.begin(), source.queries.end(), query) - source.queries.begin();
+    };
+
+    // Build kind 2: the cabinet keeps only the statement without media; the media statement's
+    // component lies at the end of a chain of folders whose targets are its destination and
+    // whose sources are OFFLINE\<header>\<folder ID>\; a service's executable among its files
+    // is read from there too.
+    const PackageSource media = describe("2");
+    EXPECT_TRUE(has(media.wxs, "Name=\"packed.txt\"")) << media.wxs;
+    EXPECT_FALSE(has(media.wxs, "a.txt")) << media.wxs;
+    EXPECT_TRUE(has(media.wxs, "<Directory Id=\"P0000000A_1\" Name=\".\">\n<Directory Id=\"M0000000A_1\" Name=\".\">\n"
+                               "<Directory Id=\"M0000000A_2\" Name=\".\">\n<Directory Id=\"M0000000A_3\" Name=\".\">\n"
+                               "<Component Id=\"C0000000A\""))
+        << media.wxs;
+    const std::size_t service = media.wxs.find("<Component Id=\"C0000000C\"");
+    EXPECT_GT(service, media.wxs.find("<Directory Id=\"M0000000A_3\""));
+    EXPECT_EQ(media.wxs.find("</Directory>", media.wxs.find("M0000000A_3")), media.wxs.find("</Directory>", service)) << media.wxs;
+    const std::string id = folderId((dir / "media").string());
+    const std::string packedAll = "UPDATE `File` SET `Attributes`=16896";
+    const std::vector<std::string> rows = {
+        "UPDATE `Directory` SET `DefaultDir`='.:OFFLINE' WHERE `Directory`='M0000000A_1'",
+        "UPDATE `Directory` SET `DefaultDir`='.:0000000A' WHERE `Directory`='M0000000A_2'",
+        "UPDATE `Directory` SET `DefaultDir`='.:" + id + "' WHERE `Directory`='M0000000A_3'",
+        // Real sizes, uncompressed and vital, numbered after the cabinet's one file.
+        "INSERT INTO `File` (`File`,`Component_`,`FileName`,`FileSize`,`Attributes`,`Sequence`) "
+        "VALUES ('F0000000A_1','C0000000A','it''s.txt',3,8704,2)",
+        "INSERT INTO `File` (`File`,`Component_`,`FileName`,`FileSize`,`Attributes`,`Sequence`) "
+        "VALUES ('F0000000C_1','C0000000C','a.txt',1,8704,3)",
+        "UPDATE `Component` SET `KeyPath`='F0000000A_1' WHERE `Component`='C0000000A'",
+        "UPDATE `Component` SET `KeyPath`='F0000000C_1' WHERE `Component`='C0000000C'",
+        "INSERT INTO `Media` (`DiskId`,`LastSequence`) VALUES (2,3)",
+        "INSERT INTO `InstallExecuteSequence` (`Action`,`Condition`,`Sequence`) VALUES ('SetSourceDir','SRCDIR',790)",
+    };
+    for (const std::string& row : rows) {
+        EXPECT_LT(static_cast<std::size_t>(position(media, row)), media.queries.size()) << row;
+        // The cabinet's files are marked compressed before the media rows exist.
+        EXPECT_LT(position(media, packedAll), position(media, row)) << row;
+    }
+
+    // Any other build kind packs every file into the cabinet.
+    const PackageSource packed = describe("0");
+    EXPECT_TRUE(has(packed.wxs, "Name=\"a.txt\"")) << packed.wxs;
+    EXPECT_FALSE(has(packed.wxs, "M0000000A_1"));
+    EXPECT_TRUE(std::none_of(packed.queries.begin(), packed.queries.end(), [](const std::string& q) { return has(q, "INSERT INTO `File`"); }));
+    fs::remove_all(dir);
 }
