@@ -176,16 +176,8 @@ int freeLoopbackPort() {
     return ok ? ntohs(a.sin_port) : 0;
 }
 
-bool accepting(int port) {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return up;
-}
+// Any answer from the server counts: it listens.
+bool answers(int port) { return exitCode("curl -s -o /dev/null http://127.0.0.1:" + std::to_string(port) + "/") == 0; }
 
 // lighttpd serving `documents` on a loopback port, with an access log, for the object's life.
 class Lighttpd {
@@ -199,7 +191,7 @@ public:
         std::string program = "lighttpd", foreground = "-D", file = "-f", confPath = conf.string();
         char* argv[] = {program.data(), foreground.data(), file.data(), confPath.data(), nullptr};
         if (posix_spawnp(&pid_, "lighttpd", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
-        for (int i = 0; pid_ > 0 && i < 100 && !accepting(port_); ++i)
+        for (int i = 0; pid_ > 0 && i < 100 && !answers(port_); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~Lighttpd() {
@@ -210,7 +202,7 @@ public:
     Lighttpd(const Lighttpd&) = delete;
     Lighttpd& operator=(const Lighttpd&) = delete;
 
-    bool up() const { return pid_ > 0 && accepting(port_); }
+    bool up() const { return pid_ > 0 && answers(port_); }
     int port() const { return port_; }
 
     // Whole transfers of `bytes` the log shows (status 200 and that many body bytes). The log
