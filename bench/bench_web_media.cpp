@@ -10,9 +10,10 @@
 // service (urlmon, Wine's; what a setup uses first) and with the HTTP client (WinHTTP, urlmon
 // switched off for the run). The peers: curl then 7zz with its default threads, and with -mmt1.
 // An empty setup (the same engine, a script of Terminate with Exit Code alone) shows the fixed
-// start-up cost of an engine run under Wine.
+// start-up cost of an engine run under Wine, and a setup whose Extract 7Zip Archive statement
+// unpacks the archive from disk shows kel.lib under Wine without the media steps.
 //
-// Wall times, medians of five rounds; every round runs each contender once, so a change in the
+// Wall times, medians of three rounds (an engine run takes tens of seconds under Wine); every round runs each contender once, so a change in the
 // machine's load meets all of them alike. Each run starts from nothing: no cache folder, no
 // staging folder, an empty urlmon cache, no earlier download; the server's access log must show
 // one whole transfer of the archive per run, so a cached answer cannot pass for a download.
