@@ -21,6 +21,7 @@ public:
     std::string DateText() override { return "12/11/2026"; }
     std::string TimeText() override { return "01:02:03"; }
     void DeleteRunValue(const std::string&) override {}
+    void WriteRunValue(bool, const std::string&, const std::string&) override {}
 };
 
 void add(SetupPayload& p, const std::string& name, std::initializer_list<std::string> params) {
