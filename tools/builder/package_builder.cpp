@@ -120,8 +120,6 @@ int serviceEvents(const SetupPayload& payload, std::size_t n) {
     return events;
 }
 
-// Dependencies written at build time ("~" between names) in the package's list form: names
-// separated by the null character [~], the list ending with two of them.
 std::string trimmed(std::string_view t) {
     while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
