@@ -2,6 +2,8 @@
 // folder argument ends in one.
 #include "media/media_workers.h"
 
+#include <set>
+
 #include "core/text.h"
 #include "media/archive_library.h"
 #include "platform/file_utils.h"
@@ -93,31 +95,41 @@ bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std
                         const std::string& stagingDir, const std::string& dataDir,
                         std::vector<std::pair<std::string, std::string>>& moved) {
     const std::string extracted = stagingDir + base + "\\";
-    for (const MediaFileTriple& triple : mediaFilesOf(mediaFiles, base)) {
-        const std::string folder = dataDir + platform::addTrailingBackslash(triple.destination);
-        const std::string destination = folder + platform::fileNamePart(triple.archivedPath);
-        const std::string source = extracted + triple.archivedPath;
-        clearDestination(files, destination);
+    // Each file costs one rename in the common case: its folder is made once per sort, and the
+    // checks for an old copy in the way or a file listed twice run only when the rename fails
+    // (every such check is a name look-up in a folder that may hold thousands of files).
+    std::set<std::string> madeFolders;
+    const auto makeFolder = [&](const std::string& folder) {
+        if (madeFolders.insert(text::upper(folder)).second) files.CreateFolders(folder);
+    };
+    const auto place = [&](const std::string& source, const std::string& destination) {
+        if (files.MoveFolder(source, destination)) return true;
         if (!files.FileExists(source)) {
             // Listed before: the file went to an earlier destination, which gives a copy back.
             for (const auto& [from, to] : moved)
                 if (text::equalsIgnoreCase(from, source)) {
-                    files.CreateFolders(platform::folderPart(source));
+                    makeFolder(platform::folderPart(source));
                     files.CopyOneFile(to, source);
                     break;
                 }
         }
-        files.CreateFolders(folder);
-        if (!files.MoveFolder(source, destination)) return false;
+        clearDestination(files, destination);
+        return files.MoveFolder(source, destination);
+    };
+    for (const MediaFileTriple& triple : mediaFilesOf(mediaFiles, base)) {
+        const std::string folder = dataDir + platform::addTrailingBackslash(triple.destination);
+        const std::string destination = folder + platform::fileNamePart(triple.archivedPath);
+        const std::string source = extracted + triple.archivedPath;
+        makeFolder(folder);
+        if (!place(source, destination)) return false;
         moved.emplace_back(source, destination);
     }
 
     // Files no triple names keep their place under the media's own folder.
     for (const std::string& relative : filesUnder(files, extracted)) {
         const std::string destination = dataDir + base + "\\" + relative;
-        files.CreateFolders(platform::folderPart(destination));
-        clearDestination(files, destination);
-        if (!files.MoveFolder(extracted + relative, destination)) return false;
+        makeFolder(platform::folderPart(destination));
+        if (!place(extracted + relative, destination)) return false;
     }
     files.ClearFolder(extracted);
     files.RemoveFolder(platform::removeTrailingBackslash(extracted));
