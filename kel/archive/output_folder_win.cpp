@@ -117,14 +117,22 @@ public:
     std::unique_ptr<OutputFile> createFile(const RelativePath& path) override {
         makeParents(path, path.size() - 1);
         const std::wstring full = join(path);
-        // A read-only, hidden or system file would refuse to be replaced.
-        const DWORD old = GetFileAttributesW(full.c_str());
-        if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_REPARSE_POINT)) reparsePointMet();
-        if (old != INVALID_FILE_ATTRIBUTES && (old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
-            SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        // Opening the reparse point itself: a link placed after the check is not followed.
-        HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        // Opening the reparse point itself: a link placed after the checks is not followed.
+        constexpr DWORD kAccess = GENERIC_WRITE | FILE_READ_ATTRIBUTES;
+        constexpr DWORD kFlags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
+        // A new name costs one look-up: most files of an extraction do not exist yet, and where
+        // names are matched without regard to case a look-up of a missing name reads the whole
+        // folder, so a second one per file made large folders quadratically slow.
+        HANDLE h = CreateFileW(full.c_str(), kAccess, 0, nullptr, CREATE_NEW, kFlags, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            // Something is there: a link is refused, and a read-only, hidden or system file
+            // would refuse to be replaced.
+            const DWORD old = GetFileAttributesW(full.c_str());
+            if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_REPARSE_POINT)) reparsePointMet();
+            if (old != INVALID_FILE_ATTRIBUTES && (old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+            h = CreateFileW(full.c_str(), kAccess, 0, nullptr, CREATE_ALWAYS, kFlags, nullptr);
+        }
         if (h == INVALID_HANDLE_VALUE) fail(ErrorCode::WriteFailed, "cannot create a file");
         auto file = std::make_unique<WinFile>(h, full);
         BY_HANDLE_FILE_INFORMATION info;
