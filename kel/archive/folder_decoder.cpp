@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "archive/lzma2_block_stream.h"
@@ -94,8 +95,16 @@ struct GraphBuilder {
         plan.slots = static_cast<unsigned>(std::min<std::uint64_t>({threads + 1u, plan.blocks.size(), fit}));
         if (plan.slots < 2) return nullptr;
         plan.workers = std::min(threads, plan.slots);
-        auto stream = std::make_unique<Lzma2BlockStream>(source, offset, size, coder.props[0], unpackSize,
-                                                         limits.maxWindow, std::move(plan));
+        // Memory the system will not give for the slots leaves the stream to one thread.
+        std::unique_ptr<Lzma2BlockStream> stream;
+        try {
+            stream = std::make_unique<Lzma2BlockStream>(source, offset, size, coder.props[0], unpackSize,
+                                                        limits.maxWindow, std::move(plan));
+        } catch (const KelError&) {
+            return nullptr;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
         if (!stream->start()) return nullptr;
         return stream;
     }
