@@ -82,12 +82,15 @@ struct GraphBuilder {
                 [&](std::uint64_t at, std::uint8_t* out, std::size_t n) { source->readAt(offset + at, out, n); }, size,
                 unpackSize);
             if (plan.blocks.size() < 2) return nullptr;
+            budget = folderMemoryCeiling(limits) - folderMemory(folder, limits).total();
+            std::uint64_t largest = 0;
             for (std::size_t b = 0; b < plan.blocks.size(); ++b) {
                 const std::uint64_t end = b + 1 < plan.blocks.size() ? plan.blocks[b + 1].unpackedOffset : unpackSize;
-                plan.largestBlock = std::max(plan.largestBlock, static_cast<std::size_t>(end - plan.blocks[b].unpackedOffset));
+                largest = std::max(largest, end - plan.blocks[b].unpackedOffset);
             }
+            if (largest >= budget) return nullptr;  // and so below SIZE_MAX
+            plan.largestBlock = static_cast<std::size_t>(largest);
             slotMemory = lzma2BlockSlotMemory(coder.props[0], plan.largestBlock, limits.maxWindow);
-            budget = folderMemoryCeiling(limits) - folderMemory(folder, limits).total();
         } catch (const KelError&) {
             return nullptr;
         }
