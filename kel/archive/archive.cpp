@@ -552,9 +552,10 @@ std::uint64_t SevenZipArchive::folderPackedSize(std::size_t folder) const {
 }
 
 ByteStreamPtr SevenZipArchive::openFolder(std::size_t folder, const std::u16string* password,
-                                          const KeepGoing& keepGoing) const {
+                                          const KeepGoing& keepGoing, unsigned threads) const {
     if (folder >= folders_.size()) fail(ErrorCode::InvalidArgument, "no such folder");
-    return decodeFolder(source_, folders_[folder], packOffsets_, packSizes_, password, limits_, *keys_, keepGoing);
+    return decodeFolder(source_, folders_[folder], packOffsets_, packSizes_, password, limits_, *keys_, keepGoing,
+                        threads);
 }
 
 } // namespace velmora::kel

@@ -106,8 +106,10 @@ public:
 
     // The decoded main stream of a folder (exactly its unpack size, checked by the reader).
     // password: needed for folders with an AES coder; throws WrongPassword when it is null.
-    // keepGoing is asked during a long key derivation; false throws Cancelled.
-    ByteStreamPtr openFolder(std::size_t folder, const std::u16string* password, const KeepGoing& keepGoing = {}) const;
+    // keepGoing is asked during a long key derivation; false throws Cancelled. threads: how
+    // many may decode the folder's independent LZMA2 blocks (see decodeFolder).
+    ByteStreamPtr openFolder(std::size_t folder, const std::u16string* password, const KeepGoing& keepGoing = {},
+                             unsigned threads = 1) const;
     // The AES keys derived for this archive so far.
     const AesKeyCache& keys() const { return *keys_; }
 

@@ -315,9 +315,10 @@ private:
         try {
             // A key derivation may take seconds: the progress callback may stop it.
             const std::size_t first = items[begin].entry;
-            ByteStreamPtr stream = archive_.openFolder(folderIndex, password, [&] {
-                return !callbacks_.progress || callbacks_.progress(first, done_, total_);
-            });
+            // The folders' extractions on worker threads decode their blocks on one thread each.
+            ByteStreamPtr stream = archive_.openFolder(
+                folderIndex, password, [&] { return !callbacks_.progress || callbacks_.progress(first, done_, total_); },
+                workers_);
             std::uint64_t pos = 0;
             for (std::size_t i = begin; i < end; ++i) {
                 Item& item = items[i];

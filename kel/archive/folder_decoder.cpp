@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <optional>
 
+#include "archive/lzma2_block_stream.h"
+#include "archive/pack_stream.h"
 #include "codec/bcj2_decoder.h"
 #include "codec/branch_filters.h"
 #include "codec/bzip2_decoder.h"
@@ -20,26 +24,6 @@ constexpr std::uint32_t kMaxStreams = 64;
 // A folder's windows together may exceed the largest dictionary by this much (the small call
 // and jump streams beside a BCJ2 main stream); its tables and buffers may take as much again.
 constexpr std::uint64_t kMemoryBesideWindow = 1u << 26;
-
-// A pack stream: a byte range of the archive.
-class PackStream : public ByteStream {
-public:
-    PackStream(std::shared_ptr<const ArchiveSource> source, std::uint64_t offset, std::uint64_t size)
-        : source_(std::move(source)), offset_(offset), left_(size) {}
-    std::size_t read(std::uint8_t* out, std::size_t size) override {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size, left_));
-        if (n == 0) return 0;
-        source_->readAt(offset_, out, n);
-        offset_ += n;
-        left_ -= n;
-        return n;
-    }
-
-private:
-    std::shared_ptr<const ArchiveSource> source_;
-    std::uint64_t offset_;
-    std::uint64_t left_;
-};
 
 // At most `size` bytes of another stream (the Copy coder).
 class LimitStream : public ByteStream {
@@ -67,18 +51,65 @@ struct GraphBuilder {
     const ReadLimits& limits;
     AesKeyCache& keys;
     const KeepGoing& keepGoing;
+    unsigned threads;
     std::vector<std::uint32_t> firstIn, firstOut;  // first in/out stream index of each coder
     std::vector<bool> outUsed;
+
+    // The archive's pack stream an in stream reads, when it reads one.
+    std::optional<std::size_t> packOf(std::uint32_t in) const {
+        for (std::size_t k = 0; k < folder.packedStreams.size(); ++k)
+            if (folder.packedStreams[k] == in) return folder.firstPackStream + k;
+        return std::nullopt;
+    }
 
     ByteStreamPtr inStream(std::uint32_t in) {
         for (const auto& [boundIn, boundOut] : folder.bindPairs)
             if (boundIn == in) return outStream(boundOut);
-        for (std::size_t k = 0; k < folder.packedStreams.size(); ++k) {
-            if (folder.packedStreams[k] != in) continue;
-            const std::size_t pack = folder.firstPackStream + k;
-            return std::make_unique<PackStream>(source, packOffsets[pack], packSizes[pack]);
-        }
+        if (const auto pack = packOf(in)) return std::make_unique<PackStream>(source, packOffsets[*pack], packSizes[*pack]);
         corrupt("a coder input is not connected");
+    }
+
+    // An LZMA2 coder reading a pack stream of several blocks, decoded on worker threads; null
+    // when one thread does it: a single block, no room for two blocks at once beside the
+    // folder's memory, or headers that the one-thread decoder should meet (and report).
+    ByteStreamPtr blockParallelLzma2(const Coder& coder, std::size_t pack, std::uint64_t unpackSize) {
+        if (threads < 2 || coder.props.empty()) return nullptr;
+        const std::uint64_t offset = packOffsets[pack], size = packSizes[pack];
+        Lzma2BlockPlan plan;
+        std::uint64_t slotMemory = 0, budget = 0;
+        try {
+            plan.blocks = findLzma2Blocks(
+                [&](std::uint64_t at, std::uint8_t* out, std::size_t n) { source->readAt(offset + at, out, n); }, size,
+                unpackSize);
+            if (plan.blocks.size() < 2) return nullptr;
+            budget = folderMemoryCeiling(limits) - folderMemory(folder, limits).total();
+            std::uint64_t largest = 0;
+            for (std::size_t b = 0; b < plan.blocks.size(); ++b) {
+                const std::uint64_t end = b + 1 < plan.blocks.size() ? plan.blocks[b + 1].unpackedOffset : unpackSize;
+                largest = std::max(largest, end - plan.blocks[b].unpackedOffset);
+            }
+            if (largest >= budget) return nullptr;  // and so below SIZE_MAX
+            plan.largestBlock = static_cast<std::size_t>(largest);
+            slotMemory = lzma2BlockSlotMemory(coder.props[0], plan.largestBlock, limits.maxWindow);
+        } catch (const KelError&) {
+            return nullptr;
+        }
+        const std::uint64_t fit = budget / slotMemory;
+        plan.slots = static_cast<unsigned>(std::min<std::uint64_t>({threads + 1u, plan.blocks.size(), fit}));
+        if (plan.slots < 2) return nullptr;
+        plan.workers = std::min(threads, plan.slots);
+        // Memory the system will not give for the slots leaves the stream to one thread.
+        std::unique_ptr<Lzma2BlockStream> stream;
+        try {
+            stream = std::make_unique<Lzma2BlockStream>(source, offset, size, coder.props[0], unpackSize,
+                                                        limits.maxWindow, std::move(plan));
+        } catch (const KelError&) {
+            return nullptr;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        if (!stream->start()) return nullptr;
+        return stream;
     }
 
     ByteStreamPtr outStream(std::uint32_t out) {
@@ -88,6 +119,9 @@ struct GraphBuilder {
         while (c + 1 < folder.coders.size() && firstOut[c + 1] <= out) ++c;
         const Coder& coder = folder.coders[c];
         if (coder.outStreams != 1) fail(ErrorCode::UnsupportedMethod, "unsupported coder");
+        if (coder.methodId == method::Lzma2 && coder.inStreams == 1)
+            if (const auto pack = packOf(firstIn[c]))
+                if (ByteStreamPtr blocks = blockParallelLzma2(coder, *pack, folder.unpackSizes[out])) return blocks;
         std::vector<ByteStreamPtr> inputs;
         for (std::uint32_t k = 0; k < coder.inStreams; ++k) inputs.push_back(inStream(firstIn[c] + k));
         return makeCoder(coder, std::move(inputs), folder.unpackSizes[out]);
@@ -235,9 +269,9 @@ void validateFolder(Folder& folder) {
 ByteStreamPtr decodeFolder(const std::shared_ptr<const ArchiveSource>& source, const Folder& folder,
                            const std::vector<std::uint64_t>& packOffsets, const std::vector<std::uint64_t>& packSizes,
                            const std::u16string* password, const ReadLimits& limits, AesKeyCache& keys,
-                           const KeepGoing& keepGoing) {
+                           const KeepGoing& keepGoing, unsigned threads) {
     folderMemory(folder, limits);
-    GraphBuilder g{source, folder, packOffsets, packSizes, password, limits, keys, keepGoing, {}, {}, {}};
+    GraphBuilder g{source, folder, packOffsets, packSizes, password, limits, keys, keepGoing, threads, {}, {}, {}};
     std::uint32_t in = 0, out = 0;
     for (const Coder& c : folder.coders) {
         g.firstIn.push_back(in);

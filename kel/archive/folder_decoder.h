@@ -37,11 +37,14 @@ FolderMemory folderMemory(const Folder& folder, const ReadLimits& limits);
 std::uint64_t folderMemoryCeiling(const ReadLimits& limits);
 
 // The folder's main output stream. packOffsets/packSizes describe the archive's pack streams;
-// keys holds the archive's derived AES keys; keepGoing is asked during a key derivation.
+// keys holds the archive's derived AES keys; keepGoing is asked during a key derivation. With
+// threads above one, an LZMA2 stream that reads a pack stream and holds several blocks is
+// decoded on up to that many threads (within the folder's memory ceiling); its reader sees the
+// same bytes and failures as with one.
 ByteStreamPtr decodeFolder(const std::shared_ptr<const ArchiveSource>& source, const Folder& folder,
                            const std::vector<std::uint64_t>& packOffsets, const std::vector<std::uint64_t>& packSizes,
                            const std::u16string* password, const ReadLimits& limits, AesKeyCache& keys,
-                           const KeepGoing& keepGoing);
+                           const KeepGoing& keepGoing, unsigned threads = 1);
 
 // Checks the coder graph of a folder read from a header (counts, indexes, one main output,
 // no stream bound twice) and sets its main output stream.

@@ -29,46 +29,84 @@ Lzma2Stream::Lzma2Stream(ByteStreamPtr input, const std::uint8_t* props, std::si
       remaining_(unpackSize),
       chunk_((1u << 16) + LzmaCore::kInputPadding, 0) {}
 
+std::size_t lzma2HeaderSize(std::uint8_t control) {
+    if (control == 1 || control == 2) return 3;
+    if (control < 0x80) return 0;
+    return ((control >> 5) & 3) >= 2 ? 6 : 5;
+}
+
+Lzma2ChunkHeader parseLzma2ChunkHeader(const std::uint8_t* h) {
+    Lzma2ChunkHeader c;
+    const std::uint8_t control = h[0];
+    c.headerSize = lzma2HeaderSize(control);
+    c.stored = control < 0x80;
+    c.resetsDictionary = control == 1 || control >= 0xE0;
+    if (c.stored) {
+        c.unpacked = c.packed = ((std::size_t(h[1]) << 8) | h[2]) + 1;
+    } else {
+        c.unpacked = ((std::size_t(control & 0x1F) << 16) | (std::size_t(h[1]) << 8) | h[2]) + 1;
+        c.packed = ((std::size_t(h[3]) << 8) | h[4]) + 1;
+    }
+    return c;
+}
+
+std::vector<Lzma2Block> findLzma2Blocks(const std::function<void(std::uint64_t, std::uint8_t*, std::size_t)>& readAt,
+                                        std::uint64_t packedSize, std::uint64_t unpackSize) {
+    std::vector<Lzma2Block> blocks{Lzma2Block{}};
+    std::uint64_t packed = 0, unpacked = 0;
+    std::uint8_t h[6];
+    while (unpacked < unpackSize && packed < packedSize) {
+        readAt(packed, h, 1);
+        const std::size_t headerSize = lzma2HeaderSize(h[0]);
+        if (headerSize == 0 || headerSize > packedSize - packed) break;
+        readAt(packed + 1, h + 1, headerSize - 1);
+        const Lzma2ChunkHeader c = parseLzma2ChunkHeader(h);
+        if (c.resetsDictionary && unpacked > 0) blocks.push_back(Lzma2Block{packed, unpacked});
+        packed += headerSize + c.packed;
+        unpacked += c.unpacked;
+    }
+    return blocks;
+}
+
+void Lzma2Stream::restart(ByteStreamPtr input, std::uint64_t unpackSize) {
+    input_ = std::move(input);
+    remaining_ = unpackSize;
+    chunkIn_ = chunkEnd_ = nullptr;
+    chunkLeft_ = 0;
+    stored_ = false;
+    needDictionaryReset_ = true;
+    needProperties_ = true;
+}
+
 // Reads the next chunk header and its data; false at the end marker.
 bool Lzma2Stream::startChunk() {
-    std::uint8_t control = 0;
-    if (readFully(*input_, &control, 1) != 1) corrupt("LZMA2 data is truncated");
-    if (control == 0) return false;
-
-    if (control == 1 || control == 2) {
-        std::uint8_t h[2];
-        if (readFully(*input_, h, 2) != 2) corrupt("LZMA2 data is truncated");
-        const std::size_t size = ((std::size_t(h[0]) << 8) | h[1]) + 1;
-        if (control == 1) {
-            core_.resetDictionary();
-            needDictionaryReset_ = false;
-            needProperties_ = true;  // the next compressed chunk must bring its properties
-        } else if (needDictionaryReset_) {
-            corrupt("LZMA2 data error");
-        }
-        if (readFully(*input_, chunk_.data(), size) != size) corrupt("LZMA2 data is truncated");
-        chunkIn_ = chunk_.data();
-        chunkEnd_ = chunkIn_ + size;
-        chunkLeft_ = size;
-        stored_ = true;
-        return true;
-    }
-    if (control < 0x80) corrupt("LZMA2 data error");
-
-    std::uint8_t h[5];
-    const unsigned mode = (control >> 5) & 3;
-    const std::size_t headerSize = mode >= 2 ? 5 : 4;
-    if (readFully(*input_, h, headerSize) != headerSize) corrupt("LZMA2 data is truncated");
-    const std::size_t unpacked = ((std::size_t(control & 0x1F) << 16) | (std::size_t(h[0]) << 8) | h[1]) + 1;
-    const std::size_t packed = ((std::size_t(h[2]) << 8) | h[3]) + 1;
-    if (mode == 3) {
+    std::uint8_t h[6];
+    if (readFully(*input_, h, 1) != 1) corrupt("LZMA2 data is truncated");
+    if (h[0] == 0) return false;
+    const std::size_t headerSize = lzma2HeaderSize(h[0]);
+    if (headerSize == 0) corrupt("LZMA2 data error");
+    if (readFully(*input_, h + 1, headerSize - 1) != headerSize - 1) corrupt("LZMA2 data is truncated");
+    const Lzma2ChunkHeader c = parseLzma2ChunkHeader(h);
+    if (c.resetsDictionary) {
         core_.resetDictionary();
         needDictionaryReset_ = false;
     } else if (needDictionaryReset_) {
         corrupt("LZMA2 data error");
     }
+
+    if (c.stored) {
+        if (c.resetsDictionary) needProperties_ = true;  // the next compressed chunk must bring its properties
+        if (readFully(*input_, chunk_.data(), c.packed) != c.packed) corrupt("LZMA2 data is truncated");
+        chunkIn_ = chunk_.data();
+        chunkEnd_ = chunkIn_ + c.packed;
+        chunkLeft_ = c.packed;
+        stored_ = true;
+        return true;
+    }
+
+    const unsigned mode = (h[0] >> 5) & 3;
     if (mode >= 2) {
-        const unsigned p = h[4];
+        const unsigned p = h[5];
         if (p >= 9 * 5 * 5) corrupt("invalid LZMA2 properties");
         const unsigned lc = p % 9, lp = (p / 9) % 5, pb = p / 45;
         if (lc + lp > 4 || pb > 4) corrupt("invalid LZMA2 properties");
@@ -79,12 +117,12 @@ bool Lzma2Stream::startChunk() {
     }
     if (mode >= 1) core_.resetState();
 
-    if (packed < 5 || readFully(*input_, chunk_.data(), packed) != packed) corrupt("LZMA2 data is truncated");
-    std::memset(chunk_.data() + packed, 0, LzmaCore::kInputPadding);
+    if (c.packed < 5 || readFully(*input_, chunk_.data(), c.packed) != c.packed) corrupt("LZMA2 data is truncated");
+    std::memset(chunk_.data() + c.packed, 0, LzmaCore::kInputPadding);
     core_.startRangeCoder(chunk_.data());
     chunkIn_ = chunk_.data() + 5;
-    chunkEnd_ = chunk_.data() + packed;
-    chunkLeft_ = unpacked;
+    chunkEnd_ = chunk_.data() + c.packed;
+    chunkLeft_ = c.unpacked;
     stored_ = false;
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "archive/archive.h"
 #include "archive/extractor.h"
 #include "archive/ordered_jobs.h"
+#include "codec/lzma2_decoder.h"
 #include "common/kel_error.h"
 #include "kel_test_support.h"
 
@@ -205,7 +207,9 @@ protected:
     static std::string archive(const std::string& switches) {
         const std::string name = "a" + std::to_string(std::hash<std::string>{}(switches)) + ".7z";
         if (!fs::exists(dir_->path() / name)) {
-            EXPECT_TRUE(sevenZip(dir_->path(), "a -mmt1 " + switches + " " + name + " src"));
+            // One thread unless asked otherwise: then every folder is one LZMA2 block.
+            const std::string threads = switches.find("-mmt") == std::string::npos ? "-mmt1 " : "";
+            EXPECT_TRUE(sevenZip(dir_->path(), "a " + threads + switches + " " + name + " src"));
         }
         return *dir_ / name;
     }
@@ -297,6 +301,44 @@ TEST_F(KelParallelFolders, ADamagedFolderFailsAlone) {
             EXPECT_NE(std::count_if(o.calls.begin(), o.calls.end(), [](const std::string& c) { return c.rfind("failed", 0) == 0; }), 0);
             expectSameAsOneThread(damaged, dir_->path() / "out", answers, {}, std::string(switches) + (goOn ? " go on" : " stop"));
         }
+    }
+}
+
+// One folder whose LZMA2 stream holds several blocks: its blocks decode on the workers. The
+// files, the callbacks and a cancel at any point, or damage in a later block, leave what one
+// thread leaves.
+TEST_F(KelParallelFolders, BlocksOfOneFolderLeaveWhatOneThreadLeaves) {
+    const std::string a = archive("-mx1 -mmt2 -mf=off");
+    std::string bytes = readFile(a);
+    PasswordChain passwords([] { return std::nullopt; });
+    SevenZipArchive parsed(openFileSource(a), passwords);
+    ASSERT_EQ(parsed.folders().size(), 1u);
+    const std::vector<Lzma2Block> blocks = findLzma2Blocks(
+        [&](std::uint64_t at, std::uint8_t* out, std::size_t n) { std::memcpy(out, bytes.data() + 32 + at, n); },
+        parsed.folderPackedSize(0), parsed.folders()[0].unpackSizes[0]);
+    ASSERT_GE(blocks.size(), 3u);
+
+    const Outcome all = extractWith(a, dir_->path() / "out", {}, 4);
+    EXPECT_EQ(all.result, ErrorCode::None);
+    EXPECT_TRUE(snapshot(dir_->path() / "out" / "src") == snapshot(dir_->path() / "src"));
+    const int progressCalls = static_cast<int>(all.calls.size());
+    ASSERT_GT(progressCalls, 6);
+    for (int at : {-1, 0, 2, progressCalls / 2, progressCalls - 1}) {
+        Answers answers;
+        answers.cancelAtProgress = at;
+        expectSameAsOneThread(a, dir_->path() / "out", answers, {}, "cancel at " + std::to_string(at));
+    }
+
+    // The second block's first chunk gets an invalid control byte.
+    bytes[32 + blocks[2].packedOffset] = 3;
+    const std::string damaged = *dir_ / "damaged-blocks.7z";
+    writeFile(damaged, bytes);
+    for (bool goOn : {true, false}) {
+        Answers answers;
+        answers.goOnAfterFailure = goOn;
+        const Outcome o = extractWith(damaged, dir_->path() / "out", answers, 4);
+        EXPECT_EQ(o.result, ErrorCode::CorruptArchive);
+        expectSameAsOneThread(damaged, dir_->path() / "out", answers, {}, goOn ? "damaged, go on" : "damaged, stop");
     }
 }
 
