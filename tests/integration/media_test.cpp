@@ -398,22 +398,29 @@ public:
     bool serverCertificate(const std::string& name, const std::string& host, const std::string& authority) const {
         const std::string names = host == "127.0.0.1" ? "DNS:" + host + ",IP:" + host : "DNS:" + host;
         writeText(path(name + ".ext"), "subjectAltName=" + names + "\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n");
-        return builder::runProgram({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                                    path(name + ".key"), "-out",
-                                    path(name + ".csr"), "-subj", "/CN=" + host}) == 0 &&
-               builder::runProgram({"openssl", "x509", "-req", "-in", path(name + ".csr"), "-CA", path(authority + ".pem"),
-                                    "-CAkey", path(authority + ".key"), "-set_serial", std::to_string(++serial_), "-days", "2",
-                                    "-extfile", path(name + ".ext"), "-out", path(name + ".pem")}) == 0;
+        return openssl(newKey(name, {"-out", path(name + ".csr"), "-subj", "/CN=" + host})) &&
+               openssl({"x509", "-req", "-in", path(name + ".csr"), "-CA", path(authority + ".pem"), "-CAkey",
+                        path(authority + ".key"), "-set_serial", std::to_string(++serial_), "-days", "2", "-extfile",
+                        path(name + ".ext"), "-out", path(name + ".pem")});
     }
 
 private:
+    static bool openssl(std::vector<std::string> args) {
+        args.insert(args.begin(), "openssl");
+        return builder::runProgram(args) == 0;
+    }
+    // A request for a new P-256 key written to NAME.key (EC keys are made at once and quietly).
+    std::vector<std::string> newKey(const std::string& name, std::vector<std::string> rest) const {
+        std::vector<std::string> args = {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                                         path(name + ".key")};
+        args.insert(args.end(), rest.begin(), rest.end());
+        return args;
+    }
     bool authority(const std::string& name) const {
-        return builder::runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", path(name + ".key"),
-                                    "-out", path(name + ".pem"), "-days", "2", "-subj", "/CN=Velmora Test CA " + name,
-                                    "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
-                                    "keyUsage=critical,keyCertSign,cRLSign"}) == 0 &&
-               builder::runProgram({"openssl", "x509", "-in", path(name + ".pem"), "-outform", "DER", "-out",
-                                    path(name + ".der")}) == 0;
+        return openssl(newKey(name, {"-x509", "-out", path(name + ".pem"), "-days", "2", "-subj", "/CN=Velmora Test CA " + name,
+                                     "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                                     "keyUsage=critical,keyCertSign,cRLSign"})) &&
+               openssl({"x509", "-in", path(name + ".pem"), "-outform", "DER", "-out", path(name + ".der")});
     }
     std::string dir_;
     bool ok_ = false;
