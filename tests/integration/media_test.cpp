@@ -494,42 +494,44 @@ TEST(WebMedia, HttpsChecksTheServerCertificateOnBothDownloaders) {
 // later resume.
 TEST(WebMedia, CancelDuringADownloadLeavesNoMediaInTheDataFolder) {
     GuiDriver::ensureDisplay();
-    const int port = freePort();
-    WineSetup setup = mediaSetup("media_cancel_download", "", "http://127.0.0.1:" + std::to_string(port) + "/stall/extras.7zip");
-    std::string text = project("", "http://127.0.0.1:" + std::to_string(port) + "/stall/extras.7zip");
-    text.replace(text.find("[build]\n"), 8, "[build]\npages: " + std::string(VELMORA_SOURCE_DIR) + "/pages/standard\n");
-    text.replace(text.find("[script]\n"), 9, "[script]\nDisplay Dialog\n  | progress\n  | PAGE\n  | FALSE\n");
-    setup.build(text);
-    publishArchive(setup);
-    const std::string log = writeText(setup.path("requests.log"), "");
-    const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
-                         std::to_string(port), log});
-    ASSERT_TRUE(waitForPort(port));
-    auto exit = std::async(std::launch::async, [&] {
-        return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, {{"WINEDLLOVERRIDES", "urlmon=d;mscoree,mshtml="}}, 120);
-    });
-    // The page is cancelled once the server has sent half of the body and holds the rest.
-    for (int i = 0; i < 600 && builder::readFile(log).find("GET /stall/") == std::string::npos; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_NE(builder::readFile(log).find("GET /stall/"), std::string::npos);
-    const GuiDriver page("Media Sample Setup"), question("Media Sample - Velmora Wizard");
-    ASSERT_TRUE(page.click("Cancel"));
-    ASSERT_TRUE(question.wait("Are you sure you want to cancel?"));
-    ASSERT_TRUE(question.click("Yes"));
-    ASSERT_TRUE(question.wait("OK", 60));
-    const std::string box = question.run({"list"}).second;
-    EXPECT_NE(box.find("Unable to download installation data from the web"), std::string::npos) << box;
-    EXPECT_TRUE(question.click("OK"));
-    EXPECT_EQ(exit.get(), 11);
+    for (const auto& [downloader, environment] : kDownloaders) {
+        SCOPED_TRACE(downloader);
+        const int port = freePort();
+        WineSetup setup = mediaSetup("media_cancel_download_" + downloader);
+        std::string text = project("", "http://127.0.0.1:" + std::to_string(port) + "/stall/extras.7zip");
+        text.replace(text.find("[build]\n"), 8, "[build]\npages: " + std::string(VELMORA_SOURCE_DIR) + "/pages/standard\n");
+        text.replace(text.find("[script]\n"), 9, "[script]\nDisplay Dialog\n  | progress\n  | PAGE\n  | FALSE\n");
+        setup.build(text);
+        publishArchive(setup);
+        const std::string log = writeText(setup.path("requests.log"), "");
+        const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+                             std::to_string(port), log});
+        ASSERT_TRUE(waitForPort(port));
+        auto exit = std::async(std::launch::async, [&setup, &environment] {
+            return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, environment, 120);
+        });
+        // The page is cancelled once the server has sent half of the body and holds the rest.
+        for (int i = 0; i < 600 && builder::readFile(log).find("GET /stall/") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_NE(builder::readFile(log).find("GET /stall/"), std::string::npos);
+        const GuiDriver page("Media Sample Setup"), question("Media Sample - Velmora Wizard");
+        ASSERT_TRUE(page.click("Cancel"));
+        ASSERT_TRUE(question.wait("Are you sure you want to cancel?"));
+        ASSERT_TRUE(question.click("Yes"));
+        ASSERT_TRUE(question.wait("OK", 60));
+        const std::string box = question.run({"list"}).second;
+        EXPECT_NE(box.find("Unable to download installation data from the web"), std::string::npos) << box;
+        EXPECT_TRUE(question.click("OK"));
+        EXPECT_EQ(exit.get(), 11);
 
-    const std::string data = setup.path("cache/" + kRevision);
-    EXPECT_TRUE(fs::exists(data + "/OFFLINE/" + kRevision));   // the media before the block are complete
-    EXPECT_FALSE(fs::exists(data + "/extras"));
-    for (const auto& entry : fs::directory_iterator(data))
-        EXPECT_TRUE(entry.path().filename() == "OFFLINE" || entry.path().filename() == "extras.7zip") << entry.path();
-    // A partial archive kept for resuming holds no more than the server sent.
-    if (fs::exists(data + "/extras.7zip")) {
-        EXPECT_LE(fs::file_size(data + "/extras.7zip"), fs::file_size(setup.path("www/extras.7zip")) / 2);
+        const std::string data = setup.path("cache/" + kRevision);
+        EXPECT_TRUE(fs::exists(data + "/OFFLINE/" + kRevision));   // the media before the block are complete
+        for (const auto& entry : fs::directory_iterator(data))
+            EXPECT_TRUE(entry.path().filename() == "OFFLINE" || entry.path().filename() == "extras.7zip") << entry.path();
+        // A partial archive kept for resuming holds no more than the server sent.
+        if (fs::exists(data + "/extras.7zip")) {
+            EXPECT_LE(fs::file_size(data + "/extras.7zip"), fs::file_size(setup.path("www/extras.7zip")) / 2);
+        }
     }
 }
 
