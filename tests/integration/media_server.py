@@ -5,12 +5,17 @@ HEAD and Range, and faults chosen by the first path part:
   /cut/NAME  the first GET of a file stops half-way (the length announced in full); later
              requests are served whole
   /bad/NAME  the file with its bytes changed (same length)
-Every request is logged as "METHOD PATH RANGE" to the log file.
-Usage: media_server.py FOLDER PORT LOG"""
+  /stall/NAME  every GET sends half of the file (the length announced in full), then nothing
+             more for two minutes before the connection closes
+Every request is logged as "METHOD PATH RANGE" to the log file. With a certificate and its key
+(PEM files) the server speaks HTTPS only.
+Usage: media_server.py FOLDER PORT LOG [CERT KEY]"""
 import http.server
 import os
+import ssl
 import sys
 import threading
+import time
 
 root, port, log_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 cut_done = set()
@@ -25,7 +30,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def body(self):
         parts = self.path.lstrip("/").split("/", 1)
-        if len(parts) != 2 or parts[0] not in ("ok", "cut", "bad"):
+        if len(parts) != 2 or parts[0] not in ("ok", "cut", "bad", "stall"):
             return None, None
         path = os.path.join(root, os.path.basename(parts[1]))
         if not os.path.isfile(path):
@@ -71,6 +76,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.flush()
                 self.connection.shutdown(2)
                 return
+        if mode == "stall":
+            self.wfile.write(part[: len(part) // 2])
+            self.wfile.flush()
+            time.sleep(120)
+            return
         self.wfile.write(part)
 
     def do_HEAD(self):
@@ -80,4 +90,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(True)
 
 
-http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler).serve_forever()
+server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+server.handle_error = lambda request, address: None   # refused handshakes, closed connections
+if len(sys.argv) == 6:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[4], sys.argv[5])
+    # The handshake runs in the request's thread, so a client that refuses the certificate
+    # holds up no one else.
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+server.serve_forever()

@@ -350,4 +350,189 @@ TEST(WebMedia, WithoutTheServiceTheHttpClientResumesABrokenTransfer) {
         << requests;
 }
 
+// Runs the setup silently and answers the failure's message box, which silent runs show too;
+// returns the exit code and what the box said.
+std::pair<int, std::string> silentFailure(const WineSetup& setup, const std::vector<std::pair<std::string, std::string>>& environment) {
+    GuiDriver::ensureDisplay();
+    auto exit = std::async(std::launch::async, [&] {
+        return setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}, environment, 120);
+    });
+    const GuiDriver box("Media Sample - Velmora Wizard");
+    EXPECT_TRUE(box.wait("OK", 90));
+    const std::string listing = box.run({"list"}).second;
+    EXPECT_TRUE(box.click("OK"));
+    return {exit.get(), listing};
+}
+
+const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> kDownloaders = {
+    {"urlmon", {}},
+    {"winhttp", {{"WINEDLLOVERRIDES", "urlmon=d;mscoree,mshtml="}}},
+};
+
+// A silent run whose every mirror fails gives up without a dialog, through the media failure.
+TEST(WebMedia, SilentRunGivesUpWhenEveryMirrorFails) {
+    for (const auto& [name, environment] : kDownloaders) {
+        SCOPED_TRACE(name);
+        const WineSetup setup = mediaSetup("media_silent_give_up_" + name, "",
+                                           mirrors({"http://127.0.0.1:" + std::to_string(freePort()) + "/extras.7zip",
+                                                    "http://127.0.0.1:" + std::to_string(freePort()) + "/extras.7zip"}));
+        fs::remove(setup.path("extras.7zip"));
+        const auto [exitCode, box] = silentFailure(setup, environment);
+        EXPECT_EQ(exitCode, 11);
+        EXPECT_NE(box.find("Unable to download installation data from the web"), std::string::npos) << box;
+        EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
+    }
+}
+
+// A certificate authority made for the run, and server certificates it (or an authority nobody
+// trusts) signs, in PEM for the server and DER for the prefix's store.
+class TestCertificates {
+public:
+    explicit TestCertificates(std::string dir) : dir_(std::move(dir)) {
+        fs::create_directories(dir_);
+        ok_ = authority("ca") && authority("stranger");
+    }
+    bool ok() const { return ok_; }
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    // NAME.pem and NAME.key for the host name, signed by the authority.
+    bool serverCertificate(const std::string& name, const std::string& host, const std::string& authority) const {
+        const std::string names = host == "127.0.0.1" ? "DNS:" + host + ",IP:" + host : "DNS:" + host;
+        writeText(path(name + ".ext"), "subjectAltName=" + names + "\nextendedKeyUsage=serverAuth\nbasicConstraints=CA:FALSE\n");
+        return openssl(newKey(name, {"-out", path(name + ".csr"), "-subj", "/CN=" + host})) &&
+               openssl({"x509", "-req", "-in", path(name + ".csr"), "-CA", path(authority + ".pem"), "-CAkey",
+                        path(authority + ".key"), "-set_serial", std::to_string(++serial_), "-days", "2", "-extfile",
+                        path(name + ".ext"), "-out", path(name + ".pem")});
+    }
+
+private:
+    static bool openssl(std::vector<std::string> args) {
+        args.insert(args.begin(), "openssl");
+        return builder::runProgram(args) == 0;
+    }
+    // A request for a new P-256 key written to NAME.key (EC keys are made at once and quietly).
+    std::vector<std::string> newKey(const std::string& name, std::vector<std::string> rest) const {
+        std::vector<std::string> args = {"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
+                                         path(name + ".key")};
+        args.insert(args.end(), rest.begin(), rest.end());
+        return args;
+    }
+    bool authority(const std::string& name) const {
+        return openssl(newKey(name, {"-x509", "-out", path(name + ".pem"), "-days", "2", "-subj", "/CN=Velmora Test CA " + name,
+                                     "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                                     "keyUsage=critical,keyCertSign,cRLSign"})) &&
+               openssl({"x509", "-in", path(name + ".pem"), "-outform", "DER", "-out", path(name + ".der")});
+    }
+    std::string dir_;
+    bool ok_ = false;
+    mutable int serial_ = 1;
+};
+
+// The authority in the test prefix's ROOT store while the object lives.
+class TrustedRoot {
+public:
+    explicit TrustedRoot(std::string der) : der_(std::move(der)) { added_ = trustTool("add") == 0; }
+    ~TrustedRoot() {
+        if (added_) {
+            EXPECT_EQ(trustTool("remove"), 0);
+        }
+    }
+    bool added() const { return added_; }
+private:
+    int trustTool(const std::string& action) const {
+        return runInPrefix({std::string(VELMORA_WIN64_DIR) + "/tests/velmora-trust-root.exe", action, der_});
+    }
+    std::string der_;
+    bool added_ = false;
+};
+
+// HTTPS from the fault server: with the run's authority trusted both downloaders fetch and
+// install the block; a certificate for another host name or from an authority the prefix does
+// not trust ends the download before any request is sent, and the setup fails as after a dead
+// mirror: certificate checks are never switched off.
+TEST(WebMedia, HttpsChecksTheServerCertificateOnBothDownloaders) {
+    WineSetup base("media_https");
+    const TestCertificates certificates(base.path("tls"));
+    ASSERT_TRUE(certificates.ok());
+    ASSERT_TRUE(certificates.serverCertificate("good", "127.0.0.1", "ca"));
+    ASSERT_TRUE(certificates.serverCertificate("wrong_host", "wrong.example", "ca"));
+    ASSERT_TRUE(certificates.serverCertificate("untrusted", "127.0.0.1", "stranger"));
+    const TrustedRoot trust(base.windowsPath("tls/ca.der"));
+    ASSERT_TRUE(trust.added());
+
+    for (const std::string certificate : {"good", "wrong_host", "untrusted"}) {
+        for (const auto& [downloader, environment] : kDownloaders) {
+            SCOPED_TRACE(certificate + " " + downloader);
+            const int port = freePort();
+            const WineSetup setup = mediaSetup("media_https_" + certificate + "_" + downloader, "",
+                                               "https://127.0.0.1:" + std::to_string(port) + "/ok/extras.7zip");
+            publishArchive(setup);
+            const std::string log = setup.path("requests.log");
+            writeText(log, "");
+            const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+                                 std::to_string(port), log, certificates.path(certificate + ".pem"),
+                                 certificates.path(certificate + ".key")});
+            ASSERT_TRUE(waitForPort(port));
+            if (certificate == "good") {
+                EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}, environment), 7);
+                expectBlockInstalled(setup);
+                EXPECT_NE(builder::readFile(log).find("GET /ok/extras.7zip"), std::string::npos) << builder::readFile(log);
+                continue;
+            }
+            const auto [exitCode, box] = silentFailure(setup, environment);
+            EXPECT_EQ(exitCode, 11);
+            EXPECT_NE(box.find("Unable to download installation data from the web"), std::string::npos) << box;
+            EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
+            // The handshake was refused: not one request reached the server.
+            EXPECT_EQ(builder::readFile(log), "");
+        }
+    }
+}
+
+// Cancel on the progress page while the server holds the transfer half-way: the worker is
+// given up, the setup ends through the media failure, and the data folder holds no media
+// folder, no presence marker and nothing extracted; at most the partial archive is left for a
+// later resume.
+TEST(WebMedia, CancelDuringADownloadLeavesNoMediaInTheDataFolder) {
+    GuiDriver::ensureDisplay();
+    for (const auto& [downloader, environment] : kDownloaders) {
+        SCOPED_TRACE(downloader);
+        const int port = freePort();
+        WineSetup setup = mediaSetup("media_cancel_download_" + downloader);
+        std::string text = project("", "http://127.0.0.1:" + std::to_string(port) + "/stall/extras.7zip");
+        text.replace(text.find("[build]\n"), 8, "[build]\npages: " + std::string(VELMORA_SOURCE_DIR) + "/pages/standard\n");
+        text.replace(text.find("[script]\n"), 9, "[script]\nDisplay Dialog\n  | progress\n  | PAGE\n  | FALSE\n");
+        setup.build(text);
+        publishArchive(setup);
+        const std::string log = writeText(setup.path("requests.log"), "");
+        const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+                             std::to_string(port), log});
+        ASSERT_TRUE(waitForPort(port));
+        auto exit = std::async(std::launch::async, [&setup, &environment] {
+            return setup.run({"OVERRIDECACHE=" + setup.windowsPath("cache")}, environment, 120);
+        });
+        // The page is cancelled once the server has sent half of the body and holds the rest.
+        for (int i = 0; i < 600 && builder::readFile(log).find("GET /stall/") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_NE(builder::readFile(log).find("GET /stall/"), std::string::npos);
+        const GuiDriver page("Media Sample Setup"), question("Media Sample - Velmora Wizard");
+        ASSERT_TRUE(page.click("Cancel"));
+        ASSERT_TRUE(question.wait("Are you sure you want to cancel?"));
+        ASSERT_TRUE(question.click("Yes"));
+        ASSERT_TRUE(question.wait("OK", 60));
+        const std::string box = question.run({"list"}).second;
+        EXPECT_NE(box.find("Unable to download installation data from the web"), std::string::npos) << box;
+        EXPECT_TRUE(question.click("OK"));
+        EXPECT_EQ(exit.get(), 11);
+
+        const std::string data = setup.path("cache/" + kRevision);
+        EXPECT_TRUE(fs::exists(data + "/OFFLINE/" + kRevision));   // the media before the block are complete
+        for (const auto& entry : fs::directory_iterator(data))
+            EXPECT_TRUE(entry.path().filename() == "OFFLINE" || entry.path().filename() == "extras.7zip") << entry.path();
+        // A partial archive kept for resuming holds no more than the server sent.
+        if (fs::exists(data + "/extras.7zip")) {
+            EXPECT_LE(fs::file_size(data + "/extras.7zip"), fs::file_size(setup.path("www/extras.7zip")) / 2);
+        }
+    }
+}
+
 } // namespace
