@@ -171,7 +171,7 @@ const std::vector<ClassList>& classLists() {
                            "BorderStyle:E=bsSizeable BorderIcons:S=[biSystemMenu,biMinimize,biMaximize] "
                            "FormStyle:E=fsNormal OldCreateOrder:B=False PixelsPerInch:I=96 TextHeight:I=13 "
                            "Scaled:B=True KeyPreview:B=False AutoScroll:B=True Visible:B=False Icon:O "
-                           "WindowState:E=wsNormal"}},
+                           "WindowState:E=wsNormal ActiveControl:R"}},
     };
     return lists;
 }

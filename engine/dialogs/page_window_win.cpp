@@ -1064,6 +1064,17 @@ HWND PageWindow::defaultButton(bool cancel) const {
 }
 
 void PageWindow::focusFirst() {
+    // The control the page names as its active one (a page without input gives the focus to
+    // its Next or Install button, so Enter goes on instead of back); else the first tab stop.
+    const std::string active = form_.self().text("ActiveControl");
+    for (const auto& control : form_.components()) {
+        if (active.empty() || !text::equalsIgnoreCase(control->name(), active)) continue;
+        HWND w = windowOf(*control);
+        if (w && IsWindowVisible(w) && IsWindowEnabled(w)) {
+            SetFocus(w);
+            return;
+        }
+    }
     if (HWND first = GetNextDlgTabItem(window_.get(), nullptr, FALSE)) SetFocus(first);
     else SetFocus(window_.get());
 }

@@ -158,10 +158,12 @@ TEST_F(Wizard, ClickThroughWithALicenceToReadAndAStepBack) {
     EXPECT_EQ(page.get("Edit#1").text, R"(D:\Apps\Sample)");
     ASSERT_TRUE(page.click("Next >"));
 
-    // Ready shows the folder chosen; Install and Finish end the wizard.
+    // Ready shows the folder chosen; the keyboard starts on Install (the page's active control,
+    // not the first tab stop, Back), so Enter installs; Finish ends the wizard.
     ASSERT_TRUE(page.wait("Install"));
     EXPECT_NE(page.run({"list"}).second.find(R"(in D:\Apps\Sample.)"), std::string::npos);
-    ASSERT_TRUE(page.click("Install"));
+    EXPECT_TRUE(page.get("Install").focused);
+    ASSERT_TRUE(page.key("enter"));
     ASSERT_TRUE(page.wait("Finish"));
     ASSERT_TRUE(page.click("Finish"));
 
