@@ -35,18 +35,15 @@
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench_7z_support.h"
+#include "loopback_server.h"
 
 using namespace bench7z;
+using namespace velmora::testing;
 
 namespace {
 
@@ -164,46 +161,14 @@ bool newerThan(const fs::path& a, const fs::path& b) {
     return !fs::exists(b) || fs::last_write_time(a) > fs::last_write_time(b);
 }
 
-// A loopback port free at the moment it is returned.
-int freeLoopbackPort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    const bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-    close(s);
-    return ok ? ntohs(a.sin_port) : 0;
-}
-
-// Any answer from the server counts: it listens.
-bool answers(int port) { return exitCode("curl -s -o /dev/null http://127.0.0.1:" + std::to_string(port) + "/") == 0; }
-
 // lighttpd serving `documents` on a loopback port, with an access log, for the object's life.
 class Lighttpd {
 public:
-    Lighttpd(const fs::path& documents, const fs::path& folder) : port_(freeLoopbackPort()), log_(folder / "access.log") {
-        fs::remove(log_);
-        const fs::path conf = folder / "lighttpd.conf";
-        std::ofstream(conf) << "server.modules = (\"mod_accesslog\")\nserver.document-root = \"" << documents.string()
-                            << "\"\nserver.port = " << port_ << "\nserver.bind = \"127.0.0.1\"\nserver.errorlog = \""
-                            << (folder / "error.log").string() << "\"\naccesslog.filename = \"" << log_.string() << "\"\n";
-        std::string program = "lighttpd", foreground = "-D", file = "-f", confPath = conf.string();
-        char* argv[] = {program.data(), foreground.data(), file.data(), confPath.data(), nullptr};
-        if (posix_spawnp(&pid_, "lighttpd", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
-        for (int i = 0; pid_ > 0 && i < 100 && !answers(port_); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ~Lighttpd() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    Lighttpd(const Lighttpd&) = delete;
-    Lighttpd& operator=(const Lighttpd&) = delete;
+    Lighttpd(const fs::path& documents, const fs::path& folder)
+        : port_(freeLoopbackPort()), log_(folder / "access.log"), process_(start(documents, folder, port_, log_)),
+          up_(process_.started() && waitForPort(port_)) {}
 
-    bool up() const { return pid_ > 0 && answers(port_); }
+    bool up() const { return up_; }
     int port() const { return port_; }
 
     // Whole transfers of `bytes` the log shows (status 200 and that many body bytes). The log
@@ -223,9 +188,21 @@ public:
     }
 
 private:
-    pid_t pid_ = 0;
+    // The configuration is written before the server starts with it.
+    static velmora::testing::ServerProcess start(const fs::path& documents, const fs::path& folder, int port,
+                                                 const fs::path& log) {
+        fs::remove(log);
+        const fs::path conf = folder / "lighttpd.conf";
+        std::ofstream(conf) << "server.modules = (\"mod_accesslog\")\nserver.document-root = \"" << documents.string()
+                            << "\"\nserver.port = " << port << "\nserver.bind = \"127.0.0.1\"\nserver.errorlog = \""
+                            << (folder / "error.log").string() << "\"\naccesslog.filename = \"" << log.string() << "\"\n";
+        return velmora::testing::ServerProcess({"lighttpd", "-D", "-f", conf.string()});
+    }
+
     int port_;
     fs::path log_;
+    velmora::testing::ServerProcess process_;
+    bool up_;
 };
 
 struct Contender {

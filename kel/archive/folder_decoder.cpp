@@ -52,6 +52,7 @@ struct GraphBuilder {
     AesKeyCache& keys;
     const KeepGoing& keepGoing;
     unsigned threads;
+    std::uint64_t folderBytes;  // what the folder's coders take (folderMemory)
     std::vector<std::uint32_t> firstIn, firstOut;  // first in/out stream index of each coder
     std::vector<bool> outUsed;
 
@@ -82,7 +83,7 @@ struct GraphBuilder {
                 [&](std::uint64_t at, std::uint8_t* out, std::size_t n) { source->readAt(offset + at, out, n); }, size,
                 unpackSize);
             if (plan.blocks.size() < 2) return nullptr;
-            budget = folderMemoryCeiling(limits) - folderMemory(folder, limits).total();
+            budget = folderMemoryCeiling(limits) - folderBytes;
             std::uint64_t largest = 0;
             for (std::size_t b = 0; b < plan.blocks.size(); ++b) {
                 const std::uint64_t end = b + 1 < plan.blocks.size() ? plan.blocks[b + 1].unpackedOffset : unpackSize;
@@ -192,8 +193,6 @@ bool Folder::encrypted() const {
 
 FolderMemory folderMemory(const Folder& folder, const ReadLimits& limits) {
     constexpr std::uint64_t kBuffer = (1u << 16) + 64;  // a coder's input or output buffer
-    // Probability tables of the LZMA symbol decoder: 1846 fixed ones and 0x300 per literal context.
-    auto lzmaTables = [](unsigned lc, unsigned lp) { return 2 * (1846 + (std::uint64_t(0x300) << (lc + lp))); };
     FolderMemory m;
     std::uint32_t out = 0;
     for (const Coder& c : folder.coders) {
@@ -205,13 +204,13 @@ FolderMemory folderMemory(const Folder& folder, const ReadLimits& limits) {
         case method::Lzma: {
             const LzmaProperties p = parseLzmaProperties(props, c.props.size());
             m.windows += lzmaWindowSize(p.dictionarySize, unpackSize, limits.maxWindow);
-            m.other += lzmaTables(p.lc, p.lp) + kBuffer;
+            m.other += lzmaTableBytes(p.lc, p.lp) + kBuffer;
             break;
         }
         case method::Lzma2:
             if (c.props.empty()) corrupt("LZMA2 properties are missing");
             m.windows += lzmaWindowSize(lzma2DictionarySize(props[0]), unpackSize, limits.maxWindow);
-            m.other += lzmaTables(4, 0) + 2 * kBuffer;
+            m.other += lzmaTableBytes(4, 0) + 2 * kBuffer;   // LZMA2: lc + lp at most 4
             break;
         case method::Bcj2: m.other += 4 * kBuffer; break;
         case method::BZip2: m.other += 900000 * 4 + 2 * kBuffer; break;  // the block and its sort vector
@@ -270,8 +269,8 @@ ByteStreamPtr decodeFolder(const std::shared_ptr<const ArchiveSource>& source, c
                            const std::vector<std::uint64_t>& packOffsets, const std::vector<std::uint64_t>& packSizes,
                            const std::u16string* password, const ReadLimits& limits, AesKeyCache& keys,
                            const KeepGoing& keepGoing, unsigned threads) {
-    folderMemory(folder, limits);
-    GraphBuilder g{source, folder, packOffsets, packSizes, password, limits, keys, keepGoing, threads, {}, {}, {}};
+    const std::uint64_t folderBytes = folderMemory(folder, limits).total();
+    GraphBuilder g{source, folder, packOffsets, packSizes, password, limits, keys, keepGoing, threads, folderBytes, {}, {}, {}};
     std::uint32_t in = 0, out = 0;
     for (const Coder& c : folder.coders) {
         g.firstIn.push_back(in);

@@ -17,10 +17,10 @@ constexpr std::size_t kStep = 1u << 20;
 } // namespace
 
 std::uint64_t lzma2BlockSlotMemory(std::uint8_t prop, std::size_t largestBlock, std::uint64_t maxWindow) {
-    constexpr std::uint64_t kTables = 2 * (1846 + (std::uint64_t(0x300) << 4));  // lc + lp at most 4
     constexpr std::uint64_t kChunkBuffer = (1u << 16) + LzmaCore::kInputPadding;
-    return lzmaWindowSize(lzma2DictionarySize(prop), largestBlock, maxWindow) + LzmaCore::kCopySlack + kTables +
-           kChunkBuffer + largestBlock;
+    // LZMA2 allows lc + lp of at most 4.
+    return lzmaWindowSize(lzma2DictionarySize(prop), largestBlock, maxWindow) + LzmaCore::kCopySlack +
+           lzmaTableBytes(4, 0) + kChunkBuffer + largestBlock;
 }
 
 Lzma2BlockStream::Lzma2BlockStream(std::shared_ptr<const ArchiveSource> source, std::uint64_t packOffset,

@@ -119,6 +119,10 @@ struct RangeDecoder {
 
 } // namespace
 
+std::uint64_t lzmaTableBytes(unsigned lc, unsigned lp) {
+    return sizeof(std::uint16_t) * (kLiteral + (std::uint64_t(0x300) << (lc + lp)));
+}
+
 LzmaProperties parseLzmaProperties(const std::uint8_t* props, std::size_t size) {
     if (size < 5) corrupt("LZMA properties are too short");
     unsigned d = props[0];

@@ -102,5 +102,7 @@ private:
 
 // Window size for a stream: the dictionary, but never more than the output it will hold.
 std::size_t lzmaWindowSize(std::uint64_t dictionarySize, std::uint64_t unpackSize, std::uint64_t maxWindow);
+// Bytes of the symbol decoder's probability tables for these literal context bits.
+std::uint64_t lzmaTableBytes(unsigned lc, unsigned lp);
 
 } // namespace velmora::kel

@@ -10,16 +10,10 @@
 #include <fstream>
 #include <thread>
 
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "builder/media_writer.h"
 #include "builder/setup_writer.h"
 #include "gui_driver.h"
+#include "loopback_server.h"
 #include "media/media_password.h"
 #include "wine_setup.h"
 
@@ -227,52 +221,6 @@ TEST(Media, RunLightModeSetupRunsAPayloadWithoutAnEngineAndPutsItBack) {
     EXPECT_FALSE(fs::exists(setup.path("light/kel.lib")));
 }
 
-// A loopback port nothing listens on at the moment it is returned.
-int freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t size = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size);
-    close(s);
-    return ntohs(a.sin_port);
-}
-
-// A server process for the length of a test, ended by its own id.
-class Server {
-public:
-    explicit Server(std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    }
-    ~Server() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-private:
-    pid_t pid_ = 0;
-};
-
-bool waitForPort(int port) {
-    for (int i = 0; i < 100; ++i) {
-        const int s = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool up = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        close(s);
-        if (up) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
-
 std::string mirrors(const std::vector<std::string>& addresses) {
     std::string out;
     for (const auto& a : addresses) out += (out.empty() ? "" : "$NEWLINE$") + a;
@@ -292,15 +240,15 @@ void expectBlockInstalled(const WineSetup& setup) {
 }
 
 TEST(WebMedia, FetchedFromARealServerPastADeadMirror) {
-    const int port = freePort();
-    const std::string dead = "http://127.0.0.1:" + std::to_string(freePort()) + "/extras.7zip";
+    const int port = freeLoopbackPort();
+    const std::string dead = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/extras.7zip";
     const WineSetup setup = mediaSetup("media_web_server", "", mirrors({dead, "http://127.0.0.1:" + std::to_string(port) + "/extras.7zip"}));
     publishArchive(setup);
     writeText(setup.path("lighttpd.conf"), "server.document-root = \"" + fs::absolute(setup.path("www")).string() +
                                                "\"\nserver.port = " + std::to_string(port) +
                                                "\nserver.bind = \"127.0.0.1\"\nserver.errorlog = \"" +
                                                fs::absolute(setup.path("lighttpd.log")).string() + "\"\n");
-    const Server server({"lighttpd", "-D", "-f", setup.path("lighttpd.conf")});
+    const ServerProcess server({"lighttpd", "-D", "-f", setup.path("lighttpd.conf")});
     ASSERT_TRUE(waitForPort(port));
     EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
     expectBlockInstalled(setup);
@@ -310,14 +258,14 @@ TEST(WebMedia, FetchedFromARealServerPastADeadMirror) {
 // of its requests is returned once the setup has installed the block.
 std::string installPastFaultyMirrors(const std::string& name, const std::string& lastMirrorCredentials,
                                      const std::vector<std::pair<std::string, std::string>>& environment, std::uint64_t& size) {
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     const std::string base = "http://" + lastMirrorCredentials + "127.0.0.1:" + std::to_string(port);
     const std::string plain = "http://127.0.0.1:" + std::to_string(port);
     const WineSetup setup =
         mediaSetup(name, "", mirrors({plain + "/bad/extras.7zip", plain + "/cut/extras.7zip", base + "/ok/extras.7zip"}));
     publishArchive(setup);
     const std::string log = setup.path("requests.log");
-    const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+    const ServerProcess server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
                          std::to_string(port), log});
     EXPECT_TRUE(waitForPort(port));
     size = fs::file_size(setup.path("www/extras.7zip"));
@@ -374,8 +322,8 @@ TEST(WebMedia, SilentRunGivesUpWhenEveryMirrorFails) {
     for (const auto& [name, environment] : kDownloaders) {
         SCOPED_TRACE(name);
         const WineSetup setup = mediaSetup("media_silent_give_up_" + name, "",
-                                           mirrors({"http://127.0.0.1:" + std::to_string(freePort()) + "/extras.7zip",
-                                                    "http://127.0.0.1:" + std::to_string(freePort()) + "/extras.7zip"}));
+                                           mirrors({"http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/extras.7zip",
+                                                    "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/extras.7zip"}));
         fs::remove(setup.path("extras.7zip"));
         const auto [exitCode, box] = silentFailure(setup, environment);
         EXPECT_EQ(exitCode, 11);
@@ -462,13 +410,13 @@ TEST(WebMedia, HttpsChecksTheServerCertificateOnBothDownloaders) {
     for (const std::string certificate : {"good", "wrong_host", "untrusted"}) {
         for (const auto& [downloader, environment] : kDownloaders) {
             SCOPED_TRACE(certificate + " " + downloader);
-            const int port = freePort();
+            const int port = freeLoopbackPort();
             const WineSetup setup = mediaSetup("media_https_" + certificate + "_" + downloader, "",
                                                "https://127.0.0.1:" + std::to_string(port) + "/ok/extras.7zip");
             publishArchive(setup);
             const std::string log = setup.path("requests.log");
             writeText(log, "");
-            const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+            const ServerProcess server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
                                  std::to_string(port), log, certificates.path(certificate + ".pem"),
                                  certificates.path(certificate + ".key")});
             ASSERT_TRUE(waitForPort(port));
@@ -496,7 +444,7 @@ TEST(WebMedia, CancelDuringADownloadLeavesNoMediaInTheDataFolder) {
     GuiDriver::ensureDisplay();
     for (const auto& [downloader, environment] : kDownloaders) {
         SCOPED_TRACE(downloader);
-        const int port = freePort();
+        const int port = freeLoopbackPort();
         WineSetup setup = mediaSetup("media_cancel_download_" + downloader);
         std::string text = project("", "http://127.0.0.1:" + std::to_string(port) + "/stall/extras.7zip");
         text.replace(text.find("[build]\n"), 8, "[build]\npages: " + std::string(VELMORA_SOURCE_DIR) + "/pages/standard\n");
@@ -504,7 +452,7 @@ TEST(WebMedia, CancelDuringADownloadLeavesNoMediaInTheDataFolder) {
         setup.build(text);
         publishArchive(setup);
         const std::string log = writeText(setup.path("requests.log"), "");
-        const Server server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+        const ServerProcess server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
                              std::to_string(port), log});
         ASSERT_TRUE(waitForPort(port));
         auto exit = std::async(std::launch::async, [&setup, &environment] {
