@@ -329,7 +329,7 @@ TEST_F(KelParallelFolders, BlocksOfOneFolderLeaveWhatOneThreadLeaves) {
         expectSameAsOneThread(a, dir_->path() / "out", answers, {}, "cancel at " + std::to_string(at));
     }
 
-    // The second block's first chunk gets an invalid control byte.
+    // The third block's first chunk gets an invalid control byte.
     bytes[32 + blocks[2].packedOffset] = 3;
     const std::string damaged = *dir_ / "damaged-blocks.7z";
     writeFile(damaged, bytes);
