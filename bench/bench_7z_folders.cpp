@@ -3,7 +3,9 @@
 // set's text whose LZMA2 stream is cut into blocks (-mx1 with two encoder threads), each
 // extracted by the library with its default workers against 7zz with its default threads and
 // with one thread, in one run. Wall time is the goal here (folders or blocks decode side by
-// side); CPU time is printed too.
+// side); CPU time is printed too. The two folders are also timed encrypted with an encrypted
+// header: the header proves the password, so both folders run at once (without it, folders
+// wait until a file's CRC has proven the password).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -35,14 +37,15 @@ void makeHalves(const fs::path& from, const fs::path& to) {
 
 // Extracts the archive with the library (default workers), 7zz (default threads) and 7zz with
 // one thread, taking turns, and prints the medians; false when one of them failed.
-bool compare(const fs::path& archive, const fs::path& out, const char* title) {
+bool compare(const fs::path& archive, const fs::path& out, const char* title, const char* password = nullptr) {
+    const std::string pw = password ? std::string(" -p").append(password) : std::string();
     const std::vector<Timing> times = medianTimes(out, {
         [&] {
-            return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, nullptr, nullptr, nullptr,
+            return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, password, nullptr, nullptr,
                                   nullptr, nullptr) == 1;
         },
-        [&] { return run("7zz x -y -o'" + out.string() + "' '" + archive.string() + "'"); },
-        [&] { return run("7zz x -mmt1 -y -o'" + out.string() + "' '" + archive.string() + "'"); },
+        [&] { return run("7zz x -y" + pw + " -o'" + out.string() + "' '" + archive.string() + "'"); },
+        [&] { return run("7zz x -mmt1 -y" + pw + " -o'" + out.string() + "' '" + archive.string() + "'"); },
     });
     const Timing ours = times[0], sevenZip = times[1], sevenZipOne = times[2];
     if (ours.wall < 0 || sevenZip.wall < 0 || sevenZipOne.wall < 0) {
@@ -86,6 +89,14 @@ int main() {
     char title[96];
     std::snprintf(title, sizeof title, "two folders of %.1f MB each", treeSize(root / "halves") / 2e6);
     if (!compare(halves, out, title)) return 1;
+
+    const fs::path sealed = root / "halves-ms_off-mx5-aes-mhe.7z";
+    if (!makeArchive(sealed, "cd '" + (root / "halves").string() + "' && 7zz a -ms=off -mx5 -mmt1 -pbench -mhe=on '" +
+                                 sealed.string() + "' ."))
+        return 1;
+    std::printf("\n");
+    std::snprintf(title, sizeof title, "two encrypted folders of %.1f MB each", treeSize(root / "halves") / 2e6);
+    if (!compare(sealed, out, title, "bench")) return 1;
 
     // One folder of text whose LZMA2 stream two encoder threads cut into blocks of about 1 MB:
     // only the blocks can run in parallel.

@@ -68,7 +68,8 @@ struct ArchiveEntry {
 // Returns nothing when no further password is offered.
 using PasswordSupplier = std::function<std::optional<std::u16string>()>;
 
-// The passwords tried so far and the one in use.
+// The passwords tried so far and the one in use. Once confirmed, the chain only reads its
+// state, so the threads decoding folders in parallel may share it.
 class PasswordChain {
 public:
     explicit PasswordChain(PasswordSupplier supplier) : supplier_(std::move(supplier)) {}
@@ -77,7 +78,9 @@ public:
     // Gives up the current password; true when another one was supplied.
     bool next();
     bool confirmed() const { return confirmed_; }
-    void confirm() { confirmed_ = true; }
+    void confirm() {
+        if (!confirmed_) confirmed_ = true;
+    }
 
 private:
     PasswordSupplier supplier_;

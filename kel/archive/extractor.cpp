@@ -3,7 +3,8 @@
 // start to its last selected file, writing the selected byte ranges and skipping the others.
 // An encrypted folder that fails before any of its data proved the password right is tried
 // again with the next password offered. Independent folders decode on several threads, each
-// through an extraction of its own whose callbacks are relayed to the calling thread in order.
+// through an extraction of its own whose callbacks are relayed to the calling thread in order;
+// encrypted ones once the password is proven.
 #include "archive/extractor.h"
 
 #include <algorithm>
@@ -98,6 +99,15 @@ public:
                 runs.push_back(FolderRun{e.folder, i, end});
                 i = end;
             }
+            // Passwords are tried and confirmed in archive order, on this thread: folders go one
+            // by one until the password is proven (by the header or a folder's data) or no
+            // encrypted folder is left.
+            std::size_t next = 0;
+            while (next < runs.size() && !passwords_.confirmed() && encryptedFrom(runs, next)) {
+                extractFolder(runs[next].folder, items, runs[next].begin, runs[next].end);
+                ++next;
+            }
+            runs.erase(runs.begin(), runs.begin() + static_cast<std::ptrdiff_t>(next));
             if (inParallel(items, runs)) {
                 extractInParallel(items, runs);
             } else {
@@ -120,11 +130,14 @@ private:
         : archive_(main.archive_), target_(target), passwords_(main.passwords_), callbacks_(relay), buffer_(kChunk),
           doneItems_(main.doneItems_) {}
 
+    bool encryptedFrom(const std::vector<FolderRun>& runs, std::size_t first) const {
+        return std::any_of(runs.begin() + static_cast<std::ptrdiff_t>(first), runs.end(),
+                           [&](const FolderRun& r) { return archive_.folders()[r.folder].encrypted(); });
+    }
+
     bool inParallel(const std::vector<Item>& items, const std::vector<FolderRun>& runs) const {
         if (workers_ < 2 || runs.size() < 2) return false;
-        // Passwords are tried and confirmed folder by folder, in order.
-        for (const FolderRun& r : runs)
-            if (archive_.folders()[r.folder].encrypted()) return false;
+        if (!passwords_.confirmed() && encryptedFrom(runs, 0)) return false;
         return !outputPathsMeet(items, archive_.entries());
     }
 

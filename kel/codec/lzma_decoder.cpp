@@ -66,37 +66,85 @@ struct RangeDecoder {
         prob = static_cast<std::uint16_t>(p - (p >> kMoveBits));
         return 1;
     }
-    // The same decision without a branch, for the matched literal's bits, where the bit also
-    // steers the next probability's offset: the new range, code and probability are selected,
-    // not jumped to. (Plain literal bits measured faster with the branch: speculation runs
-    // ahead into the next bit's probability load.)
-    KEL_INLINE unsigned bitNoBranch(std::uint16_t& prob) {
+    // A bit tree's step decided without a branch. probs[index] is decided, with p its
+    // probability; index then moves to index0 for a zero or index1 for a one, and p to the
+    // probability there. Both children's probabilities are loaded before the bit is known, so
+    // the next step does not wait for a load, and the bit selects the new range, code, adapted
+    // probability, index and next probability. GCC turns the C form into branches or longer
+    // chains, hence the asm.
+    KEL_INLINE unsigned treeStep(std::uint16_t* probs, std::uint32_t& index, std::uint32_t& p, std::uint32_t index0,
+                                 std::uint32_t index1) {
         normalize();
-        const std::uint32_t p = prob;
+        const std::uint32_t at = index, next1 = probs[index1];
         const std::uint32_t bound = (range >> kProbBits) * p;
+        const std::uint32_t probIfOne = p - (p >> kMoveBits);
+        std::uint32_t prob = p + (((1u << kProbBits) - p) >> kMoveBits);
+        p = probs[index0];
+        index = index0;
+#if defined(__x86_64__) && defined(__GNUC__)
+        const std::uint32_t rangeIfOne = range - bound, codeIfOne = code - bound;
+        std::uint32_t zeroOrMinusOne;
+        range = bound;
+        asm("cmpl %[bound], %[code]\n\t"
+            "cmovael %[rangeIfOne], %[range]\n\t"
+            "cmovael %[codeIfOne], %[code]\n\t"
+            "cmovael %[probIfOne], %[prob]\n\t"
+            "cmovael %[next1], %[next]\n\t"
+            "cmovael %[index1], %[index]\n\t"
+            "sbbl %[bit], %[bit]"
+            : [range] "+r"(range), [code] "+r"(code), [prob] "+r"(prob), [next] "+r"(p), [index] "+r"(index),
+              [bit] "=r"(zeroOrMinusOne)
+            : [bound] "r"(bound), [rangeIfOne] "r"(rangeIfOne), [codeIfOne] "r"(codeIfOne),
+              [probIfOne] "r"(probIfOne), [next1] "r"(next1), [index1] "r"(index1)
+            : "cc");
+        const unsigned b = zeroOrMinusOne + 1;
+#else
         const unsigned b = code >= bound;
         range = b ? range - bound : bound;
         code = b ? code - bound : code;
-        // p + ((2048 - p) >> 5) for a zero, p - (p >> 5) for a one.
-        const std::int32_t t = static_cast<std::int32_t>(p) - (b ? 0 : 2017);
-        prob = static_cast<std::uint16_t>(static_cast<std::int32_t>(p) - (t >> kMoveBits));
+        prob = b ? probIfOne : prob;
+        p = b ? next1 : p;
+        index = b ? index1 : index;
+#endif
+        probs[at] = static_cast<std::uint16_t>(prob);
         return b;
     }
-    // Bit tree of `bits` levels, most significant bit first.
+    // Bit tree of `bits` levels, most significant bit first. The children of the last level
+    // are loaded and discarded: they lie inside the probability array (every tree but the
+    // literal's is followed by other tables, and a literal coder holds 0x300 entries).
     KEL_INLINE unsigned tree(std::uint16_t* probs, unsigned bits) {
-        unsigned m = 1;
-        for (unsigned i = 0; i < bits; ++i) m = (m << 1) | bit(probs[m]);
+        std::uint32_t m = 1, p = probs[1];
+        for (unsigned i = 0; i < bits; ++i) treeStep(probs, m, p, 2 * m, 2 * m + 1);
         return m - (1u << bits);
     }
     // Bit tree read least significant bit first (distance low bits).
     KEL_INLINE unsigned reverseTree(std::uint16_t* probs, unsigned bits) {
-        unsigned m = 1, symbol = 0;
-        for (unsigned i = 0; i < bits; ++i) {
-            const unsigned b = bit(probs[m]);
-            m = (m << 1) | b;
-            symbol |= b << i;
-        }
+        std::uint32_t m = 1, p = probs[1];
+        unsigned symbol = 0;
+        for (unsigned i = 0; i < bits; ++i) symbol |= treeStep(probs, m, p, 2 * m, 2 * m + 1) << i;
         return symbol;
+    }
+    // A literal decoded with the byte at rep0 (matchByte): it steers the probabilities until
+    // the first bit that differs from it. The probability of a bit is at offs + matchBit +
+    // symbol, where offs is 0x100 while the bits agree and 0 after, so offs is also whether
+    // that index passes 0xFF.
+    KEL_INLINE unsigned matchedLiteral(std::uint16_t* lit, unsigned matchByte) {
+        std::uint32_t symbol = 1;
+        matchByte <<= 1;
+        std::uint32_t index = 0x100 + (matchByte & 0x100) + symbol;
+        std::uint32_t p = lit[index];
+        for (int i = 0; i < 8; ++i) {
+            const std::uint32_t offs = index > 0xFF ? 0x100 : 0;
+            const std::uint32_t matchBit = matchByte & offs;
+            // The next step's index for either outcome of this one.
+            matchByte <<= 1;
+            const std::uint32_t offs0 = offs & ~matchBit, offs1 = offs & matchBit;
+            const std::uint32_t index0 = offs0 + (matchByte & offs0) + 2 * symbol;
+            const std::uint32_t index1 = offs1 + (matchByte & offs1) + 2 * symbol + 1;
+            symbol = 2 * symbol + treeStep(lit, index, p, index0, index1);
+        }
+        // The last step's candidates are below 0x300 too: matchByte has no ninth bit.
+        return symbol & 0xFF;
     }
     // Bits with a fixed probability of one half.
     KEL_INLINE std::uint32_t direct(unsigned bits) {
@@ -213,7 +261,10 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
     const std::size_t dicSize = windowSize_;
     std::uint16_t* const probs = probs_.data();
     const unsigned lc = lc_;
-    const std::uint32_t lpMask = (1u << lp_) - 1, pbMask = (1u << pb_) - 1;
+    // The literal coder's context, taken from ((processed << 8) + prevByte) in one mask: the
+    // low lp bits of the output count and the high lc bits of the previous byte.
+    const std::uint32_t literalMask = (0x100u << lp_) - (0x100u >> lc);
+    const std::uint32_t pbMask = (1u << pb_) - 1;
     // The loop keeps few values live (the rest would spill to the stack): the input check is
     // one comparison, the output count follows from pos, and a wrapped window's history is
     // the whole window.
@@ -239,26 +290,14 @@ LzmaCore::Result LzmaCore::decode(const std::uint8_t*& in, const std::uint8_t* i
         const std::uint32_t processed = static_cast<std::uint32_t>(pos) + processedBias;
         const unsigned posState = processed & pbMask;
         if (rc.bit(probs[kIsMatch + (state << 4) + posState]) == 0) {
-            std::uint16_t* lit = probs + kLiteral + 0x300u * (((processed & lpMask) << lc) + (prevByte >> (8 - lc)));
-            unsigned symbol = 1;
-            // Always eight bits: fixed-count loops the compiler unrolls, no exit to predict.
+            // 0x300 probabilities per coder: 3 * (context << 8).
+            std::uint16_t* lit = probs + kLiteral + 3 * ((((processed << 8) + prevByte) & literalMask) << lc);
             if (state < 7) {
-                for (int i = 0; i < 8; ++i) symbol = (symbol << 1) | rc.bit(lit[symbol]);
+                prevByte = rc.tree(lit, 8);
             } else {
-                // Matched literal: the byte at rep0 steers the probabilities until the first
-                // bit that differs from it.
                 const std::size_t d = std::size_t(rep0) + 1;
-                unsigned matchByte = dic[pos >= d ? pos - d : pos + dicSize - d];
-                unsigned offs = 0x100;
-                for (int i = 0; i < 8; ++i) {
-                    matchByte <<= 1;
-                    const unsigned matchBit = matchByte & offs;
-                    const unsigned b = rc.bitNoBranch(lit[offs + matchBit + symbol]);
-                    symbol = (symbol << 1) | b;
-                    offs &= b ? matchBit : ~matchBit;
-                }
+                prevByte = rc.matchedLiteral(lit, dic[pos >= d ? pos - d : pos + dicSize - d]);
             }
-            prevByte = symbol & 0xFF;
             dic[pos++] = static_cast<std::uint8_t>(prevByte);
             state = kStateAfterLiteral[state];
             continue;

@@ -150,6 +150,7 @@ struct Answers {
     std::vector<OverwriteChoice> overwrite;  // in turn; Skip once they run out
     bool selectEveryOther = false;
     bool keepPaths = true;
+    std::vector<std::u16string> passwords;  // offered in turn
 };
 
 Outcome extractWith(const std::string& archivePath, const fs::path& out, const Answers& a, unsigned workers,
@@ -157,12 +158,17 @@ Outcome extractWith(const std::string& archivePath, const fs::path& out, const A
     fs::remove_all(out);
     fs::create_directories(out);
     for (const auto& [path, data] : existing) writeFile(out / path, data);
-    PasswordChain passwords([] { return std::nullopt; });
+    Outcome o;
+    std::size_t offered = 0;
+    PasswordChain passwords([&]() -> std::optional<std::u16string> {
+        o.calls.push_back("password " + std::to_string(offered));
+        if (offered == a.passwords.size()) return std::nullopt;
+        return a.passwords[offered++];
+    });
     SevenZipArchive archive(openFileSource(archivePath), passwords);
     std::vector<std::size_t> selected;
     for (std::size_t i = 0; i < archive.entries().size(); ++i)
         if (!a.selectEveryOther || i % 2 == 0) selected.push_back(i);
-    Outcome o;
     int progressCalls = 0;
     std::size_t overwriteCalls = 0;
     ExtractCallbacks callbacks;
@@ -339,6 +345,36 @@ TEST_F(KelParallelFolders, BlocksOfOneFolderLeaveWhatOneThreadLeaves) {
         const Outcome o = extractWith(damaged, dir_->path() / "out", answers, 4);
         EXPECT_EQ(o.result, ErrorCode::CorruptArchive);
         expectSameAsOneThread(damaged, dir_->path() / "out", answers, {}, goOn ? "damaged, go on" : "damaged, stop");
+    }
+}
+
+// Encrypted folders: the password is proven on the calling thread (by the header, or by the
+// first encrypted folder after a wrong one was refused), then the folders run in parallel.
+// The offers, the files and the failures match one thread's, also when no password fits.
+TEST_F(KelParallelFolders, EncryptedFoldersOnceThePasswordIsProven) {
+    struct Case {
+        const char* switches;
+        std::vector<std::u16string> offer;
+    };
+    const Case cases[] = {
+        {"-ms=off -mx1 -psecret", {u"secret"}},
+        {"-ms=off -mx1 -psecret", {u"wrong", u"secret"}},
+        {"-ms=off -mx1 -psecret", {u"wrong"}},
+        {"-ms=off -mx1 -psecret -mhe=on", {u"wrong", u"secret"}},
+    };
+    for (const Case& c : cases) {
+        const std::string a = archive(c.switches);
+        Answers answers;
+        answers.passwords = c.offer;
+        const std::string what = std::string(c.switches) + ", " + std::to_string(c.offer.size()) + " offered";
+        const Outcome o = extractWith(a, dir_->path() / "out", answers, 4);
+        if (c.offer.back() == u"secret") {
+            EXPECT_EQ(o.result, ErrorCode::None) << what;
+            EXPECT_TRUE(snapshot(dir_->path() / "out" / "src") == snapshot(dir_->path() / "src")) << what;
+        } else {
+            EXPECT_EQ(o.result, ErrorCode::WrongPassword) << what;
+        }
+        expectSameAsOneThread(a, dir_->path() / "out", answers, {}, what);
     }
 }
 

@@ -68,6 +68,10 @@ const Case kCases[] = {
     {"LzmaSmallWindow", "-m0=LZMA:d=64k", nullptr},
     {"Lzma2SmallWindow", "-m0=LZMA2:d=64k", nullptr},
     {"Lzma2Literals", "-m0=LZMA2:lc=4:lp=0:pb=0", nullptr},
+    // The literal coder's context at both extremes: every bit of the previous byte and of the
+    // position, and a single coder (its matched literals read up to the table's end).
+    {"LzmaWideLiteralContext", "-m0=LZMA:lc=8:lp=4:pb=4", nullptr},
+    {"LzmaOneLiteralCoder", "-m0=LZMA:lc=0:lp=0:pb=0", nullptr},
     {"Arm64", "-mf=ARM64", nullptr},
     {"Arm", "-mf=ARM", nullptr},
     {"ArmThumb", "-mf=ARMT", nullptr},
