@@ -101,9 +101,12 @@ public:
             }
             // Passwords are tried and confirmed in archive order, on this thread: folders go one
             // by one until the password is proven (by the header or a folder's data) or no
-            // encrypted folder is left.
+            // encrypted folder is left. The parallel part then only reads the chain.
+            std::size_t encryptedEnd = 0;  // just past the last encrypted folder
+            for (std::size_t r = 0; r < runs.size(); ++r)
+                if (archive_.folders()[runs[r].folder].encrypted()) encryptedEnd = r + 1;
             std::size_t next = 0;
-            while (next < runs.size() && !passwords_.confirmed() && encryptedFrom(runs, next)) {
+            while (next < encryptedEnd && !passwords_.confirmed()) {
                 extractFolder(runs[next].folder, items, runs[next].begin, runs[next].end);
                 ++next;
             }
@@ -130,14 +133,8 @@ private:
         : archive_(main.archive_), target_(target), passwords_(main.passwords_), callbacks_(relay), buffer_(kChunk),
           doneItems_(main.doneItems_) {}
 
-    bool encryptedFrom(const std::vector<FolderRun>& runs, std::size_t first) const {
-        return std::any_of(runs.begin() + static_cast<std::ptrdiff_t>(first), runs.end(),
-                           [&](const FolderRun& r) { return archive_.folders()[r.folder].encrypted(); });
-    }
-
     bool inParallel(const std::vector<Item>& items, const std::vector<FolderRun>& runs) const {
         if (workers_ < 2 || runs.size() < 2) return false;
-        if (!passwords_.confirmed() && encryptedFrom(runs, 0)) return false;
         return !outputPathsMeet(items, archive_.entries());
     }
 

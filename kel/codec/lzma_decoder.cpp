@@ -202,7 +202,7 @@ void LzmaCore::setProperties(unsigned lc, unsigned lp, unsigned pb) {
     lc_ = lc;
     lp_ = lp;
     pb_ = pb;
-    probs_.assign(kLiteral + (0x300u << (lc + lp)), static_cast<std::uint16_t>(kProbInit));
+    probs_.assign(lzmaTableBytes(lc, lp) / sizeof(std::uint16_t), static_cast<std::uint16_t>(kProbInit));
 }
 
 void LzmaCore::resetState() {
