@@ -2,7 +2,7 @@
 # Installs the Debian packages the builds and tests need; does nothing when all are present.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev googletest libgtest-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   wine64 wixl msitools 7zip libarchive-tools xvfb xauth imagemagick python3 lighttpd openssl
 )

@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VELMORA_BUILD:-$root/build}
-bash "$root/scripts/build.sh"
+bash "$root/scripts/build.sh" sample
 source "$root/scripts/display.sh"
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 # Wine's menu helper would keep the support folder busy after a shortcut is made.
