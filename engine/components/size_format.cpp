@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "core/integers.h"
+
 namespace velmora {
 
 std::string FormatSize(std::int64_t bytes, const SizeUnits& units) {
@@ -32,7 +34,7 @@ std::string FormatSize(std::int64_t bytes, const SizeUnits& units) {
 }
 
 InvalidIntegerError::InvalidIntegerError(std::string_view textRead)
-    : std::runtime_error("'" + std::string(textRead) + "' is not a valid integer value") {}
+    : std::runtime_error(notAnIntegerMessage(textRead)) {}
 
 std::optional<std::int64_t> parseSizeText(std::string_view text) {
     const char* first = text.data();

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/integers.h"
+
 namespace velmora {
 
 class ScriptError : public std::runtime_error {
@@ -20,7 +22,7 @@ public:
 
 // The conversion error of a text that is not an integer.
 [[noreturn]] inline void throwConversionError(std::string_view text) {
-    throw ScriptError("'" + std::string(text) + "' is not a valid integer value");
+    throw ScriptError(notAnIntegerMessage(text));
 }
 
 } // namespace velmora

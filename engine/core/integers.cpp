@@ -70,4 +70,8 @@ std::int64_t toInt64(std::string_view text) {
     throwConversionError(text);
 }
 
+std::string notAnIntegerMessage(std::string_view text) {
+    return "'" + std::string(text) + "' is not a valid integer value";
+}
+
 } // namespace velmora

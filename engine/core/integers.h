@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace velmora {
@@ -14,5 +15,8 @@ std::optional<std::int64_t> parseInt64(std::string_view text);
 // The same, raising the conversion error for a text that is not an integer.
 std::int32_t toInt32(std::string_view text);
 std::int64_t toInt64(std::string_view text);
+// The conversion error's text, the same wherever a number is read ("'12a' is not a valid
+// integer value"): scripts, the payload, sizes.
+std::string notAnIntegerMessage(std::string_view text);
 
 } // namespace velmora

@@ -7,6 +7,7 @@
 
 #include "dialogs/page_picture.h"
 #include "platform/library_win.h"
+#include "platform/win_handles_win.h"
 
 namespace velmora::dialogs {
 
@@ -97,9 +98,7 @@ HIMAGELIST PageResources::ComponentImages() {
     if (!create || !add) return nullptr;
     componentImages_.reset(create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0));
     if (!componentImages_) return nullptr;
-    HDC screen = GetDC(nullptr);
-    const platform::win::UniqueBitmap images = drawComponentImages(screen);
-    ReleaseDC(nullptr, screen);
+    const platform::win::UniqueBitmap images = drawComponentImages(platform::win::ScreenDc().get());
     add(componentImages_.get(), images.get(), RGB(255, 0, 255));
     return componentImages_.get();
 }

@@ -1,6 +1,6 @@
 // The file steps of a crash-safe save: write a new file and force it to disk, then put it in
-// place of the old one in one step. state_file_io_host.cpp uses POSIX calls and
-// std::filesystem::rename; state_file_io_win.cpp uses the Win32 calls (FlushFileBuffers,
+// place of the old one in one step. durable_write_host.cpp uses POSIX calls and
+// std::filesystem::rename; durable_write_win.cpp uses the Win32 calls (FlushFileBuffers,
 // MoveFileExA with MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH).
 #pragma once
 

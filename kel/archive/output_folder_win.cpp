@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "archive/extractor.h"
+#include "common/file_handle_win.h"
 
 namespace velmora::kel {
 namespace {
@@ -52,15 +53,12 @@ void makeInnerFolder(const std::wstring& path) {
 
 class WinFile : public OutputFile {
 public:
-    WinFile(HANDLE h, std::wstring path) : h_(h), path_(std::move(path)) {}
-    ~WinFile() override {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-    }
+    WinFile(FileHandle h, std::wstring path) : h_(std::move(h)), path_(std::move(path)) {}
     void write(const std::uint8_t* data, std::size_t size) override {
         while (size > 0) {
             const DWORD want = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
             DWORD done = 0;
-            if (!WriteFile(h_, data, want, &done, nullptr) || done == 0) fail(ErrorCode::WriteFailed, "cannot write a file");
+            if (!WriteFile(h_.get(), data, want, &done, nullptr) || done == 0) fail(ErrorCode::WriteFailed, "cannot write a file");
             data += done;
             size -= done;
         }
@@ -68,16 +66,14 @@ public:
     void finish(std::optional<std::uint64_t> modified, std::optional<std::uint32_t> attributes) override {
         if (modified) {
             const FILETIME t = toFileTime(*modified);
-            SetFileTime(h_, nullptr, nullptr, &t);
+            SetFileTime(h_.get(), nullptr, nullptr, &t);
         }
-        const HANDLE h = h_;
-        h_ = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(h)) fail(ErrorCode::WriteFailed, "cannot write a file");
+        if (!h_.close()) fail(ErrorCode::WriteFailed, "cannot write a file");
         if (attributes && (*attributes & kKeptAttributes)) SetFileAttributesW(path_.c_str(), *attributes & kKeptAttributes);
     }
 
 private:
-    HANDLE h_;
+    FileHandle h_;
     std::wstring path_;
 };
 
@@ -123,20 +119,21 @@ public:
         // A new name costs one look-up: most files of an extraction do not exist yet, and where
         // names are matched without regard to case a look-up of a missing name reads the whole
         // folder, so a second one per file made large folders quadratically slow.
-        HANDLE h = CreateFileW(full.c_str(), kAccess, 0, nullptr, CREATE_NEW, kFlags, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
+        FileHandle h(CreateFileW(full.c_str(), kAccess, 0, nullptr, CREATE_NEW, kFlags, nullptr));
+        if (!h.valid()) {
             // Something is there: a link is refused, and a read-only, hidden or system file
             // would refuse to be replaced.
             const DWORD old = GetFileAttributesW(full.c_str());
             if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_REPARSE_POINT)) reparsePointMet();
             if (old != INVALID_FILE_ATTRIBUTES && (old & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
                 SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-            h = CreateFileW(full.c_str(), kAccess, 0, nullptr, CREATE_ALWAYS, kFlags, nullptr);
+            h = FileHandle(CreateFileW(full.c_str(), kAccess, 0, nullptr, CREATE_ALWAYS, kFlags, nullptr));
         }
-        if (h == INVALID_HANDLE_VALUE) fail(ErrorCode::WriteFailed, "cannot create a file");
-        auto file = std::make_unique<WinFile>(h, full);
+        if (!h.valid()) fail(ErrorCode::WriteFailed, "cannot create a file");
+        const HANDLE opened = h.get();
+        auto file = std::make_unique<WinFile>(std::move(h), full);
         BY_HANDLE_FILE_INFORMATION info;
-        if (GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) reparsePointMet();
+        if (GetFileInformationByHandle(opened, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) reparsePointMet();
         return file;
     }
 
@@ -150,12 +147,11 @@ public:
                        std::optional<std::uint32_t> attributes) noexcept override {
         const std::wstring full = join(path);
         if (modified) {
-            HANDLE h = CreateFileW(full.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-            if (h != INVALID_HANDLE_VALUE) {
+            const FileHandle h(CreateFileW(full.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+            if (h.valid()) {
                 const FILETIME t = toFileTime(*modified);
-                SetFileTime(h, nullptr, nullptr, &t);
-                CloseHandle(h);
+                SetFileTime(h.get(), nullptr, nullptr, &t);
             }
         }
         if (attributes && (*attributes & kKeptAttributes))

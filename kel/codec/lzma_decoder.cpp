@@ -71,7 +71,8 @@ struct RangeDecoder {
     // probability there. Both children's probabilities are loaded before the bit is known, so
     // the next step does not wait for a load, and the bit selects the new range, code, adapted
     // probability, index and next probability. GCC turns the C form into branches or longer
-    // chains, hence the asm.
+    // chains, hence the asm. KEL_LZMA_C_STEP forces the C form (the tests run it that way too,
+    // since every other target but x86-64 uses it).
     KEL_INLINE unsigned treeStep(std::uint16_t* probs, std::uint32_t& index, std::uint32_t& p, std::uint32_t index0,
                                  std::uint32_t index1) {
         normalize();
@@ -81,7 +82,7 @@ struct RangeDecoder {
         std::uint32_t prob = p + (((1u << kProbBits) - p) >> kMoveBits);
         p = probs[index0];
         index = index0;
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(KEL_LZMA_C_STEP)
         const std::uint32_t rangeIfOne = range - bound, codeIfOne = code - bound;
         std::uint32_t zeroOrMinusOne;
         range = bound;

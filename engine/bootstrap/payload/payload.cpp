@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/integers.h"
+
 namespace velmora {
 namespace {
 
@@ -45,12 +47,12 @@ void readList(LineReader& in, TextList& list) {
 
 int readInteger(const std::string& line) {
     std::size_t i = line.find_first_not_of(' ');
-    if (i == std::string::npos) throw PayloadReadError("'" + line + "' is not a valid integer value");
+    if (i == std::string::npos) throw PayloadReadError(notAnIntegerMessage(line));
     int value = 0;
     const char* first = line.data() + i;
     if (*first == '+') ++first;
     const auto [end, ec] = std::from_chars(first, line.data() + line.size(), value);
-    if (ec != std::errc() || end == first) throw PayloadReadError("'" + line + "' is not a valid integer value");
+    if (ec != std::errc() || end == first) throw PayloadReadError(notAnIntegerMessage(line));
     return value;
 }
 
@@ -178,7 +180,7 @@ std::int64_t payloadComponentSize(const SetupPayload& p, std::string_view compon
     std::int64_t size = 0;
     const auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), size);
     if (ec != std::errc() || end != line.data() + line.size())
-        throw std::runtime_error("'" + line + "' is not a valid integer value");
+        throw std::runtime_error(notAnIntegerMessage(line));
     return size;
 }
 
