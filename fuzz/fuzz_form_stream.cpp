@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "dialogs/forms/form_stream.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_stream.h"
+#include "forms/form_text.h"
 #include "fuzz_check.h"
 
 using namespace velmora::forms;

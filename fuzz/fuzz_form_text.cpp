@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/forms/form_stream.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_stream.h"
+#include "forms/form_text.h"
 #include "fuzz_check.h"
 
 using namespace velmora::forms;

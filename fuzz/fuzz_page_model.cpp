@@ -7,7 +7,7 @@
 
 #include "components/component_model.h"
 #include "dialogs/dialog_pages.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_text.h"
 #include "dialogs/page_rules.h"
 #include "platform/file_system.h"
 

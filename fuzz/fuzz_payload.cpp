@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 #include "fuzz_check.h"
 
 using namespace velmora;

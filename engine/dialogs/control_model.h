@@ -16,7 +16,7 @@
 
 #include "dialogs/control_classes.h"
 #include "dialogs/control_properties.h"
-#include "dialogs/forms/form_object.h"
+#include "forms/form_object.h"
 
 namespace velmora::dialogs {
 

@@ -6,7 +6,7 @@
 #include "components/component_views.h"
 #include "components/size_format.h"
 #include "core/integers.h"
-#include "dialogs/forms/form_stream.h"
+#include "forms/form_stream.h"
 #include "dialogs/page_rules.h"
 #include "platform/file_utils.h"
 #include "state/message_table.h"

@@ -7,7 +7,7 @@
 #include <exception>
 #include <vector>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 #include "core/text.h"
 
 namespace velmora {

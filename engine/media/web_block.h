@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 #include "media/media_session.h"
 
 namespace velmora {

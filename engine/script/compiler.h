@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 #include "core/text_list.h"
 #include "script/command_registry.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 #include "core/trace_log.h"
 #include "state/command_line.h"
 #include "state/message_table.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "components/state_file.h"
 #include "wine_setup.h"
 

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <set>
 
-#include "builder/setup_writer.h"
 #include "wine_setup.h"
 
 using namespace velmora::testing;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "builder/media_writer.h"
+#include "builder/file_io.h"
 #include "builder/setup_writer.h"
 #include "gui_driver.h"
 #include "loopback_server.h"

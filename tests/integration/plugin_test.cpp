@@ -9,7 +9,7 @@
 #include <future>
 #include <map>
 
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "gui_driver.h"
 #include "wine_setup.h"
 

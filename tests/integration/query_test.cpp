@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "core/text.h"
 #include "wine_setup.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "core/text.h"
 #include "wine_setup.h"
 

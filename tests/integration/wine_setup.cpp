@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "builder/file_io.h"
 #include "builder/setup_writer.h"
 
 namespace velmora::testing {

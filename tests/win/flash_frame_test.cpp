@@ -13,7 +13,7 @@
 
 #include "dialogs/dialog_pages.h"
 #include "dialogs/flash_player_win.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_text.h"
 #include "dialogs/page_screen_win.h"
 #include "platform/file_system.h"
 #include "script/commands/system_changes_platform.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "dialogs/dialog_pages.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_text.h"
 #include "dialogs/page_screen_win.h"
 #include "platform/file_system.h"
 #include "state/run_context.h"

@@ -5,10 +5,10 @@
 #include <span>
 #include <stdexcept>
 
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "core/text.h"
-#include "dialogs/forms/form_stream.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_stream.h"
+#include "forms/form_text.h"
 
 namespace velmora::builder {
 namespace fs = std::filesystem;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "builder/dialogs.h"
+#include "builder/file_io.h"
 #include "builder/setup_writer.h"
 #include "core/integers.h"
 

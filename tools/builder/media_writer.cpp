@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "builder/package_builder.h"
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "core/text.h"
 #include "crypto/sha256.h"
 #include "media/media_password.h"

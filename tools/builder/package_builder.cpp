@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "builder/media_writer.h"
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "components/component_model.h"
 #include "core/integers.h"
 #include "core/text.h"

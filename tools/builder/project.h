@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 
 namespace velmora::builder {
 

@@ -25,11 +25,4 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
 // The payload carried by a setup executable.
 SetupPayload readSetupPayload(const std::string& exePath);
 
-std::string readFile(const std::string& path);
-void writeFile(const std::string& path, std::string_view bytes);
-// Runs a program with arguments (no shell) and extra environment variables, returning its exit
-// code (128 + signal when it was killed).
-int runProgram(const std::vector<std::string>& args,
-               const std::vector<std::pair<std::string, std::string>>& environment = {});
-
 } // namespace velmora::builder

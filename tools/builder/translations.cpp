@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "core/integers.h"
 #include "core/text.h"
 #include "core/unicode.h"
-#include "dialogs/forms/form_chars.h"
-#include "dialogs/forms/form_stream.h"
+#include "forms/form_chars.h"
+#include "forms/form_stream.h"
 #include "state/message_table.h"
 
 namespace velmora::builder {

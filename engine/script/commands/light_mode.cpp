@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "platform/file_utils.h"

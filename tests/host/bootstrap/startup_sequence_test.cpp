@@ -9,7 +9,7 @@
 #include "bootstrap/startup_sequence.h"
 #include "builder/project.h"
 #include "cache_fakes.h"
-#include "dialogs/forms/form_stream.h"
+#include "forms/form_stream.h"
 #include "form_fixtures.h"
 #include "msi_fakes.h"
 #include "pe_image.h"

@@ -6,7 +6,7 @@
 
 #include "cache_fakes.h"
 #include "dialogs/dialog_pages.h"
-#include "dialogs/forms/form_stream.h"
+#include "forms/form_stream.h"
 #include "form_fixtures.h"
 #include "state/message_table.h"
 

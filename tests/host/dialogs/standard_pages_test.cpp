@@ -8,8 +8,8 @@
 
 #include "cache_fakes.h"
 #include "dialogs/dialog_pages.h"
-#include "dialogs/forms/form_stream.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_stream.h"
+#include "forms/form_text.h"
 
 namespace velmora::dialogs {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/forms/form_object.h"
+#include "forms/form_object.h"
 
 namespace velmora::test {
 

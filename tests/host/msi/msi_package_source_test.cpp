@@ -8,7 +8,7 @@
 
 #include "builder/media_writer.h"
 #include "builder/package_builder.h"
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 
 using namespace velmora::builder;
 namespace fs = std::filesystem;

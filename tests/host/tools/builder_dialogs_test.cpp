@@ -7,9 +7,10 @@
 
 #include "builder/dialogs.h"
 #include "builder/project.h"
+#include "builder/file_io.h"
 #include "builder/setup_writer.h"
-#include "dialogs/forms/form_stream.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_stream.h"
+#include "forms/form_text.h"
 #include "pe_image.h"
 
 using namespace velmora;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "builder/project.h"
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "script/command_registry.h"
 
 using namespace velmora;

@@ -9,8 +9,8 @@
 
 #include "builder/translations.h"
 #include "cache_fakes.h"
-#include "dialogs/forms/form_stream.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_stream.h"
+#include "forms/form_text.h"
 #include "l10n/languages.h"
 #include "l10n/translations.h"
 #include "state/message_table.h"

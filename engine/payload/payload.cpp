@@ -1,5 +1,5 @@
 // Reading and writing the setup payload, and the look-up rules every consumer uses.
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 
 #include <charconv>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dialogs/forms/form_chars.h"
+#include "forms/form_chars.h"
 
 #include <cstdint>
 

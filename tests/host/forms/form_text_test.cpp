@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "dialogs/forms/form_stream.h"
-#include "dialogs/forms/form_text.h"
+#include "forms/form_stream.h"
+#include "forms/form_text.h"
 
 using namespace velmora::forms;
 

@@ -10,7 +10,7 @@
 // Lists and collections end with a 0 byte (the Null type), sets with an empty name. The reader
 // never trusts a count or length: each is checked against what is left before anything is
 // taken or allocated, so a damaged file costs no more memory than its own size.
-#include "dialogs/forms/form_stream.h"
+#include "forms/form_stream.h"
 
 #include <bit>
 #include <cmath>
@@ -20,7 +20,7 @@
 
 #include "core/text.h"
 #include "core/unicode.h"
-#include "dialogs/forms/form_chars.h"
+#include "forms/form_chars.h"
 
 namespace velmora::forms {
 namespace {

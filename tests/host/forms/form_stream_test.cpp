@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/forms/form_stream.h"
+#include "forms/form_stream.h"
 
 using namespace velmora::forms;
 

@@ -20,7 +20,7 @@
 // - Null has no place in a list (on the stream it ends the list) and is refused there.
 // - An object both inherited and inline is written as inherited, as the framework writes it.
 // Whatever a text reads to, writing it and reading again gives the same tree.
-#include "dialogs/forms/form_text.h"
+#include "forms/form_text.h"
 
 #include <charconv>
 #include <cmath>
@@ -28,7 +28,7 @@
 
 #include "core/text.h"
 #include "core/unicode.h"
-#include "dialogs/forms/form_chars.h"
+#include "forms/form_chars.h"
 
 namespace velmora::forms {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 #include "pe_image.h"
 
 using namespace velmora;

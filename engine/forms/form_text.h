@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "dialogs/forms/form_object.h"
+#include "forms/form_object.h"
 
 namespace velmora::forms {
 

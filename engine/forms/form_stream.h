@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogs/forms/form_object.h"
+#include "forms/form_object.h"
 
 namespace velmora::forms {
 

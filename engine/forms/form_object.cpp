@@ -1,4 +1,4 @@
-#include "dialogs/forms/form_object.h"
+#include "forms/form_object.h"
 
 #include <bit>
 
