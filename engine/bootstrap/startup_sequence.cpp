@@ -157,7 +157,9 @@ EarlyExit StartupSequence::createSupportFolder() {
     // The first kel<n> that nothing holds yet, made by this run with the private access list:
     // a folder or file planted under a name is passed over, never adopted.
     const std::optional<std::string> folder = files_.CreatePrivateFolder(ctx_.tempDir, {"kel", "", false});
-    if (!folder) throw std::runtime_error("Unable to create directory " + ctx_.tempDir + "kel<n>");
+    if (!folder)
+        throw std::runtime_error(ctx_.tempDir.empty() ? "The temporary folder has no path the system's code page can express"
+                                                      : "Unable to create directory " + ctx_.tempDir + "kel<n>");
     ctx_.supportDir = *folder;
     marker("    </SupportDir>");
     return {};

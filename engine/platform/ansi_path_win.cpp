@@ -39,11 +39,11 @@ std::optional<std::wstring> shortForm(const std::wstring& path) {
 
 } // namespace
 
-std::string ansiPath(std::u16string_view widePath) {
+std::string ansiPath(std::u16string_view widePath, std::size_t maxLength) {
     const std::wstring wide(reinterpret_cast<const wchar_t*>(widePath.data()), widePath.size());
-    if (auto exact = exactAnsi(wide)) return *exact;
+    if (auto exact = exactAnsi(wide); exact && exact->size() <= maxLength) return *exact;
     if (const auto shortPath = shortForm(wide))
-        if (auto exact = exactAnsi(*shortPath)) return *exact;
+        if (auto exact = exactAnsi(*shortPath); exact && exact->size() <= maxLength) return *exact;
     return {};
 }
 
