@@ -125,7 +125,8 @@ void StartupSequence::prepareProcess() {
     ctx_.exeDir = platform::folderPart(ctx_.exePath);
     ctx_.exeName = platform::nameWithoutExtension(ctx_.exePath);
     ctx_.tempDir = system_.TempFolder();
-    loadArchiveLibrary();
+    // Without a path of its own the engine would look for kel.lib in the current folder.
+    if (!ctx_.exePath.empty()) loadArchiveLibrary();
     ctx_.resourceArchive = ctx_.exeDir + ctx_.exeName + ".res";
     ctx_.commandLine = parseCommandLine(system_.RawCommandLine());
     ctx_.trace = TraceLog(ctx_.commandLine.logFile);
@@ -133,6 +134,12 @@ void StartupSequence::prepareProcess() {
 
 EarlyExit StartupSequence::readPayload() {
     marker("    <StubSize>");
+    // kel.lib, the resource archive and the package beside the engine are all reached by ANSI
+    // paths: a folder that none names is refused by name rather than changed into another.
+    if (ctx_.exePath.empty())
+        return fail(kExitRuntimeFailure, "Setup cannot run from \"" + platform::folderPart(system_.ExePathForMessage()) +
+                                             "\": the system's code page cannot express its name, and the drive gives it "
+                                             "no short name. Copy the setup into a folder with another name.");
     std::string image = readWholeFile(ctx_.exePath);
     const std::uint64_t stubSize = peStubSize(image);
     if (stubSize >= image.size()) return fail(kExitNoPayload, fixed_text::kNoPayload);

@@ -30,7 +30,13 @@ std::string exeFilePath() {
     if (n > 0 && n < MAX_PATH && ansi.find('?') == std::string::npos && fileExists(ansi)) return ansi;
     std::vector<wchar_t> wide(32768);
     const DWORD w = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
-    return ansiPathOf(std::wstring(wide.data(), w));
+    return ansiPathOf(std::wstring(wide.data(), w), MAX_PATH - 1);
+}
+
+std::string exeFileDisplayPath() {
+    std::vector<wchar_t> wide(32768);
+    const DWORD w = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
+    return ansiFromWide(std::wstring_view(wide.data(), w));
 }
 
 std::string tempFolder() {
