@@ -20,6 +20,7 @@ class WindowsStartupSystem final : public StartupSystem {
 public:
     void RestrictToFirstProcessor() override { platform::restrictToFirstProcessor(); }
     std::string ExePath() override { return platform::exeFilePath(); }
+    std::string ExePathForMessage() override { return platform::exeFileDisplayPath(); }
     std::string TempFolder() override { return platform::tempFolder(); }
     std::string RawCommandLine() override { return platform::rawCommandLine(); }
     void ShowErrorMessage(const std::string& text, const std::string& caption, std::intptr_t owner) override {

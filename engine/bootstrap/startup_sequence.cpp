@@ -54,13 +54,7 @@ private:
     void loadArchiveLibrary();
     void showStartupWindows();
     void closeStartupWindows() { windows_.reset(); }
-    // The engine's texts in the user's Windows language, before any window is shown.
-    void loadLanguageFile(const std::string& path) {
-        l10n::LoadLanguageFile(readWholeFile(path), l10n::ReadUserLanguages().language);
-    }
-
     std::string readWholeFile(const std::string& path) const;
-    void writeWholeFile(const std::string& path, std::string_view bytes);
     void marker(const char* text);
     EarlyExit fail(int code, const std::string& message);
     void reportRuntimeFailure(const std::string& message);
@@ -81,10 +75,6 @@ std::string StartupSequence::readWholeFile(const std::string& path) const {
     std::optional<std::string> bytes = files_.ReadWholeFile(path);
     if (!bytes) throw std::runtime_error("Cannot open file \"" + path + "\"");
     return std::move(*bytes);
-}
-
-void StartupSequence::writeWholeFile(const std::string& path, std::string_view bytes) {
-    if (!files_.WriteWholeFile(path, bytes)) throw std::runtime_error("Cannot write file \"" + path + "\"");
 }
 
 void StartupSequence::marker(const char* text) {
@@ -113,6 +103,8 @@ void StartupSequence::showStartupWindows() {
 // kel.lib beside the engine: its exports unpack every archive, and the bytes appended to its
 // file are the language file. A library that cannot be loaded is reported when the resource
 // archive needs it; a language file that cannot be read leaves the setup in its own language.
+// The language file is read from memory: a copy in TEMP would be a file another setup (or
+// anyone who can write there) could replace between the write and the read.
 void StartupSequence::loadArchiveLibrary() {
     try {
         archives_ = system_.LoadArchiveLibrary(ctx_.exeDir);
@@ -120,15 +112,11 @@ void StartupSequence::loadArchiveLibrary() {
         archiveLibraryError_ = e.what();
         return;
     }
-    const std::string path = ctx_.tempDir + "lang.loc";
     try {
         const std::string language = archives_->appendedData();
-        if (language.empty()) return;
-        writeWholeFile(path, language);
-        loadLanguageFile(path);
+        if (!language.empty()) l10n::LoadLanguageFile(language, l10n::ReadUserLanguages().language);
     } catch (const std::exception&) {
     }
-    files_.RemoveFile(path);
 }
 
 void StartupSequence::prepareProcess() {
@@ -137,7 +125,8 @@ void StartupSequence::prepareProcess() {
     ctx_.exeDir = platform::folderPart(ctx_.exePath);
     ctx_.exeName = platform::nameWithoutExtension(ctx_.exePath);
     ctx_.tempDir = system_.TempFolder();
-    loadArchiveLibrary();
+    // Without a path of its own the engine would look for kel.lib in the current folder.
+    if (!ctx_.exePath.empty()) loadArchiveLibrary();
     ctx_.resourceArchive = ctx_.exeDir + ctx_.exeName + ".res";
     ctx_.commandLine = parseCommandLine(system_.RawCommandLine());
     ctx_.trace = TraceLog(ctx_.commandLine.logFile);
@@ -145,39 +134,40 @@ void StartupSequence::prepareProcess() {
 
 EarlyExit StartupSequence::readPayload() {
     marker("    <StubSize>");
+    // kel.lib, the resource archive and the package beside the engine are all reached by ANSI
+    // paths: a folder that none names is refused by name rather than changed into another.
+    if (ctx_.exePath.empty())
+        return fail(kExitRuntimeFailure, "Setup cannot run from \"" + platform::folderPart(system_.ExePathForMessage()) +
+                                             "\": the system's code page cannot express its name, and the drive gives it "
+                                             "no short name. Copy the setup into a folder with another name.");
     std::string image = readWholeFile(ctx_.exePath);
     const std::uint64_t stubSize = peStubSize(image);
     if (stubSize >= image.size()) return fail(kExitNoPayload, fixed_text::kNoPayload);
     marker("    </StubSize>");
 
-    // The payload goes through a file of its own so the image's copy can be freed first.
+    // The payload is parsed where it lies in the image: no copy in TEMP, which another setup
+    // started at the same moment (or anyone who can write there) could replace or block.
     marker("    <StubData>");
-    const std::string copy = ctx_.tempDir + "kel.tmp";
-    writeWholeFile(copy, std::string_view(image).substr(stubSize));
-    image.clear();
-    image.shrink_to_fit();
+    const std::string_view text = std::string_view(image).substr(stubSize);
     marker("    </StubData>");
 
     marker("    <GlobalLists>");
-    const std::string text = readWholeFile(copy);
-    files_.RemoveFile(copy);
     ctx_.payload = parsePayload(text);
+    image.clear();
+    image.shrink_to_fit();
     marker("    </GlobalLists>");
     return {};
 }
 
 EarlyExit StartupSequence::createSupportFolder() {
     marker("    <SupportDir>");
-    // The first kel<n> that is not already a folder. A file of that name is passed over as well:
-    // it must not stop the setup.
-    for (int n = 1;; ++n) {
-        const std::string folder = ctx_.tempDir + "kel" + std::to_string(n);
-        if (files_.FolderExists(folder)) continue;
-        if (files_.FileExists(folder) && n < 10000) continue;
-        if (!files_.CreateFolders(folder)) throw std::runtime_error("Unable to create directory " + folder);
-        ctx_.supportDir = folder + "\\";
-        break;
-    }
+    // The first kel<n> that nothing holds yet, made by this run with the private access list:
+    // a folder or file planted under a name is passed over, never adopted.
+    const std::optional<std::string> folder = files_.CreatePrivateFolder(ctx_.tempDir, {"kel", "", false});
+    if (!folder)
+        throw std::runtime_error(ctx_.tempDir.empty() ? "The temporary folder has no path the system's code page can express"
+                                                      : "Unable to create directory " + ctx_.tempDir + "kel<n>");
+    ctx_.supportDir = *folder;
     marker("    </SupportDir>");
     return {};
 }

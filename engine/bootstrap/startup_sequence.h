@@ -64,8 +64,14 @@ public:
     virtual ~StartupSystem() = default;
     // Keeps the process on the first processor (older installer code misbehaves otherwise).
     virtual void RestrictToFirstProcessor() = 0;
+    // The engine's own file; empty when no ANSI text names it (a folder name the code page
+    // cannot express, on a drive without short names).
     virtual std::string ExePath() = 0;
-    // The user's temporary folder, with a trailing backslash.
+    // The engine's own file as near as ANSI text comes ('?' for what the code page cannot
+    // express), for the message that refuses such a folder.
+    virtual std::string ExePathForMessage() { return ExePath(); }
+    // The user's temporary folder, with a trailing backslash; empty when no usable ANSI text
+    // names it.
     virtual std::string TempFolder() = 0;
     virtual std::string RawCommandLine() = 0;
     // An error message box, owned by owner (a window handle, 0 for none).

@@ -2,6 +2,7 @@
 #include "media/acquire_media.h"
 
 #include <memory>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -141,7 +142,6 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
     request.archivePath = local ? localPath : block.archivePath;
     request.password = block.password;
     request.dataDir = env.run.dataDir;
-    request.stagingDir = env.run.tempDir + "qorv\\";
     request.localArchive = local;
     request.progressPrefix = MessageText(Message::ExtractingWebMedia) + withoutBackslash(mediaName);
     const std::string failed = MessageText(Message::MediaExtractFailed);
@@ -149,7 +149,12 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
     int failures = 0;
     for (;;) {
         createFolder(env, mediaFolder);
-        createFolder(env, request.stagingDir);
+        // Each extraction stages in a folder of its own, made privately under a free name
+        // (qorv, qorv1, ...): a folder someone prepared in TEMP is never extracted into.
+        const std::optional<std::string> staging = env.files.CreatePrivateFolder(env.run.tempDir, {"qorv", "", true});
+        if (!staging) throw MediaFailure(failed);
+        request.stagingDir = *staging;
+        env.files.SetCompressed(platform::removeTrailingBackslash(request.stagingDir), compression(env));
         // What the worker changes is its own until it has ended.
         struct Extraction {
             WebExtractOutcome outcome;
@@ -171,6 +176,8 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
         const bool userCancelled = end == WorkerEnd::GivenUp || cancelled(env);
         if (outcome.success && !userCancelled) return Acquired::Done;
         dropFolder(env, mediaFolder);
+        // A worker given up may still be writing into its staging folder: that one stays.
+        if (end != WorkerEnd::GivenUp) dropFolder(env, request.stagingDir);
         if (!userCancelled && outcome.unopenable && ++failures < kUnopenableAttempts) continue;
         if (userCancelled) throw MediaFailure(failed);
         const ExtractRetryChoice choice = env.host.silent() ? ExtractRetryChoice::Cancel : env.host.askExtractRetry();

@@ -54,7 +54,7 @@ struct WebExtractRequest {
     std::string archivePath;
     std::string password;
     std::string dataDir;          // trailing backslash
-    std::string stagingDir;       // TempDir + "qorv\"
+    std::string stagingDir;       // the extraction's own private folder in TempDir (qorv, qorv1, ...)
     bool localArchive = false;    // lies beside the setup: never deleted
     std::string progressPrefix;   // "Extracting Web Media: " + media name
 };

@@ -121,7 +121,7 @@ void runSteps(InstallWorkerContext& ctx) {
         if (text::equalsIgnoreCase(file.variables[i], "SILENT")) r.silent = text::upper(file.variables[i + 1]) == "TRUE";
         else if (text::equalsIgnoreCase(file.variables[i], "TITLE")) r.title = file.variables[i + 1];
     }
-    PropertyFileScope propertyFile(host, PropertyFilePath(ctx.tempDir, r.productCode));
+    PropertyFileScope propertyFile(host, PropertyFilePath(ctx.propertyFolder, r.productCode));
     propertyFile.write(PropertyFileText(file, vars));
 
     // 8. The package edits.

@@ -24,7 +24,7 @@ struct InstallWorkerContext {
     TVariableManager& vars;
     TraceLog& log;
     PendingProperties& pending;
-    std::string tempDir;
+    std::string propertyFolder;   // where the property file goes: the support folder, the setup's alone
     std::string windowCaption;
 };
 

@@ -21,6 +21,7 @@ public:
     virtual std::string ShortPath(const std::string& path) = 0;
     // Creates the folder and every missing parent.
     virtual bool CreateFolders(const std::string& path) = 0;
+    // A new file (CREATE_NEW) with the private access list; false when anything is at path.
     virtual bool WriteTextFile(const std::string& path, const std::string& bytes) = 0;
     virtual void RemoveFile(const std::string& path) = 0;
     virtual std::string CurrentFolder() = 0;

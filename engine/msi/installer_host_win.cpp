@@ -11,6 +11,7 @@
 #include "msi/package_edits.h"
 #include "platform/file_utils.h"
 #include "platform/platform_switches.h"
+#include "platform/private_folder.h"
 #include "platform/registry_win.h"
 #include "platform/win_handles_win.h"
 
@@ -33,10 +34,7 @@ public:
         return folder.empty() || platform::folderExists(folder) || platform::createFolders(folder);
     }
     bool WriteTextFile(const std::string& path, const std::string& bytes) override {
-        std::FILE* f = std::fopen(path.c_str(), "wb");
-        if (!f) return false;
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        return std::fclose(f) == 0 && written;
+        return platform::writePrivateFile(path, bytes);
     }
     void RemoveFile(const std::string& path) override { DeleteFileA(path.c_str()); }
     std::string CurrentFolder() override {

@@ -1,5 +1,7 @@
-// The property file: a text file named TempDir + product code that the package's own actions
-// read while a run is active. Records of three lines (name, value, "$ex"), CR LF line ends.
+// The property file: a text file named MSINTEMP + product code that the package's own actions
+// read while a run is active. MSINTEMP is the support folder: made privately by this run, so
+// setups started together (of the same product or not) each have their own file, and nobody
+// else can plant or rewrite it. Records of three lines (name, value, "$ex"), CR LF line ends.
 #pragma once
 
 #include <string>
@@ -26,9 +28,9 @@ struct PropertyFileInput {
 // "$NEWLINE$" so that every record keeps its three lines.
 std::string PropertyFileText(const PropertyFileInput& in, const TVariableManager& vars);
 
-// The file's path: TempDir + product code, no extension.
-inline std::string PropertyFilePath(const std::string& tempDir, const std::string& productCode) {
-    return tempDir + productCode;
+// The file's path: the folder (MSINTEMP) + product code, no extension.
+inline std::string PropertyFilePath(const std::string& folder, const std::string& productCode) {
+    return folder + productCode;
 }
 
 } // namespace velmora::msi

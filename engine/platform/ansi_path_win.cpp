@@ -29,21 +29,28 @@ std::optional<std::string> exactAnsi(std::wstring_view wide) {
 }
 
 std::optional<std::wstring> shortForm(const std::wstring& path) {
-    DWORD n = GetShortPathNameW(path.c_str(), nullptr, 0);
+    // A path of MAX_PATH or more is asked for with the "\\?\" prefix (the only way the system
+    // takes it), and the prefix is taken off the answer again.
+    const std::wstring kLong = L"\\\\?\\";
+    const bool prefixed = path.size() >= MAX_PATH && path.size() > 2 && path[1] == L':';
+    const std::wstring asked = prefixed ? kLong + path : path;
+    DWORD n = GetShortPathNameW(asked.c_str(), nullptr, 0);
     if (n == 0) return std::nullopt;
     std::vector<wchar_t> buffer(n);
-    n = GetShortPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    n = GetShortPathNameW(asked.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0 || n >= buffer.size()) return std::nullopt;
-    return std::wstring(buffer.data(), n);
+    std::wstring answer(buffer.data(), n);
+    if (prefixed && answer.rfind(kLong, 0) == 0) answer.erase(0, kLong.size());
+    return answer;
 }
 
 } // namespace
 
-std::string ansiPath(std::u16string_view widePath) {
+std::string ansiPath(std::u16string_view widePath, std::size_t maxLength) {
     const std::wstring wide(reinterpret_cast<const wchar_t*>(widePath.data()), widePath.size());
-    if (auto exact = exactAnsi(wide)) return *exact;
+    if (auto exact = exactAnsi(wide); exact && exact->size() <= maxLength) return *exact;
     if (const auto shortPath = shortForm(wide))
-        if (auto exact = exactAnsi(*shortPath)) return *exact;
+        if (auto exact = exactAnsi(*shortPath); exact && exact->size() <= maxLength) return *exact;
     return {};
 }
 

@@ -23,4 +23,23 @@ bool FileSystem::CreateFolders(const std::string& path) {
     return true;
 }
 
+// Stand-ins built on the other operations, for file systems without access lists (fakes):
+// a name counts as taken when anything of that name exists.
+std::optional<std::string> FileSystem::CreatePrivateFolder(const std::string& parent, const platform::PrivateName& name) {
+    if (parent.empty()) return std::nullopt;
+    const std::string base = parent.back() == '\\' ? parent : parent + "\\";
+    const auto made = platform::createUnderFreeName(name, [&](const std::string& candidate) {
+        if (FolderExists(base + candidate) || FileExists(base + candidate)) return platform::CreateAttempt::NameTaken;
+        return CreateFolder(base + candidate) ? platform::CreateAttempt::Created : platform::CreateAttempt::Failed;
+    });
+    if (!made) return std::nullopt;
+    return base + *made + "\\";
+}
+
+bool FileSystem::WritePrivateFile(const std::string& path, std::string_view bytes) {
+    if (FileExists(path) || FolderExists(path)) return false;
+    return WriteWholeFile(path, bytes);
+}
+
 } // namespace velmora
+

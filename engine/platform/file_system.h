@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/private_folder.h"
+
 namespace velmora {
 
 class FileSystem {
@@ -23,9 +25,16 @@ public:
     virtual bool CreateFolder(const std::string& path) = 0;
     // Every missing level, from the top; false at the first level that cannot be made.
     virtual bool CreateFolders(const std::string& path);
+    // A folder of the engine's own in parent, made exclusively under the first free name with
+    // the private access list (platform/private_folder.h); its path with a trailing backslash.
+    virtual std::optional<std::string> CreatePrivateFolder(const std::string& parent, const platform::PrivateName& name);
+    // A new file of the engine's own (CREATE_NEW, private access list); false when anything
+    // exists at path already.
+    virtual bool WritePrivateFile(const std::string& path, std::string_view bytes);
     // An empty folder only.
     virtual bool RemoveFolder(const std::string& path) = 0;
-    // Names of the files (not folders) directly in folder.
+    // Names of the files (not folders) directly in folder. Neither listing names a link
+    // (symbolic link, junction, mount point): a walk built on them never enters one.
     virtual std::vector<std::string> FileNames(const std::string& folder) const = 0;
     // Names of the sub-folders directly in folder, in the order the system lists them.
     virtual std::vector<std::string> FolderNames(const std::string& folder) const { return {}; }
@@ -45,7 +54,8 @@ public:
     virtual void SetHidden(const std::string& folder) = 0;
     // NTFS compression of the folder on or off; ignored where the volume has none.
     virtual void SetCompressed(const std::string& folder, bool compressed) = 0;
-    // Deletes every file and sub-folder (files made writable first); the folder stays.
+    // Deletes every file and sub-folder (files made writable first); a link inside is removed
+    // as a link, never entered. The folder stays.
     virtual void ClearFolder(const std::string& folder) = 0;
     // Renames a folder or a file; fails when the target exists.
     virtual bool MoveFolder(const std::string& from, const std::string& to) = 0;

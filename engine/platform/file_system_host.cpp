@@ -28,6 +28,12 @@ public:
         fs::create_directory(path, error);
         return FolderExists(path);
     }
+    std::optional<std::string> CreatePrivateFolder(const std::string& parent, const platform::PrivateName& name) override {
+        return platform::createPrivateFolder(parent, name);
+    }
+    bool WritePrivateFile(const std::string& path, std::string_view bytes) override {
+        return platform::writePrivateFile(path, bytes);
+    }
     bool RemoveFolder(const std::string& path) override {
         std::error_code error;
         return FolderExists(path) && fs::remove(path, error);
@@ -36,14 +42,14 @@ public:
         std::vector<std::string> names;
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-            if (it->is_regular_file(error)) names.push_back(it->path().filename().string());
+            if (!it->is_symlink(error) && it->is_regular_file(error)) names.push_back(it->path().filename().string());
         return names;
     }
     std::vector<std::string> FolderNames(const std::string& folder) const override {
         std::vector<std::string> names;
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-            if (it->is_directory(error)) names.push_back(it->path().filename().string());
+            if (!it->is_symlink(error) && it->is_directory(error)) names.push_back(it->path().filename().string());
         return names;
     }
     bool MoveFolder(const std::string& from, const std::string& to) override {

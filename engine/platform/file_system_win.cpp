@@ -19,28 +19,22 @@ public:
         return CreateDirectoryA(path.c_str(), nullptr) != 0 || platform::folderExists(path);
     }
 
+    std::optional<std::string> CreatePrivateFolder(const std::string& parent, const platform::PrivateName& name) override {
+        return platform::createPrivateFolder(parent, name);
+    }
+    bool WritePrivateFile(const std::string& path, std::string_view bytes) override {
+        return platform::writePrivateFile(path, bytes);
+    }
+
     bool RemoveFolder(const std::string& path) override { return RemoveDirectoryA(path.c_str()) != 0; }
 
+    // Real files and folders only: a link is never listed, so no walk built on these enters one.
     std::vector<std::string> FileNames(const std::string& folder) const override {
-        std::vector<std::string> names;
-        platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*.*");
-        if (!search.found()) return names;
-        do {
-            if (!(search.entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(search.entry().cFileName);
-        } while (search.next());
-        return names;
+        return namesOf(folder, platform::EntryKind::File);
     }
 
     std::vector<std::string> FolderNames(const std::string& folder) const override {
-        std::vector<std::string> names;
-        platform::win::FileSearch search(platform::addTrailingBackslash(folder) + "*.*");
-        if (!search.found()) return names;
-        do {
-            const std::string name = search.entry().cFileName;
-            if ((search.entry().dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
-                names.push_back(name);
-        } while (search.next());
-        return names;
+        return namesOf(folder, platform::EntryKind::Folder);
     }
 
     std::optional<std::string> ReadWholeFile(const std::string& path) const override {
@@ -119,6 +113,14 @@ public:
 
     void DeleteOnReboot(const std::string& path) override { platform::DeleteOnReboot(path); }
     std::int64_t FreeBytes(const std::string& path) const override { return platform::freeSpace(path); }
+
+private:
+    static std::vector<std::string> namesOf(const std::string& folder, platform::EntryKind kind) {
+        std::vector<std::string> names;
+        for (const platform::FolderEntry& e : platform::folderEntries(folder))
+            if (e.kind == kind) names.push_back(e.name);
+        return names;
+    }
 };
 
 } // namespace

@@ -11,21 +11,36 @@ namespace velmora::platform {
 namespace {
 
 bool isDots(const char* name) { return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)); }
-bool isFolder(const WIN32_FIND_DATAA& d) { return (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 
-// Calls visit(entry) for every entry of mask except "." and ".."; false when mask cannot be
-// enumerated at all.
-template <typename Visit>
-bool forEachEntry(const std::string& mask, Visit visit) {
-    win::FileSearch search(mask);
-    if (!search.found()) return false;
-    do {
-        if (!isDots(search.entry().cFileName)) visit(search.entry());
-    } while (search.next());
-    return true;
+EntryKind kindOf(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder : EntryKind::File;
 }
 
+bool hiddenOrSystem(const FolderEntry& e) { return (e.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0; }
+bool linksFolder(const FolderEntry& e) { return e.kind == EntryKind::Link && (e.attributes & FILE_ATTRIBUTE_DIRECTORY); }
+
 } // namespace
+
+std::vector<FolderEntry> folderEntries(const std::string& folder, const std::string& pattern) {
+    std::vector<FolderEntry> out;
+    win::FileSearch search(addTrailingBackslash(folder) + pattern);
+    if (!search.found()) return out;
+    do {
+        const WIN32_FIND_DATAA& d = search.entry();
+        if (!isDots(d.cFileName)) out.push_back({d.cFileName, kindOf(d.dwFileAttributes), d.dwFileAttributes});
+    } while (search.next());
+    return out;
+}
+
+bool removeLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    // A link to a folder is removed as a folder (only the link goes), a link to a file as a file.
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryA(path.c_str()) != 0 || DeleteFileA(path.c_str()) != 0;
+    return DeleteFileA(path.c_str()) != 0;
+}
 
 bool fileExists(const std::string& path) {
     const DWORD a = GetFileAttributesA(path.c_str());
@@ -67,15 +82,15 @@ std::int64_t freeSpace(const std::string& path) {
 std::vector<std::string> ListFolders(const std::string& folder, bool recurse) {
     std::vector<std::string> out;
     const std::string base = addTrailingBackslash(folder);
-    forEachEntry(base + "*.*", [&](const WIN32_FIND_DATAA& d) {
-        if (!isFolder(d) || (d.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))) return;
-        const std::string sub = base + d.cFileName;
+    for (const FolderEntry& e : folderEntries(base)) {
+        if (e.kind != EntryKind::Folder || hiddenOrSystem(e)) continue;
+        const std::string sub = base + e.name;
         if (recurse) {
             auto deeper = ListFolders(sub, true);
             out.insert(out.end(), deeper.begin(), deeper.end());
         }
         out.push_back(sub);
-    });
+    }
     return out;
 }
 
@@ -89,9 +104,8 @@ std::vector<std::string> ListFiles(const std::string& mask, bool recurse) {
             out.insert(out.end(), deeper.begin(), deeper.end());
         }
     }
-    forEachEntry(mask, [&](const WIN32_FIND_DATAA& d) {
-        if (!isFolder(d)) out.push_back(folder + d.cFileName);
-    });
+    for (const FolderEntry& e : folderEntries(folder, pattern))
+        if (!(e.attributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(folder + e.name);
     return out;
 }
 
@@ -99,36 +113,45 @@ std::vector<std::string> ListFilesTree(const std::string& mask, bool recurse, bo
     std::vector<std::string> out;
     const std::string folder = folderPart(mask);
     const std::string pattern = fileNamePart(mask);
-    const bool enumerated = forEachEntry(folder + "*.*", [&](const WIN32_FIND_DATAA& d) {
-        if (!isFolder(d)) return;
-        const std::string sub = folder + d.cFileName;
-        if (recurse) {
-            auto deeper = ListFilesTree(sub + "\\" + pattern, true, includeFolders);
-            out.insert(out.end(), deeper.begin(), deeper.end());
+    const std::vector<FolderEntry> all = folderEntries(folder);
+    if (all.empty()) return out;
+    for (const FolderEntry& e : all) {
+        if (e.kind == EntryKind::Folder) {
+            const std::string sub = folder + e.name;
+            if (recurse) {
+                auto deeper = ListFilesTree(sub + "\\" + pattern, true, includeFolders);
+                out.insert(out.end(), deeper.begin(), deeper.end());
+            }
+            if (includeFolders) out.push_back(sub);
+        } else if (linksFolder(e) && includeFolders) {
+            out.push_back(folder + e.name);
         }
-        if (includeFolders) out.push_back(sub);
-    });
-    if (!enumerated) return out;
-    forEachEntry(mask, [&](const WIN32_FIND_DATAA& d) {
-        if (!isFolder(d)) out.push_back(folder + d.cFileName);
-    });
+    }
+    for (const FolderEntry& e : folderEntries(folder, pattern))
+        if (!(e.attributes & FILE_ATTRIBUTE_DIRECTORY)) out.push_back(folder + e.name);
     return out;
 }
 
 void ClearFolder(const std::string& folder, bool recurse) {
     const std::string base = removeTrailingBackslash(folder);
-    forEachEntry(base + "\\*.*", [&](const WIN32_FIND_DATAA& d) {
-        const std::string path = base + "\\" + d.cFileName;
-        if (isFolder(d)) {
-            if (!recurse) return;
+    for (const FolderEntry& e : folderEntries(base)) {
+        const std::string path = base + "\\" + e.name;
+        switch (e.kind) {
+        case EntryKind::Link:
+            if (recurse || !linksFolder(e)) removeLink(path);
+            break;
+        case EntryKind::Folder:
+            if (!recurse) break;
             ClearFolder(path, true);
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             RemoveDirectoryA(path.c_str());
-        } else {
+            break;
+        case EntryKind::File:
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(path.c_str());
+            break;
         }
-    });
+    }
 }
 
 void DeleteOnReboot(const std::string& path) {

@@ -7,9 +7,14 @@
 namespace velmora::platform {
 
 // Full path of the engine's own file. A path the ANSI code page cannot express is given in its
-// short (8.3) form, so it is always valid ANSI text.
+// short (8.3) form, so it is always valid ANSI text; empty when there is no such form.
 std::string exeFilePath();
-// The user's temporary folder with a trailing backslash (same ANSI rule), created if missing.
+// The engine's own file as near as ANSI text comes ('?' for what the code page cannot express),
+// for messages only.
+std::string exeFileDisplayPath();
+// The user's temporary folder with a trailing backslash (same ANSI rule, and short enough to
+// leave room below it for the engine's folders and files), created if missing; empty when no
+// such ANSI text names it.
 std::string tempFolder();
 std::string rawCommandLine();
 // Restricts the process to the first processor when the system offers the call.

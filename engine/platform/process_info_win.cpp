@@ -13,9 +13,13 @@
 namespace velmora::platform {
 namespace {
 
-std::string ansiPathOf(const std::wstring& wide) {
-    return ansiPath(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
+std::string ansiPathOf(const std::wstring& wide, std::size_t maxLength = std::string::npos) {
+    return ansiPath(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()), maxLength);
 }
+
+// The support folder, its sub-folders and the files the setup carries go below the temporary
+// folder, and every ANSI path must stay under MAX_PATH: this much is kept free for them.
+constexpr std::size_t kRoomBelowTemp = 100;
 
 } // namespace
 
@@ -26,22 +30,26 @@ std::string exeFilePath() {
     if (n > 0 && n < MAX_PATH && ansi.find('?') == std::string::npos && fileExists(ansi)) return ansi;
     std::vector<wchar_t> wide(32768);
     const DWORD w = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
-    return ansiPathOf(std::wstring(wide.data(), w));
+    return ansiPathOf(std::wstring(wide.data(), w), MAX_PATH - 1);
+}
+
+std::string exeFileDisplayPath() {
+    std::vector<wchar_t> wide(32768);
+    const DWORD w = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
+    return ansiFromWide(std::wstring_view(wide.data(), w));
 }
 
 std::string tempFolder() {
-    char path[MAX_PATH] = {};
-    const DWORD n = GetTempPathA(MAX_PATH, path);
-    std::string folder(path, n < MAX_PATH ? n : 0);
-    if (folder.empty() || folder.find('?') != std::string::npos || !folderExists(folder)) {
-        wchar_t wide[MAX_PATH] = {};
-        const DWORD w = GetTempPathW(MAX_PATH, wide);
-        CreateDirectoryW(wide, nullptr);
-        folder = ansiPathOf(std::wstring(wide, w < MAX_PATH ? w : 0));
-    }
-    folder = addTrailingBackslash(folder);
-    createFolders(folder);
-    return folder;
+    // Asked in UTF-16 at whatever length it has: a TEMP longer than MAX_PATH, or one the code
+    // page cannot express, is then reached by its short form. A TEMP no usable ANSI text names
+    // gives an empty answer, which the start-up refuses (an empty folder would be the current one).
+    std::vector<wchar_t> buffer(GetTempPathW(0, nullptr) + 1);
+    const DWORD n = GetTempPathW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0 || n >= buffer.size()) return {};
+    const std::wstring wide(buffer.data(), n);
+    CreateDirectoryW(wide.c_str(), nullptr);
+    const std::string folder = ansiPathOf(wide, MAX_PATH - kRoomBelowTemp);
+    return folder.empty() ? std::string() : addTrailingBackslash(folder);
 }
 
 std::string rawCommandLine() { return GetCommandLineA(); }

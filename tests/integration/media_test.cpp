@@ -485,3 +485,22 @@ TEST(WebMedia, CancelDuringADownloadLeavesNoMediaInTheDataFolder) {
 }
 
 } // namespace
+
+// A link planted where the web media's staging folder once was (%TEMP%\qorv\extras\<link>):
+// the extraction works in a staging folder of its own and never enters a link, so the link's
+// target keeps its files and none of them reaches the cache.
+TEST(Media, ALinkPlantedUnderTheStagingFolderIsNeverFollowed) {
+    const WineSetup setup = mediaSetup("media_staging_link");
+    const std::string victim = setup.path("victim");
+    writeText(victim + "/precious.txt", "keep me");
+    const std::string planted = WineSetup::wineTempDir() + "/qorv/extras";
+    fs::create_directories(planted);
+    fs::create_directory_symlink(victim, planted + "/planted");
+
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}), 7);
+    EXPECT_EQ(builder::readFile(victim + "/precious.txt"), "keep me");
+    EXPECT_EQ(builder::readFile(cacheFile(setup, "extras", kExtrasHeader, "files/extras", "tool.txt")), "web block file");
+    for (const auto& entry : fs::recursive_directory_iterator(setup.path("cache")))
+        EXPECT_NE(entry.path().filename(), "precious.txt") << entry.path();
+    fs::remove_all(WineSetup::wineTempDir() + "/qorv");
+}

@@ -7,6 +7,7 @@
 //   await TITLE gone     (or once none exists) when that does not happen within 20 seconds
 //   env NAME             ends with the number in the environment variable NAME (99 when unset)
 //   exists FILE          ends with 0 when FILE exists (relative names from the current folder), 1 if not
+//   awaitfile FILE       ends with 0 once FILE exists, with 1 when it does not appear within 20 seconds
 //   sleep MS             waits MS milliseconds, then ends with 0 (a slow step inside an installation)
 #include <windows.h>
 
@@ -43,6 +44,14 @@ int showWindow(const char* title) {
     return static_cast<int>(message.wParam);
 }
 
+int awaitFile(const char* path) {
+    for (int i = 0; i < 400; ++i) {
+        if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return 0;
+        Sleep(50);
+    }
+    return 1;
+}
+
 int await(const char* title, bool present) {
     for (int i = 0; i < 400; ++i) {
         if ((FindWindowA(kClass, title) != nullptr) == present) return 0;
@@ -68,6 +77,7 @@ int main(int argc, char** argv) {
         return value ? std::atoi(value) : 99;
     }
     if (argc == 3 && std::strcmp(argv[1], "exists") == 0) return GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
+    if (argc == 3 && std::strcmp(argv[1], "awaitfile") == 0) return awaitFile(argv[2]);
     if (argc == 4 && std::strcmp(argv[1], "await") == 0) return await(argv[2], std::strcmp(argv[3], "present") == 0);
     return 2;
 }

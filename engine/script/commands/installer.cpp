@@ -81,9 +81,11 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
     }
 
     if (buildKind == BuildKind::MediaInCache) AcquireNamedMedia(in, kOfflineMedia);
-    in.Pending().QueuePendingProperty("MSINTEMP", setup.tempDir);
+    // The package's actions find the property file in MSINTEMP: the support folder, which this
+    // run made for itself, rather than TEMP, which every setup and user shares.
+    in.Pending().QueuePendingProperty("MSINTEMP", setup.supportDir);
     in.RecordedProperties().add("MSINTEMP");
-    in.RecordedProperties().add(setup.tempDir);
+    in.RecordedProperties().add(setup.supportDir);
     return true;
 }
 
@@ -101,7 +103,7 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     args.dataFolder = setup.dataDir;
     args.platformMode = in.Switches().platformMode;
     args.logFile = setup.trace.path();
-    msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.tempDir, setup.WindowCaption()};
+    msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.supportDir, setup.WindowCaption()};
     return msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
 }
 

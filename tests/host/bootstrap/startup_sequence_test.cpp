@@ -3,6 +3,7 @@
 // and the script's services. Markers are observed through the test hook.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -65,9 +66,10 @@ public:
     explicit FakeStartupSystem(std::string root) : root_(std::move(root)) {}
 
     void RestrictToFirstProcessor() override {}
-    std::string ExePath() override { return root_ + "setup.exe"; }
-    std::string TempFolder() override { return root_ + "temp\\"; }
-    std::string RawCommandLine() override { return "\"" + ExePath() + "\" " + arguments; }
+    std::string ExePath() override { return unnamedFolder ? std::string() : ExePathForMessage(); }
+    std::string ExePathForMessage() override { return root_ + "setup.exe"; }
+    std::string TempFolder() override { return unnamedTemp ? std::string() : root_ + "temp\\"; }
+    std::string RawCommandLine() override { return "\"" + ExePathForMessage() + "\" " + arguments; }
     void ShowErrorMessage(const std::string& text, const std::string&, std::intptr_t owner) override {
         messages.push_back(text);
         windowEvents.push_back("message owned by " + std::to_string(owner));
@@ -77,7 +79,8 @@ public:
         return std::make_unique<FakeStartupWindows>(windowEvents);
     }
     FileSystem& Files() override { return files_; }
-    std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string&) override {
+    std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string& folder) override {
+        libraryFolders.push_back(folder);
         if (!kel.loads) throw std::runtime_error("kel.lib not found");
         return std::make_unique<FakeUnpacker>(kel);
     }
@@ -95,6 +98,9 @@ public:
     }
 
     std::string arguments = "/s";
+    bool unnamedFolder = false;   // no ANSI text names the engine's folder
+    bool unnamedTemp = false;     // nor the temporary folder
+    std::vector<std::string> libraryFolders;
     KelBehaviour kel;
     std::vector<std::string> messages;
     std::vector<std::string> windowEvents;
@@ -255,4 +261,30 @@ TEST_F(StartupSequenceTest, AStartupFailureIsOwnedByTheInitializationWindowThatS
     EXPECT_EQ(run(system), kExitNoPackage);
     const std::vector<std::string> want = {"shown, splash \"\"", "message owned by 42", "closed"};
     EXPECT_EQ(system.windowEvents, want);
+}
+
+// Folders no usable ANSI text names: the run is refused by name, and nothing is looked for or
+// made in the current folder (where an empty path would lead).
+TEST_F(StartupSequenceTest, FoldersWithoutAnAnsiNameAreRefusedNeverTakenAsTheCurrentFolder) {
+    FakeStartupSystem unnamedFolder(root());
+    unnamedFolder.arguments = "";
+    unnamedFolder.unnamedFolder = true;
+    EXPECT_EQ(run(unnamedFolder), kExitRuntimeFailure);
+    EXPECT_TRUE(unnamedFolder.libraryFolders.empty());   // kel.lib not loaded from the current folder
+    ASSERT_EQ(unnamedFolder.messages.size(), 1u);
+    EXPECT_NE(unnamedFolder.messages[0].find("Setup cannot run from \"" + root() + "\""), std::string::npos)
+        << unnamedFolder.messages[0];
+    EXPECT_EQ(std::count(markers.begin(), markers.end(), "    </StubSize>"), 0);
+
+    FakeStartupSystem unnamedTemp(root());
+    unnamedTemp.arguments = "";
+    unnamedTemp.unnamedTemp = true;
+    bool madeInCurrentFolder = false;
+    EXPECT_EQ(run(unnamedTemp, [&](std::string_view marker) {
+                  if (marker == "    </SupportDir>") madeInCurrentFolder = true;
+              }),
+              kExitRuntimeFailure);
+    EXPECT_FALSE(madeInCurrentFolder);
+    ASSERT_EQ(unnamedTemp.messages.size(), 1u);
+    EXPECT_NE(unnamedTemp.messages[0].find("The temporary folder has no path"), std::string::npos) << unnamedTemp.messages[0];
 }

@@ -239,7 +239,7 @@ public:
         return true;
     }
     bool WriteTextFile(const std::string& p, const std::string& bytes) override {
-        if (p.find("readonly") != std::string::npos) return false;
+        if (p.find("readonly") != std::string::npos || has(files, p) || written.count(p)) return false;
         written[p] = bytes;
         everWritten[p] = bytes;
         return true;

@@ -54,7 +54,7 @@ struct InstallerScript : ScriptRun {
             if (pending.values[i] != "FALSE") out.push_back(pending.names[i] + "=" + pending.values[i]);
         return out;
     }
-    std::string propertyFile() const { return host.everWritten.at(R"(C:\Temp\)" + setup.payload.productCode); }
+    std::string propertyFile() const { return host.everWritten.at(setup.supportDir + setup.payload.productCode); }
 };
 
 const std::string kTarget = S("Set Variable", {"TARGETDIR", R"(C:\App)"});
@@ -147,7 +147,7 @@ TEST(ApplyChanges, InstallRecordsPropertiesAndReportsComplete) {
     // Recorded properties reach the property file in order; MSINTEMP was queued and recorded.
     const std::string file = run.propertyFile();
     const std::string recorded = "A1A2B3C4D\r\nFALSE\r\n$ex\r\nA1A2B3C4D\r\nTRUE\r\n$ex\r\nP1A2B3C4D_1\r\nC:\\App\\Sub\r\n$ex\r\n"
-                                 "MSINTEMP\r\nC:\\Temp\\\r\n$ex\r\n";
+                                 "MSINTEMP\r\nC:\\Temp\\kel1\\\r\n$ex\r\n";
     EXPECT_NE(file.find(recorded), std::string::npos) << file;
     // The package got the pending entries, the last value of a name winning by insert-then-update.
     using Run = std::pair<std::string, std::vector<std::string>>;
