@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/folder_trust.h"
+
 namespace velmora {
 
 class FileSystem {
@@ -23,6 +25,9 @@ public:
     virtual bool CreateFolder(const std::string& path) = 0;
     // Every missing level, from the top; false at the first level that cannot be made.
     virtual bool CreateFolders(const std::string& path);
+    // Makes the folder with the engine's private access list, or checks (and where needed
+    // secures) the one that is there: see platform/folder_trust.h. The levels above must exist.
+    virtual FolderTrust SecureFolder(const std::string& path) = 0;
     // An empty folder only.
     virtual bool RemoveFolder(const std::string& path) = 0;
     // Names of the files (not folders) directly in folder.
@@ -57,5 +62,11 @@ public:
 
 // The process's own file system.
 FileSystem& localFileSystem();
+
+// For a folder that keeps sub-folders made complete by a marker file (the installation cache):
+// makes the levels above it, then secures the folder (SecureFolder). When what a folder that
+// was there held is not to be trusted, the file named marker is deleted from each of its
+// sub-folders, so none of them counts as complete any more. Refused also when a marker stays.
+FolderTrust secureFolderWithMarkers(FileSystem& files, const std::string& folder, const std::string& marker);
 
 } // namespace velmora

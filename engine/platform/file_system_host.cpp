@@ -28,6 +28,7 @@ public:
         fs::create_directory(path, error);
         return FolderExists(path);
     }
+    FolderTrust SecureFolder(const std::string& path) override { return platform::secureFolder(path); }
     bool RemoveFolder(const std::string& path) override {
         std::error_code error;
         return FolderExists(path) && fs::remove(path, error);

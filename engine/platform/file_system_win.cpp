@@ -19,6 +19,8 @@ public:
         return CreateDirectoryA(path.c_str(), nullptr) != 0 || platform::folderExists(path);
     }
 
+    FolderTrust SecureFolder(const std::string& path) override { return platform::secureFolder(path); }
+
     bool RemoveFolder(const std::string& path) override { return RemoveDirectoryA(path.c_str()) != 0; }
 
     std::vector<std::string> FileNames(const std::string& folder) const override {

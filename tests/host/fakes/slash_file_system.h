@@ -18,6 +18,7 @@ public:
     bool FileExists(const std::string& p) const override { return real().FileExists(native(p)); }
     bool FolderExists(const std::string& p) const override { return real().FolderExists(native(p)); }
     bool CreateFolder(const std::string& p) override { return real().CreateFolder(native(p)); }
+    FolderTrust SecureFolder(const std::string& p) override { return real().SecureFolder(native(p)); }
     bool RemoveFolder(const std::string& p) override { return real().RemoveFolder(native(p)); }
     std::vector<std::string> FileNames(const std::string& p) const override { return real().FileNames(native(p)); }
     std::vector<std::string> FolderNames(const std::string& p) const override { return real().FolderNames(native(p)); }
