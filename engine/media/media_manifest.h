@@ -15,6 +15,7 @@ namespace velmora {
 struct PlacedFile {
     std::string path;     // relative to the data folder
     std::string sha256;   // lower-case hexadecimal
+    bool operator==(const PlacedFile&) const = default;
 };
 
 // The SHA-256 of a file in lower-case hexadecimal; none when it cannot be read.

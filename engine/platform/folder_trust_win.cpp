@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <aclapi.h>
 
+#include "platform/private_folder_win.h"
 #include "platform/security_win.h"
 #include "platform/win_handles_win.h"
 
@@ -76,31 +77,12 @@ std::optional<FolderSecurity> readSecurity(HANDLE folder, const KnownSids& sids)
     return security;
 }
 
-// Full access for the user, SYSTEM and Administrators, passed on to everything inside.
-std::vector<unsigned char> privateList(const KnownSids& sids) {
-    std::vector<const Sid*> members{&sids.user};
-    for (const Sid* sid : {&sids.system, &sids.administrators})
-        if (*sid != sids.user) members.push_back(sid);
-    DWORD size = sizeof(ACL);
-    for (const Sid* sid : members) size += sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + static_cast<DWORD>(sid->size());
-    std::vector<unsigned char> bytes(size);
-    auto* list = reinterpret_cast<PACL>(bytes.data());
-    if (!InitializeAcl(list, size, ACL_REVISION)) return {};
-    for (const Sid* sid : members)
-        if (sid->empty() || !AddAccessAllowedAceEx(list, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
-                                                   FILE_ALL_ACCESS, const_cast<unsigned char*>(sid->data())))
-            return {};
-    return bytes;
-}
-
-bool createPrivate(const std::string& path, std::vector<unsigned char>& list) {
-    SECURITY_DESCRIPTOR descriptor;
-    if (list.empty() || !InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&descriptor, TRUE, reinterpret_cast<PACL>(list.data()), FALSE) ||
-        !SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-        return false;
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, FALSE};
-    return CreateDirectoryA(path.c_str(), &attributes) != 0;
+// The private list (user, SYSTEM and Administrators; see private_folder_win.h) set on the folder.
+PACL listOf(const win::PrivateSecurity& security) {
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL list = nullptr;
+    if (!GetSecurityDescriptorDacl(security.descriptor(), &present, &list, &defaulted) || !present) return nullptr;
+    return list;
 }
 
 // Enables the backup and restore rights of the process for its lifetime, when it holds them,
@@ -145,8 +127,10 @@ win::UniqueHandle openFolderItself(const std::string& path, DWORD access) {
 
 FolderTrust secureFolder(const std::string& path) {
     const KnownSids sids;
-    std::vector<unsigned char> list = privateList(sids);
-    if (createPrivate(path, list)) return FolderTrust::Created;
+    std::optional<win::PrivateSecurity> security = win::privateSecurityDescriptor();
+    if (!security || sids.user.empty()) return FolderTrust::Refused;
+    const auto createPrivate = [&] { return CreateDirectoryA(path.c_str(), security->attributes()) != 0; };
+    if (createPrivate()) return FolderTrust::Created;
     if (GetLastError() != ERROR_ALREADY_EXISTS) return FolderTrust::Refused;
 
     {
@@ -160,20 +144,20 @@ FolderTrust secureFolder(const std::string& path) {
             folder.reset();
             const bool removed =
                 (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryA(path.c_str()) : DeleteFileA(path.c_str());
-            return removed && createPrivate(path, list) ? FolderTrust::Created : FolderTrust::Refused;
+            return removed && createPrivate() ? FolderTrust::Created : FolderTrust::Refused;
         }
         if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return FolderTrust::Refused;
-        const auto security = readSecurity(folder.get(), sids);
-        if (security && folderSecurityTrusted(*security)) return FolderTrust::Trusted;
+        const auto found = readSecurity(folder.get(), sids);
+        if (found && folderSecurityTrusted(*found)) return FolderTrust::Trusted;
     }
 
     const BackupRights rights;
     const win::UniqueHandle folder = openFolderItself(path, READ_CONTROL | WRITE_DAC | WRITE_OWNER);
-    if (!folder || list.empty() || sids.user.empty()) return FolderTrust::Refused;
+    const PACL list = listOf(*security);
+    if (!folder || list == nullptr) return FolderTrust::Refused;
     if (SetSecurityInfo(folder.get(), SE_FILE_OBJECT,
                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                        const_cast<unsigned char*>(sids.user.data()), nullptr, reinterpret_cast<PACL>(list.data()),
-                        nullptr) != ERROR_SUCCESS)
+                        const_cast<unsigned char*>(sids.user.data()), nullptr, list, nullptr) != ERROR_SUCCESS)
         return FolderTrust::Refused;
     const auto secured = readSecurity(folder.get(), sids);
     return secured && folderSecurityTrusted(*secured) ? FolderTrust::Resecured : FolderTrust::Refused;

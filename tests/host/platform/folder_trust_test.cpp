@@ -86,7 +86,7 @@ TEST(FolderTrust, NativeFolderIsMadeCheckedSecuredAndNeverFollowedThroughALink) 
 
 TEST(FolderTrust, SecuredCacheFolderLosesItsMarkersButKeepsItsFiles) {
     kel_test::TempDir dir;
-    testing::SlashFileSystem files;
+    velmora::testing::SlashFileSystem files;
     const std::string root = dir.path().string() + "\\";
     const std::string marker = "{REVISION}";
     for (const char* media : {"OFFLINE", "extras"}) kel_test::writeFile(dir.path() / "cache" / media / marker, "");
