@@ -75,9 +75,12 @@ void placeDataFolder(MediaEnvironment& env, const std::string& mediaName) {
     if (env.run.payload.buildKind != BuildKind::MediaInCache) return;
     const std::string dataDir = env.host.dataFolderFor(ParseBool(env.vars.FetchValue("ALLUSERS")));
     MediaSession& session = env.session;
-    const FolderTrust trust = secureFolderWithMarkers(env.files, dataDir, env.run.payload.revisionCode);
-    if (trust == FolderTrust::Refused) throw MediaFailure(failureText(mediaName));
-    if (!contentTrusted(trust)) session.intactMedia.clear();
+    // A removal reads no media: the folder it runs from is not judged.
+    if (!ParseBool(env.vars.FetchValue("REMOVE"))) {
+        const FolderTrust trust = secureFolderWithMarkers(env.files, dataDir, env.run.payload.revisionCode);
+        if (trust == FolderTrust::Refused) throw MediaFailure(failureText(mediaName));
+        if (!contentTrusted(trust)) session.intactMedia.clear();
+    }
     if (!session.lastDataDir.empty() && !text::equalsIgnoreCase(session.lastDataDir, dataDir)) {
         createFolder(env, dataDir);
         const std::vector<std::string> names = env.files.FolderNames(session.lastDataDir);
