@@ -35,6 +35,7 @@ public:
     void ClearFolder(const std::string& p) override { real().ClearFolder(native(p)); }
     bool MoveFolder(const std::string& a, const std::string& b) override { return real().MoveFolder(native(a), native(b)); }
     void DeleteOnReboot(const std::string&) override {}
+    std::int64_t FreeBytes(const std::string& p) const override { return real().FreeBytes(native(p)); }
 
 private:
     static FileSystem& real() { return localFileSystem(); }
