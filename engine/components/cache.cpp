@@ -37,6 +37,7 @@ public:
     bool FileExists(const std::string&) const override { return false; }
     bool FolderExists(const std::string&) const override { return false; }
     bool CreateFolder(const std::string&) override { return false; }
+    FolderTrust SecureFolder(const std::string&) override { return FolderTrust::Refused; }
     bool RemoveFolder(const std::string&) override { return false; }
     std::vector<std::string> FileNames(const std::string&) const override { return {}; }
     std::optional<std::string> ReadWholeFile(const std::string&) const override { return std::nullopt; }
@@ -278,11 +279,14 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
     const std::string folder = root + CacheRevision() + "\\";
     const std::string base = BaseName();
     const std::string engineFile = EngineFileName();
-    bool complete = files.CreateFolders(folder);
-    if (!complete) return false;
+    // A folder someone else made is used only once secured; media it held then count as absent.
+    if (secureFolderWithMarkers(files, folder, payload.revisionCode) == FolderTrust::Refused) return false;
+    bool complete = true;
 
     // The files the engine needs to run again from the cache. A maintenance run started from
-    // the cache is already there: its own file cannot be copied onto itself.
+    // the cache is already there: its own file cannot be copied onto itself. Every copy is a new
+    // file: one that was there keeps its own access list when written over, and the uninstall
+    // entry runs the engine copy with the rights of whoever removes the product.
     const std::string rootDir = platform::addTrailingBackslash(v.FetchValue("ROOTDIR"));
     const auto copy = [&](const std::string& from, const std::string& name, bool required) {
         const std::string to = folder + name;
@@ -291,7 +295,8 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
             if (required) complete = false;
             return;
         }
-        if (!files.CopyOneFile(from, to)) complete = false;
+        files.RemoveFile(to);
+        if (files.FileExists(to) || !files.CopyOneFile(from, to)) complete = false;
     };
     copy(s.exePath, engineFile, true);
     copy(request.packagePath.empty() ? rootDir + base + ".msi" : request.packagePath, base + ".msi", true);

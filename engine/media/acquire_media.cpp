@@ -23,6 +23,9 @@ constexpr int kUnopenableAttempts = 10;
 
 enum class Acquired { Done, Restart };
 
+// The files a copy or extraction placed, as the marker records them.
+using PlacedRecord = std::vector<PlacedFile>;
+
 class BusyScope {
 public:
     explicit BusyScope(MediaHost& host) : host_(host) { host_.setBackgroundBusy(true); }
@@ -60,12 +63,24 @@ WorkerHooks hooksFor(WorkerLink& link) {
 
 bool cancelled(MediaEnvironment& env) { return env.host.userCancelled() || WorkerChannel(env.vars).CancelRequested(); }
 
+std::string failureText(const std::string& mediaName) {
+    return MessageText(mediaName == kOfflineMedia ? Message::MediaCopyFailed : Message::MediaExtractFailed);
+}
+
 // 1. Build kind 2 keeps the media in the installation cache of the current scope; a change of
-// scope since the last acquisition takes the media already there along.
-void placeDataFolder(MediaEnvironment& env) {
+// scope since the last acquisition takes the media already there along. A cache folder that
+// someone else may have made is secured first, and media it held that the engine cannot vouch
+// for no longer count as present.
+void placeDataFolder(MediaEnvironment& env, const std::string& mediaName) {
     if (env.run.payload.buildKind != BuildKind::MediaInCache) return;
     const std::string dataDir = env.host.dataFolderFor(ParseBool(env.vars.FetchValue("ALLUSERS")));
     MediaSession& session = env.session;
+    // A removal reads no media: the folder it runs from is not judged.
+    if (!ParseBool(env.vars.FetchValue("REMOVE"))) {
+        const FolderTrust trust = secureFolderWithMarkers(env.files, dataDir, env.run.payload.revisionCode);
+        if (trust == FolderTrust::Refused) throw MediaFailure(failureText(mediaName));
+        if (!contentTrusted(trust)) session.intactMedia.clear();
+    }
     if (!session.lastDataDir.empty() && !text::equalsIgnoreCase(session.lastDataDir, dataDir)) {
         createFolder(env, dataDir);
         const std::vector<std::string> names = env.files.FolderNames(session.lastDataDir);
@@ -77,17 +92,24 @@ void placeDataFolder(MediaEnvironment& env) {
     if (env.vars.HasVariable("DATADIR")) env.vars.DefineVariable("DATADIR", dataDir, AssignmentOrigin::Initialization);
 }
 
-void copyOffline(MediaEnvironment& env, const std::string& mediaFolder) {
+PlacedRecord copyOffline(MediaEnvironment& env, const std::string& mediaFolder) {
     createFolder(env, mediaFolder);
     const OfflineCopyRequest request{env.run.initialDataDir, env.run.dataDir, compression(env)};
-    const bool copied = WorkerEnd::Succeeded == runMediaWorker(env.host, env.vars, [&files = env.files, request](WorkerLink& link) {
-        return copyOfflineMedia(files, request, hooksFor(link));
-    });
+    // What the worker records is its own until it has ended.
+    const auto record = std::make_shared<std::optional<PlacedRecord>>();
+    const bool copied = WorkerEnd::Succeeded ==
+        runMediaWorker(env.host, env.vars, [&files = env.files, request, digest = env.digest, record](WorkerLink& link) {
+            std::vector<std::string> placed;
+            if (!copyOfflineMedia(files, request, hooksFor(link), placed)) return false;
+            *record = recordPlacedFiles(placed, request.dataDir, digest);
+            return record->has_value();
+        });
     if (cancelled(env)) throw MediaFailure(MessageText(Message::MediaCopyFailed));
     if (!copied) {
         dropFolder(env, mediaFolder);
         throw MediaFailure(MessageText(Message::MediaCopyFailed));
     }
+    return std::move(**record);
 }
 
 bool rejected(const MediaSession& session, const std::string& upperPath) {
@@ -128,8 +150,20 @@ void downloadWebBlock(MediaEnvironment& env, const std::string& mediaName) {
     }
 }
 
-// 5-7. Returns Restart when the user asked for a fresh download.
-Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, const std::string& mediaFolder) {
+// The most an extraction may write: what the staging folder's and the data folder's drives
+// have free (the files are moved from one to the other).
+std::uint64_t extractionLimit(const MediaEnvironment& env, const std::string& stagingDir) {
+    std::uint64_t limit = UINT64_MAX;
+    for (const std::string& folder : {stagingDir, env.run.dataDir}) {
+        const std::int64_t free = env.files.FreeBytes(folder);
+        if (free >= 0 && static_cast<std::uint64_t>(free) < limit) limit = static_cast<std::uint64_t>(free);
+    }
+    return limit;
+}
+
+// 5-7. Returns Restart when the user asked for a fresh download; record gets the placed files.
+Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, const std::string& mediaFolder,
+                         PlacedRecord& record) {
     MediaSession& session = env.session;
     const WebBlock& block = session.block;
     const std::string sfxPath = env.vars.FetchValue("SFXPATH");
@@ -144,6 +178,10 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
     request.dataDir = env.run.dataDir;
     request.localArchive = local;
     request.progressPrefix = MessageText(Message::ExtractingWebMedia) + withoutBackslash(mediaName);
+    // A download was checked against the digest as it arrived; an archive beside the setup is
+    // checked here, exactly the same way.
+    if (local) request.expectedSha256 = block.sha256;
+    request.requireEncryption = block.encrypted;
     const std::string failed = MessageText(Message::MediaExtractFailed);
 
     int failures = 0;
@@ -155,17 +193,22 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
         if (!staging) throw MediaFailure(failed);
         request.stagingDir = *staging;
         env.files.SetCompressed(platform::removeTrailingBackslash(request.stagingDir), compression(env));
+        request.byteLimit = extractionLimit(env, request.stagingDir);
         // What the worker changes is its own until it has ended.
         struct Extraction {
             WebExtractOutcome outcome;
             std::vector<std::pair<std::string, std::string>> moved;
+            std::optional<PlacedRecord> record;
         };
-        const auto job = std::make_shared<Extraction>(Extraction{{}, session.movedFiles});
+        const auto job = std::make_shared<Extraction>(Extraction{{}, session.movedFiles, {}});
         const WorkerEnd end = runMediaWorker(
             env.host, env.vars,
-            [&files = env.files, archives = env.archives, request, mediaFiles = env.run.payload.mediaFiles, job](WorkerLink& link) {
+            [&files = env.files, archives = env.archives, request, mediaFiles = env.run.payload.mediaFiles, digest = env.digest,
+             job](WorkerLink& link) {
                 if (archives == nullptr) return false;
-                job->outcome = extractWebMedia(files, *archives, request, mediaFiles, job->moved, hooksFor(link));
+                job->outcome = extractWebMedia(files, *archives, request, mediaFiles, job->moved, hooksFor(link), digest);
+                if (job->outcome.success) job->record = recordPlacedFiles(job->outcome.placed, request.dataDir, digest);
+                job->outcome.success = job->record.has_value();
                 return job->outcome.success;
             });
         WebExtractOutcome outcome;
@@ -174,7 +217,10 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
             session.movedFiles = job->moved;
         }
         const bool userCancelled = end == WorkerEnd::GivenUp || cancelled(env);
-        if (outcome.success && !userCancelled) return Acquired::Done;
+        if (outcome.success && !userCancelled) {
+            record = std::move(*job->record);
+            return Acquired::Done;
+        }
         dropFolder(env, mediaFolder);
         // A worker given up may still be writing into its staging folder: that one stays.
         if (end != WorkerEnd::GivenUp) dropFolder(env, request.stagingDir);
@@ -191,27 +237,47 @@ Acquired acquireWebBlock(MediaEnvironment& env, const std::string& mediaName, co
     }
 }
 
+bool listedAsIntact(const MediaSession& session, const std::string& upperFolder) {
+    for (const std::string& folder : session.intactMedia)
+        if (folder == upperFolder) return true;
+    return false;
+}
+
+// The marker's record holds, and every file it names is still the one the engine placed.
+bool intactMedia(MediaEnvironment& env, const std::string& mediaFolder, const std::string& marker) {
+    const std::string key = text::upper(mediaFolder);
+    if (!env.files.FileExists(marker)) return false;
+    if (listedAsIntact(env.session, key)) return true;
+    const std::optional<std::string> text = env.files.ReadWholeFile(marker);
+    const std::optional<PlacedRecord> record = text ? parseMediaManifest(*text) : std::nullopt;
+    if (!record || !placedFilesIntact(*record, env.run.dataDir, env.digest)) return false;
+    env.session.intactMedia.push_back(key);
+    return true;
+}
+
 Acquired acquireOnce(MediaEnvironment& env, const std::string& mediaName) {
-    placeDataFolder(env);
+    placeDataFolder(env, mediaName);
     // 2. Removal needs no media.
     if (ParseBool(env.vars.FetchValue("REMOVE"))) return Acquired::Done;
 
-    // 3. A folder without the marker holds an interrupted copy or extraction.
+    // 3. A folder without the marker holds an interrupted copy or extraction; one whose files
+    // are no longer those the marker records is made again.
     const std::string mediaFolder = env.run.dataDir + mediaName;
     const std::string marker = mediaFolder + env.run.payload.revisionCode;
     if (env.files.FolderExists(platform::removeTrailingBackslash(mediaFolder))) {
-        if (env.files.FileExists(marker)) return Acquired::Done;
+        if (intactMedia(env, mediaFolder, marker)) return Acquired::Done;
         emptyFolder(env, mediaFolder);
     }
 
     // 4-7.
-    if (mediaName == kOfflineMedia) copyOffline(env, mediaFolder);
-    else if (acquireWebBlock(env, mediaName, mediaFolder) == Acquired::Restart) return Acquired::Restart;
+    PlacedRecord record;
+    if (mediaName == kOfflineMedia) record = copyOffline(env, mediaFolder);
+    else if (acquireWebBlock(env, mediaName, mediaFolder, record) == Acquired::Restart) return Acquired::Restart;
 
-    // 8. The marker comes last: only complete media carry it.
+    // 8. The marker comes last: only complete media carry it, with the digest of every file.
     createFolder(env, mediaFolder);
-    if (!env.files.WriteWholeFile(marker, ""))
-        throw MediaFailure(MessageText(mediaName == kOfflineMedia ? Message::MediaCopyFailed : Message::MediaExtractFailed));
+    if (!env.files.WriteWholeFile(marker, formatMediaManifest(record))) throw MediaFailure(failureText(mediaName));
+    env.session.intactMedia.push_back(text::upper(mediaFolder));
     return Acquired::Done;
 }
 

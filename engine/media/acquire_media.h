@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "media/media_manifest.h"
 #include "media/media_session.h"
 #include "media/worker_run.h"
+#include "platform/file_digest.h"
 #include "platform/file_system.h"
 #include "state/run_context.h"
 #include "state/variables.h"
@@ -57,6 +59,8 @@ struct MediaEnvironment {
     MediaSession& session;
     WebTransport* web = nullptr;       // the HTTP client; none: every download fails
     DownloadService* service = nullptr;   // the system's URL download service; none: the HTTP client only
+    // The digests of placed files and of an archive lying beside the setup.
+    FileDigester digest = [](const std::string& path) { return platform::sha256OfFile(path); };
 };
 
 // The name of the offline media as statements carry it.

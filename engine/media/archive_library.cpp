@@ -79,8 +79,19 @@ ArchiveExtractResult extractArchive(const ArchiveLibraryExports& library, const 
         if (handle == 0) return failure(archiveListErrorText(library.getLastArchiveError(0)));
         std::vector<std::string> paths;
         paths.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
-        for (int32_t i = 0; i < count; ++i) paths.emplace_back(entries[i].path ? entries[i].path : "");
+        std::uint64_t listedBytes = 0;
+        bool plainData = false;
+        for (int32_t i = 0; i < count; ++i) {
+            const KelListEntry& entry = entries[i];
+            paths.emplace_back(entry.path ? entry.path : "");
+            if (entry.flags & KEL_ENTRY_DIRECTORY) continue;
+            listedBytes = entry.size > UINT64_MAX - listedBytes ? UINT64_MAX : listedBytes + entry.size;
+            // An empty file has no data to encrypt.
+            if (entry.size != 0 && !(entry.flags & KEL_ENTRY_ENCRYPTED)) plainData = true;
+        }
         library.closeListArchive(handle);
+        if (request.requireEncryption && plainData) return failure(kArchiveNotEncrypted);
+        if (listedBytes > request.byteLimit) return failure(kArchiveTooLarge);
 
         std::vector<const char*> list;
         list.reserve(paths.size());

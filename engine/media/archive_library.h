@@ -27,9 +27,19 @@ struct ArchiveExtractRequest {
     std::string password;
     bool overwrite = true;   // replace existing files
     bool keepPaths = true;   // recreate the archive's folders under the output folder
+    // Every file with content must be stored encrypted: a block that has a password refuses an
+    // archive someone made without it.
+    bool requireEncryption = false;
+    // The most bytes the extraction may write. The library writes no entry past its listed
+    // size, so an archive whose listed sizes add up to more is refused before anything is
+    // written.
+    std::uint64_t byteLimit = UINT64_MAX;
     // Called with the entry being written, bytes done and total; false asks the library to stop.
     std::function<bool(const std::string& path, std::uint64_t done, std::uint64_t total)> progress;
 };
+
+inline constexpr const char* kArchiveNotEncrypted = "The archive is not encrypted";
+inline constexpr const char* kArchiveTooLarge = "The archive holds more data than may be written";
 
 struct ArchiveExtractResult {
     bool success = false;
@@ -41,8 +51,9 @@ struct ArchiveExtractResult {
 // incorrect password", any other "General failure opening archive".
 std::string archiveListErrorText(int code);
 
-// The extract operation: list the archive, copy the entry paths, close the listing, then
-// extract with that list. A failed listing gives archiveListErrorText, a failed extraction
+// The extract operation: list the archive, copy the entry paths, close the listing, check the
+// listing against the request's encryption and size rules (kArchiveNotEncrypted,
+// kArchiveTooLarge), then extract with that list. A failed listing gives archiveListErrorText, a failed extraction
 // "#" and the library's code, an exception its message. Callbacks reach the request through a
 // per-thread pointer, so one operation may run on each thread.
 ArchiveExtractResult extractArchive(const ArchiveLibraryExports& library, const ArchiveExtractRequest& request);

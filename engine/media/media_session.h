@@ -15,6 +15,8 @@ struct WebBlock {
     std::string archivePath;              // DataDir + name + ".7zip"
     std::string password;                 // unscrambled
     std::string sha256;                   // of the archive, hexadecimal; empty: not checked
+    // The payload lists a password for this block itself: its archive's data must be encrypted.
+    bool encrypted = false;
 };
 
 // Which downloader the run uses: the system's URL download service while it is there (it goes
@@ -50,6 +52,9 @@ struct MediaSession {
     // (source, destination) of every archived file sorted into place, in lower case: a file
     // listed again later is copied back from where it went.
     std::vector<std::pair<std::string, std::string>> movedFiles;
+    // Upper-cased media folders whose files were placed or checked against their marker in
+    // this run: a later statement of the same media does not hash them again.
+    std::vector<std::string> intactMedia;
 };
 
 } // namespace velmora

@@ -52,7 +52,8 @@ std::vector<std::string> filesUnder(const FileSystem& files, const std::string& 
     return out;
 }
 
-bool copyOfflineMedia(FileSystem& files, const OfflineCopyRequest& request, const WorkerHooks& hooks) {
+bool copyOfflineMedia(FileSystem& files, const OfflineCopyRequest& request, const WorkerHooks& hooks,
+                      std::vector<std::string>& placed) {
     hooks.report(WorkerChannel::kKeepText, 0);
 
     // 1. A data folder without "offline" is itself inside the media: take its parent.
@@ -77,9 +78,9 @@ bool copyOfflineMedia(FileSystem& files, const OfflineCopyRequest& request, cons
         const Item& item = items[i];
         files.CreateFolders(platform::folderPart(item.destination));
         hooks.report(percentText(platform::fileNamePart(item.source), percent), percent);
-        if (!files.FileExists(item.destination) && files.CopyOneFile(item.source, item.destination) && request.compress)
-            files.SetCompressed(item.destination, true);
-        if (!files.FileExists(item.destination)) return false;
+        if (!files.CopyOneFile(item.source, item.destination)) return false;
+        if (request.compress) files.SetCompressed(item.destination, true);
+        placed.push_back(item.destination);
     }
     return true;
 }
@@ -93,7 +94,7 @@ std::vector<MediaFileTriple> mediaFilesOf(const TextList& mediaFiles, const std:
 
 bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std::string& base,
                         const std::string& stagingDir, const std::string& dataDir,
-                        std::vector<std::pair<std::string, std::string>>& moved) {
+                        std::vector<std::pair<std::string, std::string>>& moved, std::vector<std::string>& placed) {
     const std::string extracted = stagingDir + base + "\\";
     // Each file costs one rename in the common case: its folder is made once per sort, and the
     // checks for an old copy in the way or a file listed twice run only when the rename fails
@@ -123,6 +124,7 @@ bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std
         makeFolder(folder);
         if (!place(source, destination)) return false;
         moved.emplace_back(source, destination);
+        placed.push_back(destination);
     }
 
     // Files no triple names keep their place under the media's own folder.
@@ -130,6 +132,7 @@ bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std
         const std::string destination = dataDir + base + "\\" + relative;
         makeFolder(platform::folderPart(destination));
         if (!place(extracted + relative, destination)) return false;
+        placed.push_back(destination);
     }
     files.ClearFolder(extracted);
     files.RemoveFolder(platform::removeTrailingBackslash(extracted));
@@ -138,8 +141,18 @@ bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std
 
 WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& archives, const WebExtractRequest& request,
                                   const TextList& mediaFiles, std::vector<std::pair<std::string, std::string>>& moved,
-                                  const WorkerHooks& hooks) {
-    // 1. Straight into the staging folder: the files are then moved, never copied again.
+                                  const WorkerHooks& hooks, const FileDigester& digest) {
+    WebExtractOutcome outcome;
+    // 1. An archive that is not the block's is never opened.
+    if (!request.expectedSha256.empty()) {
+        const std::optional<std::string> actual = digest(request.archivePath);
+        if (!actual || !text::equalsIgnoreCase(*actual, request.expectedSha256)) {
+            outcome.errorText = kArchiveDamaged;
+            return outcome;
+        }
+    }
+
+    // 2. Straight into the staging folder: the files are then moved, never copied again.
     files.CreateFolders(request.dataDir);
     ArchiveExtractRequest extract;
     extract.archivePath = request.archivePath;
@@ -147,6 +160,8 @@ WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& arch
     extract.password = request.password;
     extract.overwrite = true;
     extract.keepPaths = true;
+    extract.requireEncryption = request.requireEncryption;
+    extract.byteLimit = request.byteLimit;
     extract.progress = [&](const std::string& path, std::uint64_t done, std::uint64_t total) {
         const int percent = mediaPercent(done, total);
         hooks.report(request.progressPrefix + "\r" + percentText(path, percent), percent);
@@ -154,19 +169,19 @@ WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& arch
     };
     const ArchiveExtractResult result = archives.extract(extract);
 
-    // 2.
-    WebExtractOutcome outcome;
+    // 3.
     outcome.errorText = result.errorText;
     outcome.unopenable = result.errorText == kArchiveUnopenable;
     if (!result.success || hooks.stopRequested()) return outcome;
 
-    // 3-4. The download goes only once its files are in place: a failed sort leaves it for
+    // 4-5. The download goes only once its files are in place: a failed sort leaves it for
     // the user's "extract again".
-    if (!sortExtractedFiles(files, mediaFiles, baseNameOf(request.archivePath), request.stagingDir, request.dataDir, moved))
+    if (!sortExtractedFiles(files, mediaFiles, baseNameOf(request.archivePath), request.stagingDir, request.dataDir, moved,
+                            outcome.placed))
         return outcome;
     if (!request.localArchive) files.RemoveFile(request.archivePath);
 
-    // 5. Only an empty staging folder goes: another media's leftovers stay for their own run.
+    // 6. Only an empty staging folder goes: another media's leftovers stay for their own run.
     files.RemoveFolder(platform::removeTrailingBackslash(request.stagingDir));
     outcome.success = true;
     return outcome;

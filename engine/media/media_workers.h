@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text_list.h"
+#include "media/media_manifest.h"
 #include "media/media_session.h"
 #include "platform/file_system.h"
 
@@ -42,13 +43,17 @@ struct OfflineCopyRequest {
 
 // Copies the offline media (initial data folder + "offline\", or its parent's "offline\" when
 // it has none) to dataDir + "offline\", and the merge modules ("mergemod\") straight into
-// dataDir. A file already at its destination counts as copied. The setup's own media are
-// copied, never moved: a setup folder must still install after the cache is removed.
-bool copyOfflineMedia(FileSystem& files, const OfflineCopyRequest& request, const WorkerHooks& hooks);
+// dataDir; placed gets each destination. A file already at its destination is replaced: only
+// what the engine copied is recorded as the media. The setup's own media are copied, never
+// moved: a setup folder must still install after the cache is removed.
+bool copyOfflineMedia(FileSystem& files, const OfflineCopyRequest& request, const WorkerHooks& hooks,
+                      std::vector<std::string>& placed);
 
 // The text kel gives for an archive it cannot open (also a wrong password).
 inline constexpr const char* kArchiveUnopenable =
     "The archive cannot be opened: unsupported archive or incorrect password";
+// An archive beside the setup whose SHA-256 is not the one the payload records for its block.
+inline constexpr const char* kArchiveDamaged = "The archive is damaged: it is not the archive this setup was built with";
 
 struct WebExtractRequest {
     std::string archivePath;
@@ -57,12 +62,18 @@ struct WebExtractRequest {
     std::string stagingDir;       // the extraction's own private folder in TempDir (qorv, qorv1, ...)
     bool localArchive = false;    // lies beside the setup: never deleted
     std::string progressPrefix;   // "Extracting Web Media: " + media name
+    // The block's digest, checked before an archive beside the setup is opened (a download
+    // was checked as it arrived); empty: none recorded.
+    std::string expectedSha256;
+    bool requireEncryption = false;   // see ArchiveExtractRequest
+    std::uint64_t byteLimit = UINT64_MAX;
 };
 
 struct WebExtractOutcome {
     bool success = false;
     bool unopenable = false;      // kel could not open the archive at all
     std::string errorText;
+    std::vector<std::string> placed;   // every file sorted into the data folder
 };
 
 // The media file triples (media, archived path, destination) of one media, in list order.
@@ -74,16 +85,17 @@ std::vector<MediaFileTriple> mediaFilesOf(const TextList& mediaFiles, const std:
 
 // Moves every file of the media's triples from stagingDir + base + "\" + archived path to
 // dataDir + destination + file name (an archived file listed twice is copied back from its
-// first place), then every other file of stagingDir + base into dataDir + base. False at the
-// first file that cannot be moved.
+// first place), then every other file of stagingDir + base into dataDir + base; placed gets
+// each destination. False at the first file that cannot be moved.
 bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std::string& base,
                         const std::string& stagingDir, const std::string& dataDir,
-                        std::vector<std::pair<std::string, std::string>>& moved);
+                        std::vector<std::pair<std::string, std::string>>& moved, std::vector<std::string>& placed);
 
-// Extracts the archive into the staging folder and sorts its files into the data folder; the
-// downloaded archive is deleted after a complete extraction.
+// Checks an archive beside the setup against the block's digest, extracts the archive into the
+// staging folder and sorts its files into the data folder; the downloaded archive is deleted
+// after a complete extraction.
 WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& archives, const WebExtractRequest& request,
                                   const TextList& mediaFiles, std::vector<std::pair<std::string, std::string>>& moved,
-                                  const WorkerHooks& hooks);
+                                  const WorkerHooks& hooks, const FileDigester& digest);
 
 } // namespace velmora

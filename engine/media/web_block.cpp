@@ -24,6 +24,8 @@ WebBlock webBlockFor(const SetupPayload& payload, const std::string& dataDir, co
     block.addresses = addressLines(addresses);
     block.archivePath = dataDir + name + ".7zip";
     std::string stored = mediaPassword(payload, name);
+    // Only a password of the block's own makes the builder encrypt its archive.
+    block.encrypted = !stored.empty();
     if (stored.empty()) stored = mediaPassword(payload, "offline");
     // A stored value that is not a scrambled password opens nothing: the archive's own check
     // then reports a wrong password.

@@ -41,5 +41,20 @@ bool FileSystem::WritePrivateFile(const std::string& path, std::string_view byte
     return WriteWholeFile(path, bytes);
 }
 
+FolderTrust secureFolderWithMarkers(FileSystem& files, const std::string& folder, const std::string& marker) {
+    std::string path = folder;
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    const std::size_t parent = path.find_last_of("\\/");
+    if (parent != std::string::npos && !files.CreateFolders(path.substr(0, parent + 1))) return FolderTrust::Refused;
+    const FolderTrust trust = files.SecureFolder(path);
+    if (trust != FolderTrust::Resecured) return trust;
+    for (const std::string& name : files.FolderNames(path)) {
+        const std::string file = path + "\\" + name + "\\" + marker;
+        files.RemoveFile(file);
+        if (files.FileExists(file)) return FolderTrust::Refused;
+    }
+    return trust;
+}
+
 } // namespace velmora
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/folder_trust.h"
 #include "platform/private_folder.h"
 
 namespace velmora {
@@ -31,6 +32,9 @@ public:
     // A new file of the engine's own (CREATE_NEW, private access list); false when anything
     // exists at path already.
     virtual bool WritePrivateFile(const std::string& path, std::string_view bytes);
+    // Makes the folder with the engine's private access list, or checks (and where needed
+    // secures) the one that is there: see platform/folder_trust.h. The levels above must exist.
+    virtual FolderTrust SecureFolder(const std::string& path) = 0;
     // An empty folder only.
     virtual bool RemoveFolder(const std::string& path) = 0;
     // Names of the files (not folders) directly in folder. Neither listing names a link
@@ -67,5 +71,11 @@ public:
 
 // The process's own file system.
 FileSystem& localFileSystem();
+
+// For a folder that keeps sub-folders made complete by a marker file (the installation cache):
+// makes the levels above it, then secures the folder (SecureFolder). When what a folder that
+// was there held is not to be trusted, the file named marker is deleted from each of its
+// sub-folders, so none of them counts as complete any more. Refused also when a marker stays.
+FolderTrust secureFolderWithMarkers(FileSystem& files, const std::string& folder, const std::string& marker);
 
 } // namespace velmora

@@ -34,6 +34,7 @@ public:
     bool WritePrivateFile(const std::string& path, std::string_view bytes) override {
         return platform::writePrivateFile(path, bytes);
     }
+    FolderTrust SecureFolder(const std::string& path) override { return platform::secureFolder(path); }
     bool RemoveFolder(const std::string& path) override {
         std::error_code error;
         return FolderExists(path) && fs::remove(path, error);

@@ -25,6 +25,7 @@ public:
     bool WritePrivateFile(const std::string& path, std::string_view bytes) override {
         return platform::writePrivateFile(path, bytes);
     }
+    FolderTrust SecureFolder(const std::string& path) override { return platform::secureFolder(path); }
 
     bool RemoveFolder(const std::string& path) override { return RemoveDirectoryA(path.c_str()) != 0; }
 

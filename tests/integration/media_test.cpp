@@ -77,21 +77,25 @@ TEST(Media, OfflineMediaAndALocalWebBlockArePlacedInTheCache) {
     EXPECT_TRUE(fs::exists(setup.path("data/offline")));
 }
 
-// A media build whose package the builder generates: the package installs the Install Files
-// statements' files from the media in the data folder, carries none of their bytes itself, and
-// removes them again.
-TEST(Media, GeneratedPackageInstallsTheFilesFromTheMedia) {
-    WineSetup setup = mediaSetup("media_package");
+// The sample project with the package the builder generates in place of the stand-in,
+// installing or removing as asked; the block's files go into a folder of their own.
+std::string generatedPackageProject() {
     std::string text = project();
-    // The generated package in place of the stand-in, installing or removing as asked; the
-    // block's files go into a folder of their own.
     text.replace(text.find("package: package.msi\n"), 21, "");
     text.replace(text.find("$TARGETDIR$\nTerminate"), 21,
                  "$TARGETDIR$\\extras\n"
                  "If\n  | REMOVE\n  | 0\n  | TRUE\n  | FALSE\n"
                  "Apply Changes\n  | \n  | RESULT\n  | FALSE\n  | TRUE\nElse\nApply Changes\n  | \n  | RESULT\n  | TRUE\n  | FALSE\nEnd\n"
                  "Write to Text File\n  | $EXEDIR$result.txt\n  | RESULT=$RESULT$\n  | FALSE\nTerminate");
-    setup.build(text);
+    return text;
+}
+
+// A media build whose package the builder generates: the package installs the Install Files
+// statements' files from the media in the data folder, carries none of their bytes itself, and
+// removes them again.
+TEST(Media, GeneratedPackageInstallsTheFilesFromTheMedia) {
+    WineSetup setup = mediaSetup("media_package");
+    setup.build(generatedPackageProject());
     const std::vector<std::pair<std::string, std::string>> installed = {
         {"files/main/readme.txt", "Target/readme.txt"},
         {"files/main/sub.dat", "Target/sub.dat"},
@@ -481,6 +485,72 @@ TEST(WebMedia, CancelDuringADownloadLeavesNoMediaInTheDataFolder) {
         if (fs::exists(data + "/extras.7zip")) {
             EXPECT_LE(fs::file_size(data + "/extras.7zip"), fs::file_size(setup.path("www/extras.7zip")) / 2);
         }
+    }
+}
+
+// Media found in the installation cache are used only when the engine placed them. Anyone may
+// make a folder under the machine's data folder before the setup runs: one holding presence
+// markers and planted files where the media's files go is secured and its media made again, so
+// the package installs the setup's own files.
+TEST(Media, PlantedCacheFolderOfTheMachineIsNotInstalledFrom) {
+    WineSetup setup = mediaSetup("media_planted_cache");
+    setup.build(generatedPackageProject());
+    const std::string driveC = WineSetup::wineTempDir().substr(0, WineSetup::wineTempDir().find("/drive_c/") + 8);
+    const fs::path cache = fs::path(driveC) / "ProgramData" / kRevision;
+    fs::remove_all(cache);
+    const auto plant = [&](const std::string& media, const std::string& header, const std::string& source, const std::string& name) {
+        const std::string id = builder::folderId(fs::absolute(setup.path(source)).string());
+        writeText((cache / media / header / id / name).string(), "planted");
+        writeText((cache / media / kRevision).string(), "");
+    };
+    plant("OFFLINE", kOfflineHeader, "files/main", "readme.txt");
+    plant("extras", kExtrasHeader, "files/extras", "tool.txt");
+    fs::permissions(cache, fs::perms::all);
+
+    const std::vector<std::string> args = {"/s", "TARGETDIR=" + setup.windowsPath("Target")};
+    const std::vector<std::pair<std::string, std::string>> env = {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}};
+    ASSERT_EQ(setup.run(args, env), 7);
+    EXPECT_EQ(readAnswers(setup.path("result.txt")).at("RESULT"), "COMPLETE");
+    EXPECT_EQ(builder::readFile(setup.path("Target/readme.txt")), "offline file");
+    EXPECT_EQ(builder::readFile(setup.path("Target/extras/tool.txt")), "web block file");
+    // The markers now record what the engine placed.
+    EXPECT_EQ(builder::readFile((cache / "OFFLINE" / kRevision).string()).rfind("velmora media sha256 1\r\n", 0), 0u);
+
+    std::vector<std::string> removal = args;
+    removal.insert(removal.end(), {"REMOVE=TRUE", "MODIFY=FALSE"});
+    EXPECT_EQ(setup.run(removal, env), 7);
+    fs::remove_all(cache);
+}
+
+// An archive beside the setup that is not the block's own (an extra planted.exe in it, with or
+// without the block's password) is never extracted: the setup ends with the extraction
+// message, and nothing of it reaches the cache.
+TEST(Media, SubstitutedArchiveBesideTheSetupIsNeverExtracted) {
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+    } substitutes[] = {
+        {"unencrypted", {}},
+        {"encrypted", {"-ps3cret pass", "-mhe=on"}},
+    };
+    for (const auto& substitute : substitutes) {
+        SCOPED_TRACE(substitute.name);
+        const WineSetup setup = mediaSetup(std::string("media_substituted_") + substitute.name);
+        const std::string id = builder::folderId(fs::absolute(setup.path("files/extras")).string());
+        writeText(setup.path("substitute/extras/" + id + "/tool.txt"), "web block file");
+        writeText(setup.path("substitute/extras/" + id + "/planted.exe"), "MZ planted");
+        fs::remove(setup.path("extras.7zip"));
+        std::vector<std::string> pack{"7zz", "a", "-t7z", "-bso0", "-bsp0"};
+        pack.insert(pack.end(), substitute.options.begin(), substitute.options.end());
+        pack.insert(pack.end(), {setup.path("extras.7zip"), setup.path("substitute/extras")});
+        ASSERT_EQ(builder::runProgram(pack), 0);
+
+        const auto [exitCode, box] = silentFailure(setup, {});
+        EXPECT_EQ(exitCode, 11);
+        EXPECT_NE(box.find("Unable to extract installation data downloaded from the web"), std::string::npos) << box;
+        EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
+        for (const auto& entry : fs::recursive_directory_iterator(setup.path("cache")))
+            EXPECT_NE(entry.path().filename(), "planted.exe") << entry.path();
     }
 }
 

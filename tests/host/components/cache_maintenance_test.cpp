@@ -293,6 +293,41 @@ TEST(PatchBuild, LoadsTheInstalledRevisionsState) {
     }
 }
 
+// A cache folder that was there before the run is secured before it is written; when the
+// engine cannot vouch for what it held, its media count as absent. Every copy the uninstall
+// entry runs is a new file, never one written over in place.
+TEST(ApplyChangesCache, FolderThatWasThereIsSecuredFirst) {
+    const std::string marker = kCurrentFolder + "OFFLINE\\" + kTestRevision;
+    const struct { FolderTrust verdict; bool written; bool markerStays; } cases[] = {
+        {FolderTrust::Trusted, true, true},
+        {FolderTrust::Resecured, true, false},
+        {FolderTrust::Refused, false, true},
+    };
+    for (const auto& c : cases) {
+        CacheBench b;
+        b.setup.payload.buildKind = BuildKind::MediaInCache;
+        b.vars.DefineVariable("ALLUSERS", "TRUE", AssignmentOrigin::Initialization);
+        b.vars.DefineVariable("ROOTDIR", R"(C:\Setup)", AssignmentOrigin::Initialization);
+        for (const char* name : {"setup.exe", "setup.msi", "setup.res", "kel.lib"}) b.files.addFile(std::string(R"(C:\Setup\)") + name, name);
+        b.files.addFile(marker, "a record");
+        b.files.addFile(kCurrentFolder + "kel.lib", "planted");
+        b.files.folderVerdicts[pathKey(kCurrentFolder)] = c.verdict;
+        const int verdict = static_cast<int>(c.verdict);
+        EXPECT_EQ(b.cache().WriteInstallationCache({"", "", false}), c.written) << verdict;
+        EXPECT_EQ(b.files.file(kCurrentFolder + "kel.lib"), c.written ? "kel.lib" : "planted") << verdict;
+        EXPECT_EQ(b.files.FileExists(marker), c.markerStays) << verdict;
+    }
+    // A copy that cannot take the place of the file there fails the write.
+    CacheBench b;
+    b.vars.DefineVariable("ALLUSERS", "TRUE", AssignmentOrigin::Initialization);
+    b.vars.DefineVariable("ROOTDIR", R"(C:\Setup)", AssignmentOrigin::Initialization);
+    for (const char* name : {"setup.exe", "setup.msi", "setup.res", "kel.lib"}) b.files.addFile(std::string(R"(C:\Setup\)") + name, name);
+    b.files.addFile(kCurrentFolder + "kel.lib", "planted");
+    b.files.locked.insert(pathKey(kCurrentFolder + "kel.lib"));
+    EXPECT_FALSE(b.cache().WriteInstallationCache({"", "", false}));
+    EXPECT_EQ(b.files.file(kCurrentFolder + "kel.lib"), "planted");
+}
+
 TEST(ApplyChangesCache, WriteThenRemove) {
     CacheBench b;
     b.setup.payload.company = "Maker";

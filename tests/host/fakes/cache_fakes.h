@@ -82,6 +82,17 @@ public:
         if (folders.insert(key).second) createdFolders.push_back(key);
         return true;
     }
+    // A folder that is there is judged as the case sets it (trusted unless told).
+    FolderTrust SecureFolder(const std::string& path) override {
+        const std::string key = pathKey(path);
+        if (!folders.count(key)) return CreateFolder(path) ? FolderTrust::Created : FolderTrust::Refused;
+        const auto verdict = folderVerdicts.find(key);
+        if (verdict == folderVerdicts.end()) return FolderTrust::Trusted;
+        const FolderTrust trust = verdict->second;
+        // Secured once, the folder passes the next check.
+        if (trust == FolderTrust::Resecured) folderVerdicts.erase(verdict);
+        return trust;
+    }
     bool RemoveFolder(const std::string& path) override {
         const std::string key = pathKey(path);
         if (!folders.count(key) || hasChildren(key)) return false;
@@ -93,6 +104,14 @@ public:
         std::vector<std::string> names;
         const std::string prefix = pathKey(folder) + "\\";
         for (const auto& [key, content] : files)
+            if (key.rfind(prefix, 0) == 0 && key.find('\\', prefix.size()) == std::string::npos)
+                names.push_back(key.substr(prefix.size()));
+        return names;
+    }
+    std::vector<std::string> FolderNames(const std::string& folder) const override {
+        std::vector<std::string> names;
+        const std::string prefix = pathKey(folder) + "\\";
+        for (const std::string& key : folders)
             if (key.rfind(prefix, 0) == 0 && key.find('\\', prefix.size()) == std::string::npos)
                 names.push_back(key.substr(prefix.size()));
         return names;
@@ -153,6 +172,7 @@ public:
     std::set<std::string> folders;
     std::map<std::pair<RegistryRoot, std::string>, std::map<std::string, std::string>> registry;
     std::set<std::string> unwritable;          // folders that cannot be created
+    std::map<std::string, FolderTrust> folderVerdicts;   // SecureFolder's answer for a folder that is there
     std::set<std::string> locked;              // files held open (cannot be deleted)
     std::set<std::string> hidden;
     std::map<std::string, bool> compressed;

@@ -18,6 +18,7 @@ public:
     bool FileExists(const std::string& p) const override { return real().FileExists(native(p)); }
     bool FolderExists(const std::string& p) const override { return real().FolderExists(native(p)); }
     bool CreateFolder(const std::string& p) override { return real().CreateFolder(native(p)); }
+    FolderTrust SecureFolder(const std::string& p) override { return real().SecureFolder(native(p)); }
     bool RemoveFolder(const std::string& p) override { return real().RemoveFolder(native(p)); }
     std::vector<std::string> FileNames(const std::string& p) const override { return real().FileNames(native(p)); }
     std::vector<std::string> FolderNames(const std::string& p) const override { return real().FolderNames(native(p)); }
@@ -34,6 +35,7 @@ public:
     void ClearFolder(const std::string& p) override { real().ClearFolder(native(p)); }
     bool MoveFolder(const std::string& a, const std::string& b) override { return real().MoveFolder(native(a), native(b)); }
     void DeleteOnReboot(const std::string&) override {}
+    std::int64_t FreeBytes(const std::string& p) const override { return real().FreeBytes(native(p)); }
 
 private:
     static FileSystem& real() { return localFileSystem(); }

@@ -100,6 +100,45 @@ TEST(KelEngineBinding, FailureTexts) {
     EXPECT_FALSE(fs::exists(dir.path() / "cancelled/a.txt"));
 }
 
+// A block with a password takes only archives whose data is encrypted, and no archive may list
+// more bytes than the extraction may write: both are refused before a file is written.
+TEST(KelEngineBinding, EncryptionAndSizeRulesAreCheckedOnTheListing) {
+    TempDir dir;
+    writeFile(dir.path() / "src/planted.exe", "MZ planted");
+    writeFile(dir.path() / "src/empty.txt", "");
+    ASSERT_TRUE(sevenZip(dir.path(), "a plain.7z src"));
+    ASSERT_TRUE(sevenZip(dir.path(), "a -psecret -mhe=on locked.7z src"));
+    ASSERT_TRUE(sevenZip(dir.path(), "a -psecret data-only.7z src"));   // names readable, data encrypted
+    const std::uint64_t size = 10;   // "MZ planted"
+
+    struct Case {
+        const char* archive;
+        bool requireEncryption;
+        std::uint64_t limit;
+        const char* error;   // empty: extracted
+    };
+    const Case cases[] = {
+        {"plain.7z", true, UINT64_MAX, velmora::kArchiveNotEncrypted},
+        {"locked.7z", true, UINT64_MAX, ""},
+        {"data-only.7z", true, UINT64_MAX, ""},
+        {"plain.7z", false, UINT64_MAX, ""},
+        {"plain.7z", false, size, ""},
+        {"plain.7z", false, size - 1, velmora::kArchiveTooLarge},
+        {"locked.7z", true, size - 1, velmora::kArchiveTooLarge},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        ArchiveExtractRequest r = request(dir, c.archive);
+        r.outputFolder = dir / ("out" + std::to_string(n++));
+        r.password = "secret";
+        r.requireEncryption = c.requireEncryption;
+        r.byteLimit = c.limit;
+        const auto result = velmora::extractArchive(nativeExports(), r);
+        EXPECT_EQ(result.errorText, c.error) << c.archive << " " << c.limit;
+        EXPECT_EQ(fs::exists(fs::path(r.outputFolder) / "src/planted.exe"), *c.error == '\0') << c.archive << " " << c.limit;
+    }
+}
+
 // Names the ANSI code page cannot hold list as '?' texts or look-alikes that several entries
 // share; passing the listing back still selects every entry once, written under its real name.
 TEST(KelEngineBinding, NamesOutsideTheCodePageAreEachExtractedUnderTheirOwnName) {

@@ -7,13 +7,19 @@
 #include <fstream>
 #include <atomic>
 #include <map>
+#include <functional>
 #include <memory>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "core/errors.h"
+#include "core/text.h"
+#include "crypto/sha256.h"
 #include "kel_test_support.h"
 #include "media/acquire_media.h"
 #include "media/archive_library.h"
+#include "media/media_manifest.h"
 #include "media/media_password.h"
 #include "media/media_workers.h"
 #include "media/system_download.h"
@@ -29,6 +35,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRevision = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
+
+std::string sha256Hex(const std::string& bytes) {
+    kel::Sha256 hash;
+    hash.update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::uint8_t digest[32];
+    hash.finish(digest);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t b : digest) out.append({kDigits[b >> 4], kDigits[b & 0xF]});
+    return out;
+}
 
 TEST(MediaPassword, Unscrambles) {
     struct Case { const char* stored; std::optional<std::string> want; };
@@ -63,7 +80,10 @@ TEST(WebBlock, AddressesPathAndPassword) {
     EXPECT_EQ(extras.addresses, (std::vector<std::string>{"http://a/x", "http://b/x", "http://c/x"}));
     EXPECT_EQ(extras.archivePath, "C:\\Cache\\extras.7zip");
     EXPECT_EQ(extras.password, "own");
+    EXPECT_TRUE(extras.encrypted);
     EXPECT_EQ(webBlockFor(payload, "C:\\Cache\\", "Other", "").password, "fallback");
+    // The offline media's password is no reason for the builder to encrypt a block.
+    EXPECT_FALSE(webBlockFor(payload, "C:\\Cache\\", "Other", "").encrypted);
     EXPECT_TRUE(webBlockFor(payload, "C:\\Cache\\", "", "http://a/x").archivePath.empty());
 }
 
@@ -107,7 +127,8 @@ TEST(SortExtractedFiles, TriplesPlaceFilesAndTheRestKeepsItsPlace) {
         "Block1", "0000000B\\b.txt", "BLOCK1\\H1\\0000000B\\",
     };
     std::vector<std::pair<std::string, std::string>> moved;
-    ASSERT_TRUE(sortExtractedFiles(s.files, triples, "block1", s.path("staging\\"), s.path("data\\"), moved));
+    std::vector<std::string> placed;
+    ASSERT_TRUE(sortExtractedFiles(s.files, triples, "block1", s.path("staging\\"), s.path("data\\"), moved, placed));
     EXPECT_EQ(s.read("data\\BLOCK1\\H1\\0000000A\\a.txt"), "A");
     EXPECT_EQ(s.read("data\\BLOCK1\\H2\\0000000A\\a.txt"), "A");
     EXPECT_EQ(s.read("data\\BLOCK1\\H1\\0000000B\\b.txt"), "B");
@@ -115,6 +136,8 @@ TEST(SortExtractedFiles, TriplesPlaceFilesAndTheRestKeepsItsPlace) {
     EXPECT_EQ(s.read("data\\block1\\notes\\readme.txt"), "R");
     EXPECT_FALSE(s.exists("staging\\block1"));
     EXPECT_EQ(moved.size(), 3u);
+    EXPECT_EQ(placed, (std::vector<std::string>{s.path("data\\BLOCK1\\H1\\0000000A\\a.txt"), s.path("data\\BLOCK1\\H2\\0000000A\\a.txt"),
+                                                s.path("data\\BLOCK1\\H1\\0000000B\\b.txt"), s.path("data\\block1\\notes\\readme.txt")}));
 }
 
 // Writes a set of files under the output folder, or fails as told.
@@ -124,6 +147,8 @@ public:
     ArchiveExtractResult extract(const ArchiveExtractRequest& request) const override {
         ++calls;
         passwords.push_back(request.password);
+        encryptionRequired.push_back(request.requireEncryption);
+        byteLimits.push_back(request.byteLimit);
         // A library stuck in its work: it neither reports nor hears a cancel until let go.
         while (held && *held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (unopenable > 0) {
@@ -140,6 +165,8 @@ public:
     mutable int unopenable = 0;
     mutable int calls = 0;
     mutable std::vector<std::string> passwords;
+    mutable std::vector<bool> encryptionRequired;
+    mutable std::vector<std::uint64_t> byteLimits;
     std::shared_ptr<std::atomic<bool>> held;
 };
 
@@ -218,6 +245,10 @@ struct MediaRun {
     }
     void acquire(const std::string& media) {
         MediaEnvironment env{run, vars, s.files, &archives, host, session, &web, service};
+        env.digest = [](const std::string& path) -> std::optional<std::string> {
+            if (!fs::is_regular_file(SlashFileSystem::native(path))) return std::nullopt;
+            return sha256Hex(kel_test::readFile(SlashFileSystem::native(path)));
+        };
         AcquireMedia(env, media);
     }
     std::string failure(const std::string& media) {
@@ -309,6 +340,78 @@ TEST(AcquireMedia, LocalArchiveIsExtractedAndKept) {
     EXPECT_TRUE(r.web.requests.empty());
     EXPECT_EQ(r.archives.passwords, std::vector<std::string>{"pw"});
     EXPECT_FALSE(r.s.exists("temp\\qorv"));
+}
+
+// The presence marker alone makes nothing present: media found in the data folder are used
+// only while every file the marker records is the one the engine placed, and only from a data
+// folder no one else can write.
+TEST(AcquireMedia, MediaInTheCacheAreUsedOnlyWhileTheEngineCanVouchForThem) {
+    const std::string file = "OFFLINE\\H1\\0000000A\\a.txt";
+    const std::string marker = std::string("OFFLINE\\") + kRevision;
+    struct Case {
+        const char* name;
+        std::function<void(MediaRun&)> plant;
+    };
+    const Case cases[] = {
+        {"an empty marker, as older engines wrote it, and a planted file",
+         [&](MediaRun& r) {
+             r.s.write(r.userData(file), "planted");
+             r.s.write(r.userData(marker), "");
+         }},
+        {"the engine's marker, a file replaced since",
+         [&](MediaRun& r) {
+             r.acquire(kOfflineMedia);
+             r.session = MediaSession{};
+             r.s.write(r.userData(file), "planted");
+         }},
+        {"a marker that vouches for the planted file, in a data folder others may write",
+         [&](MediaRun& r) {
+             r.s.write(r.userData(file), "planted");
+             r.s.write(r.userData(marker), formatMediaManifest({{file, sha256Hex("planted")}}));
+             chmod(SlashFileSystem::native(r.s.path(r.userData(""))).c_str(), 0777);
+         }},
+    };
+    for (const Case& c : cases) {
+        MediaRun r;
+        r.s.write("setup\\data\\offline\\H1\\0000000A\\a.txt", "A");
+        c.plant(r);
+        r.acquire(kOfflineMedia);
+        EXPECT_EQ(r.s.read(r.userData(file)), "A") << c.name;
+        EXPECT_EQ(parseMediaManifest(r.s.read(r.userData(marker))), (std::vector<PlacedFile>{{file, sha256Hex("A")}})) << c.name;
+    }
+
+    // Media the engine placed stay present for a later run while their files are unchanged.
+    MediaRun r;
+    r.s.write("setup\\data\\offline\\H1\\0000000A\\a.txt", "A");
+    r.acquire(kOfflineMedia);
+    r.session = MediaSession{};
+    fs::remove_all(SlashFileSystem::native(r.s.path("setup\\data")));
+    r.acquire(kOfflineMedia);
+    EXPECT_EQ(r.s.read(r.userData(file)), "A");
+}
+
+TEST(AcquireMedia, ArchiveBesideTheSetupMustBeTheBlocksOwn) {
+    {   // Another archive in its place is never opened.
+        WebRun r;
+        r.s.write("setup\\extras.7zip", "substituted");
+        r.session.block.sha256 = sha256Hex("7z");
+        r.host.quiet = true;
+        EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to extract installation data downloaded from the web");
+        EXPECT_EQ(r.archives.calls, 0);
+        EXPECT_FALSE(r.s.exists(r.userData("EXTRAS")));
+    }
+    {   // The block's own archive is extracted, under the block's rules for what it may hold.
+        WebRun r;
+        r.s.write("setup\\extras.7zip", "7z");
+        r.session.block.sha256 = text::upper(sha256Hex("7z"));
+        r.session.block.encrypted = true;
+        r.acquire("EXTRAS\\");
+        ASSERT_EQ(r.archives.calls, 1);
+        EXPECT_EQ(r.archives.encryptionRequired, std::vector<bool>{true});
+        // At most what the drive has free.
+        EXPECT_LE(r.archives.byteLimits[0], fs::space(SlashFileSystem::native(r.s.path())).capacity);
+        EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
+    }
 }
 
 TEST(AcquireMedia, DownloadTriesEveryMirrorAndChecksTheDigest) {
