@@ -2,6 +2,8 @@
 // download settings the retry dialogs change, and what earlier acquisitions left behind.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@ struct WebBlock {
     std::string archivePath;              // DataDir + name + ".7zip"
     std::string password;                 // unscrambled
     std::string sha256;                   // of the archive, hexadecimal; empty: not checked
+    std::optional<std::uint64_t> size;    // of the archive, as the payload records it
 };
 
 // Which downloader the run uses: the system's URL download service while it is there (it goes

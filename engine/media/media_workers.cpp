@@ -139,6 +139,19 @@ bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std
 WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& archives, const WebExtractRequest& request,
                                   const TextList& mediaFiles, std::vector<std::pair<std::string, std::string>>& moved,
                                   const WorkerHooks& hooks) {
+    // The staging folder holds this extraction's files only. Whatever is left in it at the end
+    // (what a failed or stopped extraction wrote before the damage was found, content outside
+    // the block's own folder) goes, so a later extraction never sorts stale files into the data
+    // folder.
+    struct StagingCleanup {
+        FileSystem& files;
+        const std::string& folder;
+        ~StagingCleanup() {
+            files.ClearFolder(folder);
+            files.RemoveFolder(platform::removeTrailingBackslash(folder));
+        }
+    } cleanup{files, request.stagingDir};
+
     // 1. Straight into the staging folder: the files are then moved, never copied again.
     files.CreateFolders(request.dataDir);
     ArchiveExtractRequest extract;
@@ -165,9 +178,6 @@ WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& arch
     if (!sortExtractedFiles(files, mediaFiles, baseNameOf(request.archivePath), request.stagingDir, request.dataDir, moved))
         return outcome;
     if (!request.localArchive) files.RemoveFile(request.archivePath);
-
-    // 5. Only an empty staging folder goes: another media's leftovers stay for their own run.
-    files.RemoveFolder(platform::removeTrailingBackslash(request.stagingDir));
     outcome.success = true;
     return outcome;
 }

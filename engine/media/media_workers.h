@@ -81,7 +81,8 @@ bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std
                         std::vector<std::pair<std::string, std::string>>& moved);
 
 // Extracts the archive into the staging folder and sorts its files into the data folder; the
-// downloaded archive is deleted after a complete extraction.
+// downloaded archive is deleted after a complete extraction. The staging folder is emptied and
+// removed at the end, whatever the outcome.
 WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& archives, const WebExtractRequest& request,
                                   const TextList& mediaFiles, std::vector<std::pair<std::string, std::string>>& moved,
                                   const WorkerHooks& hooks);
