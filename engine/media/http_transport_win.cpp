@@ -157,28 +157,32 @@ public:
 
         // The whole length, from a HEAD request (a server may refuse HEAD: the GET's own length
         // then serves).
-        const std::uint64_t existing = fileSize(request.target);
         std::optional<std::uint64_t> total;
         {
             Exchange head(connection.get(), *address, request, L"HEAD");
             if (head.send()) {
-                if (statusOf(head.get()) >= 400) return false;
-                total = contentLengthOf(rawHeaders(head.get()));
+                const DWORD status = statusOf(head.get());
+                if (status >= 400) return false;
+                if (status == 200) total = contentLengthOf(rawHeaders(head.get()));
             }
         }
 
-        std::uint64_t start = resumeStart(existing, s.resume);
+        // A partial file already past the sizes known so far is no start to resume from.
+        std::uint64_t existing = fileSize(request.target);
+        if (DownloadLimits(total, request.recordedSize).passed(existing)) existing = 0;
+        const std::uint64_t asked = resumeStart(existing, s.resume);
         Exchange body(connection.get(), *address, request, L"GET");
-        const std::wstring range = start > 0 ? L"Range: bytes=" + std::to_wstring(start) + L"-\r\n" : std::wstring();
+        const std::wstring range = asked > 0 ? L"Range: bytes=" + std::to_wstring(asked) + L"-\r\n" : std::wstring();
         if (!body.send(range)) return false;
-        const DWORD status = statusOf(body.get());
-        if (status >= 400) return false;
-        // A server that ignores the range sends everything: the file starts again.
-        if (start > 0 && status != 206) start = 0;
-        const std::optional<std::uint64_t> length = contentLengthOf(rawHeaders(body.get()));
+        const std::string headers = rawHeaders(body.get());
+        const auto offset = bodyOffset(statusOf(body.get()), headers, asked);
+        if (!offset) return false;
+        const std::uint64_t start = *offset;
+        const std::optional<std::uint64_t> length = contentLengthOf(headers);
         if (!total && length) total = start + *length;
+        const DownloadLimits limits(total, request.recordedSize);
 
-        const auto file = platform::win::fileHandle(
+        auto file = platform::win::fileHandle(
             CreateFileA(request.target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) return false;
         LARGE_INTEGER at{};
@@ -192,6 +196,12 @@ public:
             DWORD read = 0;
             if (!api().readData(body.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read)) return false;
             if (read == 0) break;
+            // A body that goes on past the sizes known is not the archive: nothing of it stays.
+            if (limits.passed(start + received + read)) {
+                file.reset();
+                DeleteFileA(request.target.c_str());
+                return false;
+            }
             DWORD written = 0;
             if (!WriteFile(file.get(), buffer.data(), read, &written, nullptr) || written != read) return false;
             received += read;
@@ -200,7 +210,7 @@ public:
         }
         // A connection cut before the announced end leaves a partial file for a later resume.
         if (length && received != *length) return false;
-        if (total && start + received != *total) return false;
+        if (!limits.complete(start + received)) return false;
         return true;
     }
 };

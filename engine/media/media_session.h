@@ -2,6 +2,8 @@
 // download settings the retry dialogs change, and what earlier acquisitions left behind.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@ struct WebBlock {
     std::string sha256;                   // of the archive, hexadecimal; empty: not checked
     // The payload lists a password for this block itself: its archive's data must be encrypted.
     bool encrypted = false;
+    std::optional<std::uint64_t> size;    // of the archive, as the payload records it
 };
 
 // Which downloader the run uses: the system's URL download service while it is there (it goes

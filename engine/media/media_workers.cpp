@@ -142,6 +142,19 @@ bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std
 WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& archives, const WebExtractRequest& request,
                                   const TextList& mediaFiles, std::vector<std::pair<std::string, std::string>>& moved,
                                   const WorkerHooks& hooks, const FileDigester& digest) {
+    // The staging folder holds this extraction's files only. Whatever is left in it at the end
+    // (what a failed or stopped extraction wrote before the damage was found, content outside
+    // the block's own folder) goes, so a later extraction never sorts stale files into the data
+    // folder.
+    struct StagingCleanup {
+        FileSystem& files;
+        const std::string& folder;
+        ~StagingCleanup() {
+            files.ClearFolder(folder);
+            files.RemoveFolder(platform::removeTrailingBackslash(folder));
+        }
+    } cleanup{files, request.stagingDir};
+
     WebExtractOutcome outcome;
     // 1. An archive that is not the block's is never opened.
     if (!request.expectedSha256.empty()) {
@@ -180,9 +193,6 @@ WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& arch
                             outcome.placed))
         return outcome;
     if (!request.localArchive) files.RemoveFile(request.archivePath);
-
-    // 6. Only an empty staging folder goes: another media's leftovers stay for their own run.
-    files.RemoveFolder(platform::removeTrailingBackslash(request.stagingDir));
     outcome.success = true;
     return outcome;
 }

@@ -93,7 +93,8 @@ bool sortExtractedFiles(FileSystem& files, const TextList& mediaFiles, const std
 
 // Checks an archive beside the setup against the block's digest, extracts the archive into the
 // staging folder and sorts its files into the data folder; the downloaded archive is deleted
-// after a complete extraction.
+// after a complete extraction. The staging folder is emptied and removed at the end, whatever
+// the outcome.
 WebExtractOutcome extractWebMedia(FileSystem& files, const ArchiveUnpacker& archives, const WebExtractRequest& request,
                                   const TextList& mediaFiles, std::vector<std::pair<std::string, std::string>>& moved,
                                   const WorkerHooks& hooks, const FileDigester& digest);

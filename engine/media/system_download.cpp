@@ -32,7 +32,7 @@ bool ChoosingTransport::fetch(const TransferRequest& request, const std::functio
         if (!request.settings.resume && !choice_.lastCacheFile.empty()) files_.RemoveFile(choice_.lastCacheFile);
         std::string cacheFile;
         const ServiceResult result =
-            service_.download(ServiceRequest{request.address, request.user, request.password, request.target}, report, cacheFile);
+            service_.download(ServiceRequest{request.address, request.user, request.password, request.target, request.recordedSize}, report, cacheFile);
         if (!cacheFile.empty()) choice_.lastCacheFile = cacheFile;
         if (result == ServiceResult::Done) return true;
         if (result == ServiceResult::Failed) return false;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -36,17 +37,22 @@ struct ServiceRequest {
     std::string address;          // without credentials
     std::string user, password;   // from the address: the process's Internet user name and password meanwhile
     std::string target;
+    std::optional<std::uint64_t> recordedSize;   // the archive's size in the payload
 };
 
-// The status code whose extra information names the cache file, and the one that ends the data.
+// The status code whose extra information names the cache file, and the ones that report the
+// bytes received while data arrives and at its end.
 inline constexpr unsigned long kStatusCacheFileName = 14;
+inline constexpr unsigned long kStatusDownloadingData = 5;
 inline constexpr unsigned long kStatusEndDownloadData = 6;
 
 class DownloadService {
 public:
     virtual ~DownloadService() = default;
     // Fetches the address into the Internet cache and copies the cache file to the target once
-    // the whole of it is there. cacheFile gets the cache file the service named, also when the
+    // the whole of it is there. The same rules as the HTTP client's decide (bodyOffset for the
+    // response, DownloadLimits for the size): a response that is no download, or a body that
+    // passes a known size, fails and its cache file is deleted. cacheFile gets the cache file the service named, also when the
     // download failed. report as for WebTransport::fetch; false cancels.
     virtual ServiceResult download(const ServiceRequest& request, const std::function<bool(int, const std::string&)>& report,
                                    std::string& cacheFile) = 0;

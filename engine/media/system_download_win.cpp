@@ -1,7 +1,9 @@
 // The URL download service of the system: urlmon's URLDownloadToCacheFileA (bound from the
 // system folder with URLDownloadToFileA, whose absence also means an incomplete service) with a
 // status callback of our own, and wininet's process-wide user name and password for addresses
-// that carry credentials.
+// that carry credentials. The service reports success for any answer it got, a 404's empty
+// body included, so the callback also reads the response's status (IHttpNegotiate::OnResponse)
+// and the byte count as data arrives, and the HTTP client's rules decide.
 #include "media/system_download.h"
 
 #include <windows.h>
@@ -24,15 +26,22 @@ using CacheDownload = HRESULT(WINAPI*)(LPUNKNOWN, LPCSTR, LPSTR, DWORD, DWORD, L
 using FileDownload = HRESULT(WINAPI*)(LPUNKNOWN, LPCSTR, LPCSTR, DWORD, LPBINDSTATUSCALLBACK);
 using SetInternetOption = BOOL(WINAPI*)(HINTERNET, DWORD, LPVOID, DWORD);
 
-// The status callback: each report becomes the progress shown; a "stop" answer aborts the
-// binding. It lives on the worker's stack for one download, so its reference count only counts.
-class StatusCallback final : public IBindStatusCallback {
+// The status callback: each report becomes the progress shown; a "stop" answer, or data that
+// passes the block's recorded size or the announced length, aborts the binding. It lives on the
+// worker's stack for one download, so its reference count only counts.
+class StatusCallback final : public IBindStatusCallback, public IHttpNegotiate {
 public:
-    explicit StatusCallback(const std::function<bool(int, const std::string&)>& report) : report_(report) {}
+    StatusCallback(const std::function<bool(int, const std::string&)>& report, std::optional<std::uint64_t> recordedSize)
+        : report_(report), recordedSize_(recordedSize) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
         if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IBindStatusCallback)) {
             *out = static_cast<IBindStatusCallback*>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (IsEqualIID(riid, IID_IHttpNegotiate)) {
+            *out = static_cast<IHttpNegotiate*>(this);
             AddRef();
             return S_OK;
         }
@@ -50,6 +59,10 @@ public:
         if (code == kStatusCacheFileName && !info.empty()) cacheFile = info;
         if (code == kStatusEndDownloadData) dataEnded = true;
         if (maximum > 0) this->maximum = maximum;
+        if ((code == kStatusDownloadingData || code == kStatusEndDownloadData) && limits().passed(progress)) {
+            overran = true;
+            return E_ABORT;
+        }
         const auto [percent, text] = progress_.update(code, info, progress, maximum);
         if (!report_(percent, text)) {
             cancelled = true;
@@ -62,13 +75,32 @@ public:
     HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
+    HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additional) override {
+        if (additional) *additional = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnResponse(DWORD status, LPCWSTR headers, LPCWSTR, LPWSTR* additional) override {
+        if (additional) *additional = nullptr;
+        // The service asks for no range: only the whole file counts.
+        accepted = bodyOffset(status, headers ? platform::ansiFromWide(headers) : std::string(), 0).has_value();
+        return *accepted ? S_OK : E_ABORT;
+    }
+
+    // The sizes the file must keep: the length announced with the data and the recorded one.
+    DownloadLimits limits() const {
+        return DownloadLimits(maximum > 0 ? std::optional<std::uint64_t>(maximum) : std::nullopt, recordedSize_);
+    }
+
     std::string cacheFile;
     bool dataEnded = false;
     bool cancelled = false;
-    std::uint64_t maximum = 0;   // the size the service announced last
+    bool overran = false;                  // the data went past a known size
+    std::optional<bool> accepted;          // the response's status counts; none: no HTTP response seen
+    std::uint64_t maximum = 0;             // the size the service announced last
 
 private:
     const std::function<bool(int, const std::string&)>& report_;
+    std::optional<std::uint64_t> recordedSize_;
     ServiceProgress progress_;
     ULONG references_ = 1;
 };
@@ -126,16 +158,24 @@ public:
 
         // urlmon binds through COM on the calling thread.
         const platform::win::OleScope com;
-        StatusCallback callback(report);
+        StatusCallback callback(report, request.recordedSize);
         char name[MAX_PATH + 1] = {};
         const HRESULT result = toCache(nullptr, request.address.c_str(), name, MAX_PATH, 0, &callback);
         cacheFile = name[0] != '\0' ? std::string(name) : callback.cacheFile;
         if (result == E_OUTOFMEMORY) throw std::bad_alloc();
+        // A refused answer or a body past its size is no copy of the archive, and the cache must
+        // not hand it back next time.
+        const bool http =
+            text::startsWithIgnoreCase(request.address, "http://") || text::startsWithIgnoreCase(request.address, "https://");
+        if (callback.overran || (http ? callback.accepted != true : callback.accepted == false)) {
+            if (!cacheFile.empty()) DeleteFileA(cacheFile.c_str());
+            return ServiceResult::Failed;
+        }
         if (FAILED(result) || callback.cancelled || cacheFile.empty()) return ServiceResult::Failed;
         // The service's success is the end of the data; a cache file shorter than the size it
-        // announced is a broken transfer all the same.
+        // announced (or the size recorded for the block) is a broken transfer all the same.
         const auto size = sizeOf(cacheFile);
-        if (!size || (callback.maximum > 0 && *size != callback.maximum)) return ServiceResult::Failed;
+        if (!size || !callback.limits().complete(*size)) return ServiceResult::Failed;
         return copyToTarget(cacheFile, request.target) ? ServiceResult::Done : ServiceResult::Failed;
     }
 };

@@ -1,5 +1,6 @@
 #include "media/web_block.h"
 
+#include "core/integers.h"
 #include "media/media_password.h"
 
 namespace velmora {
@@ -31,6 +32,9 @@ WebBlock webBlockFor(const SetupPayload& payload, const std::string& dataDir, co
     // then reports a wrong password.
     block.password = unscrambleMediaPassword(stored).value_or(std::string());
     block.sha256 = payload.webMediaDigests.valueOfPair(name).value_or(std::string());
+    // A recorded size that is not a byte count bounds nothing (the digest still checks the file).
+    const auto size = parseInt64(payload.webMediaSizes.valueOfPair(name).value_or(std::string()));
+    if (size && *size >= 0) block.size = static_cast<std::uint64_t>(*size);
     return block;
 }
 

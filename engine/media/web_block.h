@@ -15,8 +15,8 @@ namespace velmora {
 std::vector<std::string> addressLines(const std::string& text);
 
 // The block named name (empty: none, the offline media again); its password is the media
-// password listed for it, else the one for "offline", unscrambled; its archive's digest when
-// the payload lists one.
+// password listed for it, else the one for "offline", unscrambled; its archive's digest and
+// size when the payload lists them.
 WebBlock webBlockFor(const SetupPayload& payload, const std::string& dataDir, const std::string& name,
                      const std::string& addresses);
 

@@ -1,5 +1,7 @@
 #include "media/web_download.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 #include "platform/file_digest.h"
 #include "state/message_table.h"
@@ -10,27 +12,75 @@ std::uint64_t resumeStart(std::uint64_t existingSize, bool resume) {
     return resume && existingSize > kResumeOverlap ? existingSize - kResumeOverlap : 0;
 }
 
-std::optional<std::uint64_t> contentLengthOf(std::string_view headers) {
-    constexpr std::string_view kName = "content-length:";
+namespace {
+
+// The first header line named name (with its colon, any letter case): its value without the
+// blanks around it.
+std::optional<std::string_view> headerValue(std::string_view headers, std::string_view name) {
     std::size_t start = 0;
     while (start < headers.size()) {
         std::size_t end = headers.find('\n', start);
         if (end == std::string_view::npos) end = headers.size();
         std::string_view line = headers.substr(start, end - start);
         start = end + 1;
-        if (line.size() < kName.size() || !text::equalsIgnoreCase(line.substr(0, kName.size()), kName)) continue;
-        line.remove_prefix(kName.size());
+        if (line.size() < name.size() || !text::equalsIgnoreCase(line.substr(0, name.size()), name)) continue;
+        line.remove_prefix(name.size());
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
         while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.remove_suffix(1);
-        if (line.empty() || line.size() > 19) return std::nullopt;
-        std::uint64_t value = 0;
-        for (const char c : line) {
-            if (c < '0' || c > '9') return std::nullopt;
-            value = value * 10 + static_cast<std::uint64_t>(c - '0');
-        }
-        return value;
+        return line;
     }
     return std::nullopt;
+}
+
+// Leading decimal digits as a number (at most 19, so it cannot overflow); none without a digit.
+std::optional<std::uint64_t> takeDecimal(std::string_view& text) {
+    std::size_t digits = 0;
+    std::uint64_t value = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+        if (digits == 19) return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(text[digits] - '0');
+        ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    text.remove_prefix(digits);
+    return value;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> contentLengthOf(std::string_view headers) {
+    auto value = headerValue(headers, "content-length:");
+    if (!value) return std::nullopt;
+    const auto length = takeDecimal(*value);
+    return length && value->empty() ? length : std::nullopt;
+}
+
+std::optional<std::uint64_t> bodyOffset(unsigned long status, std::string_view headers, std::uint64_t askedStart) {
+    if (status == 200) return 0;
+    if (status != 206) return std::nullopt;
+    const auto range = headerValue(headers, "content-range:");
+    if (!range || range->size() < 6 || !text::equalsIgnoreCase(range->substr(0, 6), "bytes ")) return std::nullopt;
+    std::string_view rest = range->substr(6);
+    const auto first = takeDecimal(rest);
+    if (!first || rest.empty() || rest.front() != '-') return std::nullopt;
+    rest.remove_prefix(1);
+    const auto last = takeDecimal(rest);
+    if (!last || *last < *first || *first != askedStart) return std::nullopt;
+    return first;
+}
+
+std::optional<std::uint64_t> DownloadLimits::cap() const {
+    if (announced_ && recorded_) return std::min(*announced_, *recorded_);
+    return announced_ ? announced_ : recorded_;
+}
+
+bool DownloadLimits::passed(std::uint64_t fileSize) const {
+    const auto most = cap();
+    return most && fileSize > *most;
+}
+
+bool DownloadLimits::complete(std::uint64_t fileSize) const {
+    return (!announced_ || fileSize == *announced_) && (!recorded_ || fileSize == *recorded_);
 }
 
 std::string groupedDecimal(std::uint64_t value) {
@@ -88,7 +138,8 @@ bool fetchFromMirrors(WebTransport& transport, FileSystem& files, const WebBlock
     };
     for (const std::string& address : block.addresses) {
         const AddressCredentials parts = splitCredentials(address);
-        const TransferRequest request{parts.address, parts.user, parts.password, block.archivePath, block.sha256, settings};
+        const TransferRequest request{parts.address, parts.user,  parts.password, block.archivePath,
+                                      block.sha256,  block.size, settings};
         if (transport.fetch(request, watched)) {
             if (block.sha256.empty()) return true;
             // A system that cannot compute the digest cannot vouch for the file either.

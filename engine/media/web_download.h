@@ -1,6 +1,7 @@
 // The rules of a web media download that need no network: where a broken download resumes,
-// the length a response announces, the progress texts, credentials written into an address,
-// and the loop over a block's mirrors with the user's retry. The transfer itself is the
+// the length a response announces, which responses count and how far a body may go, the
+// progress texts, credentials written into an address, and the loop over a block's mirrors
+// with the user's retry. The transfer itself is the
 // WebTransport's (WinHTTP on Windows).
 #pragma once
 
@@ -23,6 +24,31 @@ std::uint64_t resumeStart(std::uint64_t existingSize, bool resume);
 // The decimal value of the first "Content-Length:" header line (any letter case); none when
 // there is none or it is not a number.
 std::optional<std::uint64_t> contentLengthOf(std::string_view headers);
+
+// Where a response's body goes in the file, or none when the response is no download: 200 is
+// the whole file (from the start, also when a range was asked for and the server ignored it);
+// 206 counts only when its Content-Range ("bytes FIRST-LAST/TOTAL") starts at askedStart, the
+// byte the request asked for (0 without a range). Every other status fails, redirects too (the
+// transports follow those themselves), and so does a 206 whose range starts elsewhere or cannot
+// be read: splicing it in would put bytes in the wrong place.
+std::optional<std::uint64_t> bodyOffset(unsigned long status, std::string_view headers, std::uint64_t askedStart);
+
+// How large a downloaded file may grow: the length the server announced and the size the
+// payload records for the block. A file that passes either has stopped being the archive (a
+// server that streams without end is cut off there, not at a full disk); a finished file has
+// exactly every size that is known.
+class DownloadLimits {
+public:
+    DownloadLimits(std::optional<std::uint64_t> announced, std::optional<std::uint64_t> recorded)
+        : announced_(announced), recorded_(recorded) {}
+    // The most bytes the file may hold; none when neither size is known.
+    std::optional<std::uint64_t> cap() const;
+    bool passed(std::uint64_t fileSize) const;
+    bool complete(std::uint64_t fileSize) const;
+
+private:
+    std::optional<std::uint64_t> announced_, recorded_;
+};
 
 // 1234567 -> "1,234,567".
 std::string groupedDecimal(std::uint64_t value);
@@ -58,6 +84,7 @@ struct TransferRequest {
     std::string user, password;   // from the address
     std::string target;           // the archive path
     std::string expectedSha256;   // hexadecimal; empty: not checked
+    std::optional<std::uint64_t> recordedSize;   // the archive's size in the payload
     DownloadSettings settings;
 };
 

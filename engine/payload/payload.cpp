@@ -124,6 +124,10 @@ SetupPayload parsePayload(std::string_view text) {
         in.next();
         readList(in, p.webMediaDigests);
     }
+    if (in.peek() == SetupPayload::kWebMediaSizesMarker) {
+        in.next();
+        readList(in, p.webMediaSizes);
+    }
     return p;
 }
 
@@ -151,6 +155,10 @@ std::string writePayload(const SetupPayload& p) {
     if (!p.webMediaDigests.empty()) {
         writeLine(out, SetupPayload::kWebMediaDigestsMarker);
         writeList(out, p.webMediaDigests);
+    }
+    if (!p.webMediaSizes.empty()) {
+        writeLine(out, SetupPayload::kWebMediaSizesMarker);
+        writeList(out, p.webMediaSizes);
     }
     return out;
 }

@@ -55,12 +55,17 @@ struct SetupPayload {
     // older engines read, introduced by kWebMediaDigestsMarker so that bytes a signing tool
     // appends after the payload are never taken for it. Written only when not empty.
     TextList webMediaDigests;
+    // Web block name / byte count of its archive (decimal) pairs: an item of its own after the
+    // digests, behind kWebMediaSizesMarker, so an engine that reads the digests stops before it.
+    // Written only when not empty.
+    TextList webMediaSizes;
 
     // The lists searched for statement parameters, in order (the parse appends
     // statementParameters; plug-ins may add their own).
     std::vector<const TextList*> parameterLists() const { return {&statementParameters}; }
 
     static constexpr std::string_view kWebMediaDigestsMarker = "$WEB-MEDIA-SHA256$";
+    static constexpr std::string_view kWebMediaSizesMarker = "$WEB-MEDIA-SIZE$";
 
     std::size_t statementCount() const { return statementNames.size(); }
     bool isCommented(std::size_t statement) const;

@@ -7,11 +7,18 @@ HEAD and Range, and faults chosen by the first path part:
   /bad/NAME  the file with its bytes changed (same length)
   /stall/NAME  every GET sends half of the file (the length announced in full), then nothing
              more for two minutes before the connection closes
+  /endless/NAME  HEAD announces 1,000 bytes; GET sends a body without a length that goes on
+             until the client stops reading (at most ENDLESS_LIMIT bytes, or until a write has
+             waited five seconds), then logs "SENT PATH BYTES"
+  /notfound/NAME  404 with an empty body, also for a file that is there
+  /badrange/NAME  206 whose Content-Range starts 1,024 bytes after the byte asked for (the
+             start of the file without a Range header), with the body from there
 Every request is logged as "METHOD PATH RANGE" to the log file. With a certificate and its key
 (PEM files) the server speaks HTTPS only.
 Usage: media_server.py FOLDER PORT LOG [CERT KEY]"""
 import http.server
 import os
+import socket
 import ssl
 import sys
 import threading
@@ -20,6 +27,8 @@ import time
 root, port, log_file = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 cut_done = set()
 lock = threading.Lock()
+ENDLESS_LIMIT = 256 * 1024 * 1024
+MODES = ("ok", "cut", "bad", "stall", "endless", "notfound", "badrange")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -30,7 +39,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def body(self):
         parts = self.path.lstrip("/").split("/", 1)
-        if len(parts) != 2 or parts[0] not in ("ok", "cut", "bad", "stall"):
+        if len(parts) != 2 or parts[0] not in MODES or parts[0] == "notfound":
             return None, None
         path = os.path.join(root, os.path.basename(parts[1]))
         if not os.path.isfile(path):
@@ -41,10 +50,37 @@ class Handler(http.server.BaseHTTPRequestHandler):
             data = bytes(b ^ 0x5A for b in data)
         return parts[0], data
 
-    def answer(self, with_body):
+    def log(self, line):
         with lock, open(log_file, "a") as log:
-            log.write("%s %s %s\n" % (self.command, self.path, self.headers.get("Range", "-")))
+            log.write(line + "\n")
+
+    def endless(self, with_body):
+        self.send_response(200)
+        if not with_body:
+            self.send_header("Content-Length", "1000")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        if not with_body:
+            return
+        self.connection.settimeout(5)
+        chunk = os.urandom(64 * 1024)
+        sent = 0
+        try:
+            while sent < ENDLESS_LIMIT:
+                self.wfile.write(chunk)
+                sent += len(chunk)
+            self.wfile.flush()
+        except (OSError, socket.timeout):
+            pass
+        self.log("SENT %s %d" % (self.path, sent))
+        self.close_connection = True
+
+    def answer(self, with_body):
+        self.log("%s %s %s" % (self.command, self.path, self.headers.get("Range", "-")))
         mode, data = self.body()
+        if mode == "endless":
+            self.endless(with_body)
+            return
         if data is None:
             self.send_response(404)
             self.send_header("Content-Length", "0")
@@ -56,6 +92,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         wanted = self.headers.get("Range", "")
         if wanted.startswith("bytes=") and wanted.endswith("-"):
             start = int(wanted[6:-1])
+            status = 206
+        if mode == "badrange":
+            start = min(start + 1024, len(data))
             status = 206
         part = data[start:]
         self.send_response(status)

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include "bootstrap/payload/payload.h"
 #include "builder/media_writer.h"
 #include "builder/file_io.h"
 #include "builder/setup_writer.h"
@@ -334,6 +336,86 @@ TEST(WebMedia, SilentRunGivesUpWhenEveryMirrorFails) {
         EXPECT_EQ(exitCode, 11);
         EXPECT_NE(box.find("Unable to download installation data from the web"), std::string::npos) << box;
         EXPECT_FALSE(fs::exists(setup.path("cache/" + kRevision + "/extras")));
+    }
+}
+
+// The setup's payload as an older builder wrote it: no digest and no size for the web block,
+// so only the answers' status and the announced length keep a wrong body out.
+void dropRecordedDigestAndSize(const WineSetup& setup) {
+    const std::string image = builder::readFile(setup.path("setup.exe"));
+    SetupPayload payload = builder::readSetupPayload(setup.path("setup.exe"));
+    payload.webMediaDigests = TextList{};
+    payload.webMediaSizes = TextList{};
+    builder::writeFile(setup.path("setup.exe"), image.substr(0, peStubSize(image)) + writePayload(payload));
+}
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// A silent run of a setup whose mirrors are the given paths on the fault server (an entry
+// that is not a path is an address of its own); the block must come installed. check reads the
+// server's log while the server still runs.
+void installFromFaultServer(const std::string& name, const std::vector<std::string>& mirrorPaths, const Environment& environment,
+                            const std::function<void(const WineSetup&)>& prepare,
+                            const std::function<void(const WineSetup&, const std::string& log)>& check) {
+    const int port = freeLoopbackPort();
+    std::vector<std::string> addresses;
+    for (const std::string& m : mirrorPaths)
+        addresses.push_back(m.front() == '/' ? "http://127.0.0.1:" + std::to_string(port) + m : m);
+    const WineSetup setup = mediaSetup(name, "", mirrors(addresses));
+    prepare(setup);
+    publishArchive(setup);
+    const std::string log = writeText(setup.path("requests.log"), "");
+    const ServerProcess server({"python3", VELMORA_SOURCE_DIR "/tests/integration/media_server.py", setup.path("www"),
+                                std::to_string(port), log});
+    ASSERT_TRUE(waitForPort(port));
+    EXPECT_EQ(setup.run({"/s", "OVERRIDECACHE=" + setup.windowsPath("cache")}, environment), 7);
+    expectBlockInstalled(setup);
+    check(setup, log);
+}
+
+// Mirrors [a dead port, a 404 with an empty body, a 206 whose range starts elsewhere, a good
+// one]: each downloader moves on past every bad answer and installs from the good mirror, also
+// for a setup whose payload records no digest or size for the block (nothing else would catch
+// the empty 404 body or the misplaced range).
+TEST(WebMedia, BothDownloadersSkipADeadMirrorA404AndAWrongRange) {
+    for (const auto& [downloader, environment] : kDownloaders) {
+        SCOPED_TRACE(downloader);
+        const std::string dead = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/extras.7zip";
+        installFromFaultServer(
+            "media_bad_answers_" + downloader, {dead, "/notfound/extras.7zip", "/badrange/extras.7zip", "/ok/extras.7zip"},
+            environment, dropRecordedDigestAndSize, [](const WineSetup&, const std::string& log) {
+                const std::string requests = builder::readFile(log);
+                for (const char* asked : {"GET /notfound/extras.7zip", "GET /badrange/extras.7zip", "GET /ok/extras.7zip -"})
+                    EXPECT_NE(requests.find(asked), std::string::npos) << asked << "\n" << requests;
+            });
+    }
+}
+
+// A server whose HEAD announces 1,000 bytes and whose GET streams without end: each downloader
+// stops the body once it passes the announced length (the HTTP client) or the archive's size
+// the payload records (the system service, which asks no HEAD), and installs from the next
+// mirror. The server stops at 256 MiB on its own, so a downloader that never stops fails here
+// rather than filling the disk.
+TEST(WebMedia, AnEndlessBodyIsCutOffAndTheNextMirrorServes) {
+    for (const auto& [downloader, environment] : kDownloaders) {
+        SCOPED_TRACE(downloader);
+        installFromFaultServer(
+            "media_endless_" + downloader, {"/endless/extras.7zip", "/ok/extras.7zip"}, environment, [](const WineSetup&) {},
+            [&downloader = downloader](const WineSetup& setup, const std::string& log) {
+                // The server notes what it sent once the client has stopped reading (five
+                // seconds at most after a stalled write).
+                std::string requests;
+                for (int i = 0; i < 200 && (requests = builder::readFile(log)).find("SENT ") == std::string::npos; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const std::size_t at = requests.find("SENT /endless/extras.7zip ");
+                ASSERT_NE(at, std::string::npos) << requests;
+                const std::uint64_t sent = std::stoull(requests.substr(at + 26));
+                std::printf("[ endless ] %s: the server sent %llu bytes before the client stopped; archive %llu bytes\n",
+                            downloader.c_str(), static_cast<unsigned long long>(sent),
+                            static_cast<unsigned long long>(fs::file_size(setup.path("www/extras.7zip"))));
+                // What a downloader reads ahead and the loopback's socket buffers hold, not 256 MiB.
+                EXPECT_LT(sent, 32u * 1024 * 1024);
+            });
     }
 }
 

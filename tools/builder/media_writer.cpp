@@ -136,9 +136,13 @@ SetupPayload writeMedia(const Project& project, const std::string& outDir) {
         const int rc = runProgram(args);
         fs::current_path(cwd);
         if (rc != 0) throw std::runtime_error("7zz failed to pack the web media " + block);
-        // The engine checks a downloaded archive against this before extracting it.
+        // The engine checks a downloaded archive against these before extracting it.
         payload.webMediaDigests.add(block);
-        payload.webMediaDigests.add(sha256Hex(readFile(archive)));
+        const std::string bytes = readFile(archive);
+        payload.webMediaDigests.add(sha256Hex(bytes));
+        // A download stops once it passes this size.
+        payload.webMediaSizes.add(block);
+        payload.webMediaSizes.add(std::to_string(bytes.size()));
     }
     return payload;
 }

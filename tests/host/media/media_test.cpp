@@ -87,6 +87,14 @@ TEST(WebBlock, AddressesPathAndPassword) {
     EXPECT_TRUE(webBlockFor(payload, "C:\\Cache\\", "", "http://a/x").archivePath.empty());
 }
 
+TEST(WebBlock, RecordedSizeOfTheArchive) {
+    SetupPayload payload;
+    payload.webMediaSizes = TextList{"Extras", "123456", "Bad", "12x", "Negative", "-5"};
+    struct Case { const char* name; std::optional<std::uint64_t> want; };
+    const Case cases[] = {{"extras", 123456}, {"Bad", std::nullopt}, {"Negative", std::nullopt}, {"Other", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(webBlockFor(payload, "C:\\Cache\\", c.name, "").size, c.want) << c.name;
+}
+
 TEST(MediaProgress, Percentages) {
     struct Case { std::uint64_t done, total; int want; };
     const Case cases[] = {{0, 4, 1}, {3, 4, 76}, {4, 4, 100}, {0, 0, 100}, {5'000'000'000ULL, 10'000'000'000ULL, 51}};
@@ -155,6 +163,12 @@ public:
             --unopenable;
             return {false, kArchiveUnopenable};
         }
+        if (damaged > 0) {   // writes what comes before the damage, then fails
+            --damaged;
+            for (const auto& [path, data] : beforeDamage)
+                kel_test::writeFile(SlashFileSystem::native(request.outputFolder + path), data);
+            return {false, "Data error"};
+        }
         for (const auto& [path, data] : content) kel_test::writeFile(SlashFileSystem::native(request.outputFolder + path), data);
         if (request.progress && !request.progress("x", 1, 1)) return {false, "#7"};
         return {true, {}};
@@ -163,6 +177,8 @@ public:
 
     std::map<std::string, std::string> content;
     mutable int unopenable = 0;
+    mutable int damaged = 0;
+    std::map<std::string, std::string> beforeDamage;
     mutable int calls = 0;
     mutable std::vector<std::string> passwords;
     mutable std::vector<bool> encryptionRequired;
@@ -418,9 +434,11 @@ TEST(AcquireMedia, DownloadTriesEveryMirrorAndChecksTheDigest) {
     WebRun r;
     r.session.block.addresses = {"http://dead.invalid/x", "http://u:p%20w@wrong.invalid/x", "http://good.invalid/x"};
     r.session.block.sha256 = "7z archive";
+    r.session.block.size = 10;
     r.web.served = {{"http://wrong.invalid/x", "tampered"}, {"http://good.invalid/x", "7z archive"}};
     r.acquire("EXTRAS\\");
     ASSERT_EQ(r.web.requests.size(), 3u);
+    EXPECT_EQ(r.web.requests[2].recordedSize, 10u);   // the block's size bounds every transfer
     EXPECT_EQ(r.web.requests[1].address, "http://wrong.invalid/x");   // credentials taken out of the address
     EXPECT_EQ(r.web.requests[1].user, "u");
     EXPECT_EQ(r.web.requests[1].password, "p%20w");
@@ -476,6 +494,56 @@ TEST(WebDownload, ResumeStartLengthAndProgressTexts) {
     EXPECT_EQ(unknown.update(1234567), (std::pair<int, std::string>{0, "1,234,567 bytes received"}));   // wrapped
 }
 
+// Which answers count as the download and where their body goes.
+TEST(WebDownload, OnlyTheWholeFileOrTheRangeAskedForCounts) {
+    struct Case { const char* name; unsigned long status; const char* headers; std::uint64_t asked; std::optional<std::uint64_t> want; };
+    const Case cases[] = {
+        {"whole file", 200, "Content-Length: 10\r\n", 0, 0},
+        {"range ignored: from the start", 200, "", 5000, 0},
+        {"range as asked", 206, "Content-Range: bytes 5000-9999/10000\r\n", 5000, 5000},
+        {"range in any letter case", 206, "content-range:bytes 5000-9999/*\r\n", 5000, 5000},
+        {"range elsewhere", 206, "Content-Range: bytes 0-9999/10000\r\n", 5000, std::nullopt},
+        {"range unasked", 206, "Content-Range: bytes 1024-9999/10000\r\n", 0, std::nullopt},
+        {"206 without a range", 206, "Content-Length: 5000\r\n", 5000, std::nullopt},
+        {"unsatisfied range form", 206, "Content-Range: bytes */10000\r\n", 0, std::nullopt},
+        {"range backwards", 206, "Content-Range: bytes 5000-4000/10000\r\n", 5000, std::nullopt},
+        {"other unit", 206, "Content-Range: items 5000-9999/10000\r\n", 5000, std::nullopt},
+        {"range past 64 bits", 206, "Content-Range: bytes 99999999999999999999-1/2\r\n", 0, std::nullopt},
+        {"not found", 404, "Content-Length: 0\r\n", 0, std::nullopt},
+        {"no content", 204, "", 0, std::nullopt},
+        {"redirect not followed", 302, "Location: http://x/\r\n", 0, std::nullopt},
+        {"other success", 203, "", 0, std::nullopt},
+        {"server error", 500, "", 0, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bodyOffset(c.status, c.headers, c.asked), c.want) << c.name;
+}
+
+// How far a file may grow, and when it is complete, from the announced and the recorded size.
+TEST(WebDownload, SizeLimits) {
+    using Size = std::optional<std::uint64_t>;
+    struct Case { const char* name; Size announced, recorded; std::uint64_t size; bool passed, complete; };
+    const Case cases[] = {
+        {"both agree, complete", 1000, 1000, 1000, false, true},
+        {"both agree, one byte more", 1000, 1000, 1001, true, false},
+        {"both agree, short", 1000, 1000, 999, false, false},
+        {"announced smaller than recorded", 1000, 300000, 1001, true, false},
+        {"announced smaller, reaching it", 1000, 300000, 1000, false, false},
+        {"recorded smaller than announced", 300000, 1000, 1001, true, false},
+        {"announced only", 1000, std::nullopt, 1001, true, false},
+        {"announced only, complete", 1000, std::nullopt, 1000, false, true},
+        {"recorded only", std::nullopt, 1000, 1001, true, false},
+        {"recorded only, complete", std::nullopt, 1000, 1000, false, true},
+        {"neither: no bound", std::nullopt, std::nullopt, 5'000'000'000ULL, false, true},
+    };
+    for (const auto& c : cases) {
+        const DownloadLimits limits(c.announced, c.recorded);
+        EXPECT_EQ(limits.passed(c.size), c.passed) << c.name;
+        EXPECT_EQ(limits.complete(c.size), c.complete) << c.name;
+    }
+    EXPECT_EQ(DownloadLimits(1000, 300000).cap(), 1000u);
+    EXPECT_EQ(DownloadLimits(std::nullopt, std::nullopt).cap(), std::nullopt);
+}
+
 TEST(AcquireMedia, UnopenableArchiveIsTriedTenTimesThenTheUserDecides) {
     {   // Nine failures: the tenth attempt succeeds without a question.
         WebRun r;
@@ -502,6 +570,30 @@ TEST(AcquireMedia, UnopenableArchiveIsTriedTenTimesThenTheUserDecides) {
         EXPECT_TRUE(r.s.exists("setup\\extras.7zip"));
         EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
     }
+}
+
+// A damaged archive wrote a file of its own before the damage was found; extracting again
+// (here a good archive) must not sort that stale file into the data folder.
+TEST(AcquireMedia, FailedExtractionLeavesNothingInTheStagingFolder) {
+    WebRun r;
+    r.s.write("setup\\extras.7zip", "7z");
+    r.archives.damaged = 1;
+    r.archives.beforeDamage = {{"extras\\0000000A\\a.txt", "A"}, {"extras\\planted\\run.exe", "MZ"}};
+    r.host.answers = {ExtractRetryChoice::ExtractAgain};
+    r.acquire("EXTRAS\\");
+    EXPECT_EQ(r.host.asked, 1);
+    EXPECT_EQ(r.s.read(r.userData("EXTRAS\\H1\\0000000A\\a.txt")), "A");
+    EXPECT_FALSE(r.s.exists(r.userData("extras\\planted\\run.exe")));
+    EXPECT_FALSE(r.s.exists("temp\\qorv"));
+
+    // A silent run that gives up leaves the staging folder empty too.
+    WebRun quiet;
+    quiet.s.write("setup\\extras.7zip", "7z");
+    quiet.archives.damaged = 1;
+    quiet.archives.beforeDamage = r.archives.beforeDamage;
+    quiet.host.quiet = true;
+    EXPECT_EQ(quiet.failure("EXTRAS\\"), "Unable to extract installation data downloaded from the web");
+    EXPECT_FALSE(quiet.s.exists("temp\\qorv"));
 }
 
 TEST(AcquireMedia, CancelAndRefusalEndWithTheExtractionMessage) {
@@ -575,8 +667,10 @@ TEST(SystemDownload, PreferredWhileThereAndAskedAboutResuming) {
         service.served = {{"http://good.invalid/x", "7z"}};
         r.service = &service;
         r.session.block.addresses = {"http://u:pw@good.invalid/x"};
+        r.session.block.size = 2;
         r.acquire("EXTRAS\\");
         ASSERT_EQ(service.requests.size(), 1u);
+        EXPECT_EQ(service.requests[0].recordedSize, 2u);   // the service's transfer is bounded as well
         EXPECT_EQ(service.requests[0].address, "http://good.invalid/x");
         EXPECT_EQ(service.requests[0].user, "u");
         EXPECT_EQ(service.requests[0].password, "pw");

@@ -2,6 +2,8 @@
 // encrypted archive, and the media file triples and scrambled passwords in the payload.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "builder/media_writer.h"
 #include "builder/project.h"
 #include "kel_test_support.h"
@@ -44,6 +46,15 @@ TEST(BuilderMedia, FilesGoIntoTheirStatementsMedia) {
     EXPECT_EQ(payload.webMediaDigests[0], "Extras");
     EXPECT_EQ(payload.webMediaDigests[1].size(), 64u);
     EXPECT_EQ(parsePayload(writePayload(payload)).webMediaDigests, payload.webMediaDigests);
+    // So does the archive's size, in an item of its own after everything an engine that knows
+    // only the digests reads: the payload without it is the start of the payload with it.
+    const auto archiveSize = std::filesystem::file_size(dir.path() / "out/Extras.7zip");
+    EXPECT_EQ(payload.webMediaSizes, (TextList{"Extras", std::to_string(archiveSize)}));
+    EXPECT_EQ(parsePayload(writePayload(payload)).webMediaSizes, payload.webMediaSizes);
+    SetupPayload withoutSizes = payload;
+    withoutSizes.webMediaSizes = TextList{};
+    const std::string older = writePayload(withoutSizes);
+    EXPECT_EQ(writePayload(payload).compare(0, older.size(), older), 0);
     // Bytes a signing tool appends after the payload are no digest list.
     SetupPayload plain = project.payload;
     EXPECT_TRUE(parsePayload(writePayload(plain) + "\x30\x82\x05signature").webMediaDigests.empty());
