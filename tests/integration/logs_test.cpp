@@ -53,7 +53,7 @@ TEST(Logs, NoPasswordReachesTheLog) {
     }
     // The block is still there to read: masked values, truth values and the rest as they are.
     for (const char* shown : {"DBPASSWORD,********", "CONNKEY,********", "ACCOUNTKEY,********", "SHOWPASSWORD,TRUE",
-                              "=pw=********", "TITLE,\"Log Secrets\""})
+                              ",pw=********", "TITLE,\"Log Secrets\""})
         EXPECT_NE(bytes.find(utf16(shown)), std::string::npos) << shown;
 }
 
