@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build ccache g++ clang libclang-rt-14-dev googletest libgtest-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
-  wine64 wixl msitools 7zip libarchive-tools xvfb xauth imagemagick python3 lighttpd openssl
+  wine64 wixl msitools 7zip libarchive-tools xvfb xauth imagemagick python3 lighttpd openssl osslsigncode
 )
 missing=()
 for p in "${packages[@]}"; do

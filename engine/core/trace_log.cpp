@@ -6,8 +6,9 @@
 
 namespace velmora {
 
-void TraceLog::WriteTraceMarker(std::string_view text) {
+void TraceLog::WriteTraceMarker(std::string_view line) {
     if (path_.empty()) return;
+    const std::string text = secrets_.mask(line);
     // Reopened for every marker: other writers (the installer's own log) share the file.
     std::FILE* f = std::fopen(path_.c_str(), started_ ? "ab" : "wb");
     started_ = true;

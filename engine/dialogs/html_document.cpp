@@ -57,12 +57,13 @@ std::string decodeEntities(std::string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '&') {
-            const std::size_t semicolon = text.find(';', i + 1);
-            if (semicolon != std::string_view::npos && semicolon - i <= 10) {
-                const std::string decoded = decodeEntity(text.substr(i + 1, semicolon - i - 1));
+            // An entity is short: looking further for its ";" would make a page of "&"s quadratic.
+            const std::size_t semicolon = text.substr(i + 1, 10).find(';');
+            if (semicolon != std::string_view::npos) {
+                const std::string decoded = decodeEntity(text.substr(i + 1, semicolon));
                 if (!decoded.empty()) {
                     out += decoded;
-                    i = semicolon;
+                    i += semicolon + 1;
                     continue;
                 }
             }
@@ -122,6 +123,14 @@ Tag readTag(std::string_view html, std::size_t& pos) {
     return tag;
 }
 
+// Where "</name" next starts at or after pos (letter case ignored), else the end of html. Scans
+// once without copying the rest of the page, so many such tags still read in linear time.
+std::size_t findClosingTag(std::string_view html, std::size_t pos, std::string_view name) {
+    for (std::size_t at = html.find("</", pos); at != std::string_view::npos; at = html.find("</", at + 2))
+        if (text::equalsIgnoreCase(html.substr(at + 2, name.size()), name)) return at;
+    return html.size();
+}
+
 int attributeNumber(const Tag& tag, const char* key) {
     const std::string value = tag.attribute(key);
     return value.empty() ? 0 : std::atoi(value.c_str());
@@ -173,12 +182,12 @@ public:
         } else if (n == "u") {
             push(t, [](HtmlStyle& s) { s.underline = true; });
         } else if (n == "font") {
-            const std::string color = t.attribute("color");
+            const SharedText color = t.attribute("color");
             push(t, [&](HtmlStyle& s) {
                 if (!color.empty()) s.color = color;
             });
         } else if (n == "a") {
-            const std::string href = t.attribute("href");
+            const SharedText href = t.attribute("href");
             push(t, [&](HtmlStyle& s) {
                 if (!href.empty()) s.link = href;
             });
@@ -239,7 +248,7 @@ private:
         stack_.emplace_back(t.name, next);
     }
 
-    HtmlStyle style() const { return stack_.empty() ? HtmlStyle{} : stack_.back().second; }
+    const HtmlStyle& style() const { return stack_.empty() ? kPlain : stack_.back().second; }
 
     HtmlBlock& current() {
         if (document.blocks.empty()) document.blocks.emplace_back();
@@ -282,6 +291,7 @@ private:
         document.refresh = refresh;
     }
 
+    static inline const HtmlStyle kPlain{};
     std::vector<std::pair<std::string, HtmlStyle>> stack_;
     int centered_ = 0;
     int depth_ = 0;
@@ -316,9 +326,7 @@ HtmlDocument ParseHtml(std::string_view html) {
         const Tag tag = readTag(html, pos);
         if (!tag.closing && (tag.name == "script" || tag.name == "style" || tag.name == "title")) {
             // Their contents are not shown; a title's is the document's title.
-            const std::string close = "</" + tag.name;
-            std::size_t end = lowerText(html.substr(pos)).find(close);
-            end = end == std::string::npos ? html.size() : pos + end;
+            const std::size_t end = findClosingTag(html, pos, tag.name);
             if (tag.name == "title") {
                 std::string title = decodeEntities(html.substr(pos, end - pos));
                 std::string collapsed;

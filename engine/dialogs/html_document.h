@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,13 +12,33 @@
 
 namespace velmora::dialogs {
 
+// An attribute text that many items share: a copy shares the one stored text, so a long link or
+// colour covering many words is held once, and the document grows with the page, not with the
+// page times the attribute.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::string text) : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
+    SharedText(const char* text) : SharedText(std::string(text)) {}
+
+    const std::string& str() const { return text_ ? *text_ : kEmpty; }
+    operator const std::string&() const { return str(); }
+    operator std::string_view() const { return str(); }
+    bool empty() const { return !text_; }
+    friend bool operator==(const SharedText& a, const SharedText& b) { return a.str() == b.str(); }
+
+private:
+    static inline const std::string kEmpty;
+    std::shared_ptr<const std::string> text_;
+};
+
 struct HtmlStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
     int heading = 0;           // 1-6 inside <h1>..<h6>, else 0
-    std::string color;         // "#rrggbb" or a colour name as written; empty: the document's
-    std::string link;          // the address of the enclosing <a href>, empty outside links
+    SharedText color;          // "#rrggbb" or a colour name as written; empty: the document's
+    SharedText link;           // the address of the enclosing <a href>, empty outside links
     bool operator==(const HtmlStyle&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "core/text.h"
 #include "state/message_table.h"
@@ -50,11 +51,14 @@ std::string LanguageName(std::uint16_t id, const std::function<std::string(std::
 void LoadLanguageFile(std::string_view content, std::string_view userLanguage) {
     std::size_t pos = 0;
     std::string line;
+    // A block takes effect only when all its lines are there: whatever follows the last whole
+    // block (padding, or a signature appended to the library) is never shown as texts.
+    std::vector<std::string> lines(kMessageSlots);
     auto readBlock = [&] {
-        for (std::size_t slot = 1; slot <= kMessageSlots; ++slot) {
-            if (!nextLine(content, pos, line)) return false;
-            if (slot < 91 || slot > 111) SetMessageText(slot, line);   // 91..111: format only
-        }
+        for (std::string& l : lines)
+            if (!nextLine(content, pos, l)) return false;
+        for (std::size_t slot = 1; slot <= kMessageSlots; ++slot)
+            if (slot < 91 || slot > 111) SetMessageText(slot, lines[slot - 1]);   // 91..111: format only
         return true;
     };
     if (!readBlock()) return;

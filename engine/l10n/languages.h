@@ -20,8 +20,8 @@ std::uint16_t LanguageId(std::string_view name);
 std::string LanguageName(std::uint16_t id, const std::function<std::string(std::uint16_t)>& englishName = {});
 
 // Applies a language file to the message table: its first block, then each named block until
-// the one named userLanguage (ignoring case). A file shorter than its blocks fills the slots it
-// has. Lines end with CR LF (a bare LF is accepted).
+// the one named userLanguage (ignoring case). A block cut short (the file ends inside it) is not
+// applied, and reading stops there. Lines end with CR LF (a bare LF is accepted).
 void LoadLanguageFile(std::string_view content, std::string_view userLanguage);
 
 } // namespace velmora::l10n

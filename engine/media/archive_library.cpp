@@ -109,11 +109,7 @@ ArchiveExtractResult extractArchive(const ArchiveLibraryExports& library, const 
     }
 }
 
-std::string bytesAfterImage(std::string_view fileBytes) {
-    const std::uint64_t end = peStubSize(fileBytes);
-    if (end >= fileBytes.size()) return {};
-    return std::string(fileBytes.substr(static_cast<std::size_t>(end)));
-}
+std::string bytesAfterImage(std::string_view fileBytes) { return std::string(peAppendedData(fileBytes)); }
 
 ArchiveExtractResult ArchiveUnpacker::extract(const std::string& archivePath, const std::string& outputFolder,
                                               const std::string& password, bool overwrite) const {

@@ -58,8 +58,9 @@ std::string archiveListErrorText(int code);
 // per-thread pointer, so one operation may run on each thread.
 ArchiveExtractResult extractArchive(const ArchiveLibraryExports& library, const ArchiveExtractRequest& request);
 
-// The bytes of a library file after the end of its image (where the language file travels);
-// empty when there are none. Throws PayloadReadError for bytes that are not a PE image.
+// The bytes of a library file after the end of its image (where the language file travels), up
+// to the signature of a signed library; empty when there are none. Throws PayloadReadError for
+// bytes that are not a PE image.
 std::string bytesAfterImage(std::string_view fileBytes);
 
 // What the start-up needs of the archive library: unpacking an archive and the bytes appended

@@ -53,14 +53,43 @@ private:
     std::string path_;
 };
 
-void writeLogBlock(InstallWorkerContext& ctx, const std::string& installerFolder, const std::string& mediaPackagePath) {
+// Teaches the log the values of the variables (name / value pairs) named as secrets, so they
+// are masked wherever they appear: in a property that carries one, in the lines after.
+void learnSecretValues(LogSecrets& secrets, const TextList& variables) {
+    for (std::size_t i = 0; i + 1 < variables.size(); i += 2)
+        if (secrets.isSecretName(variables[i])) secrets.addValue(variables[i + 1]);
+}
+
+// The variables text as the log shows it: the value of every variable named as a secret masked
+// by its name, whatever form the list gives it.
+std::string loggedVariables(const LogSecrets& secrets, TextList variables) {
+    for (std::size_t i = 0; i + 1 < variables.size(); i += 2)
+        if (secrets.isSecretName(variables[i]) && LogSecrets::isMaskable(variables[i + 1]))
+            variables.set(i + 1, std::string(LogSecrets::kMask));
+    return CommaText(variables);
+}
+
+// The queued properties the installer must leave out of its own log: those named as secrets and
+// those whose values carry a secret the log knows.
+std::vector<std::string> secretProperties(const PendingProperties& pending, const LogSecrets& secrets) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < pending.names.size(); ++i) {
+        const std::string value = i < pending.values.size() ? pending.values[i] : std::string();
+        if (secrets.isSecretName(pending.names[i]) || secrets.mask(value) != value) names.push_back(pending.names[i]);
+    }
+    return names;
+}
+
+void writeLogBlock(InstallWorkerContext& ctx, const std::string& installerFolder, const std::string& mediaPackagePath,
+                   const TextList& variablePairs) {
     InstallRequest& r = ctx.session.request;
     ctx.session.host.CreateFolders(platform::folderPart(r.logFile));
     TraceLog& log = ctx.log;
     log.WriteTraceMarker("=== " + ctx.windowCaption + ": Applying Changes @" + ctx.session.host.DateTimeText() + " ===");
     log.WriteTraceMarker("");
+    const std::string variables = loggedVariables(log.secrets(), variablePairs);
     const std::pair<std::string_view, const std::string*> blocks[] = {
-        {kLogVariables, &r.variables},       {kLogProperties, &r.properties},      {kLogDatabase, &r.package},
+        {kLogVariables, &variables},         {kLogProperties, &r.properties},      {kLogDatabase, &r.package},
         {kLogGuid, &r.productCode},          {kLogDataDirectory, &r.dataFolder},   {kLogMediaDirectory, &mediaPackagePath},
         {kLogMsiDirectory, &installerFolder},
     };
@@ -123,10 +152,15 @@ void runSteps(InstallWorkerContext& ctx) {
     }
     PropertyFileScope propertyFile(host, PropertyFilePath(ctx.propertyFolder, r.productCode));
     propertyFile.write(PropertyFileText(file, vars));
+    learnSecretValues(ctx.log.secrets(), file.variables);
 
-    // 8. The package edits.
+    // 8. The package edits. Properties that carry a secret are hidden from the installer's own
+    // log, which a policy may turn on whether or not this run asks for one.
     WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 50);
-    if (!r.patch) WritePendingProperties(api, r.package, ctx.pending, session.edits, [&] { return host.NewGuid(); });
+    if (!r.patch) {
+        HidePackageProperties(api, r.package, secretProperties(ctx.pending, ctx.log.secrets()));
+        WritePendingProperties(api, r.package, ctx.pending, session.edits, [&] { return host.NewGuid(); });
+    }
     WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 100);
     SetPackagePlatform(api, r.package, r.platformMode);
     SetPackageWordCount(api, r.package);
@@ -139,7 +173,7 @@ void runSteps(InstallWorkerContext& ctx) {
     // registered only while it lives: whichever way this function ends, the handler registered
     // before is back before this one goes. Its publisher keeps its own state and reaches only
     // what outlives the run (the variables and the session).
-    if (!r.logFile.empty()) writeLogBlock(ctx, installerFolder, mediaPackagePath);
+    if (!r.logFile.empty()) writeLogBlock(ctx, installerFolder, mediaPackagePath, file.variables);
     api.SetInternalUI(kUiLevelNoneWithSourceResolution);
     auto publish = [&vars = ctx.vars, &session = ctx.session, cancelInjected = false](
                        const std::string& text, std::int64_t minimum, std::int64_t total, std::int64_t position) mutable {

@@ -119,6 +119,23 @@ void WritePendingProperties(InstallerApi& api, const std::string& package, Pendi
     pending.clear();
 }
 
+void HidePackageProperties(InstallerApi& api, const std::string& package, const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    ScopedHandle database(api);
+    if (api.OpenDatabase(package, kOpenForEdit, database.out()) != kSuccess) return;
+    std::vector<std::string> listed;
+    selectColumn(api, database.get(), "SELECT `Value` FROM `Property` WHERE `Property` = 'MsiHiddenProperties'", listed);
+    std::string value = listed.empty() ? std::string() : listed.front();
+    for (const std::string& name : names) {
+        if ((";" + value + ";").find(";" + name + ";") != std::string::npos) continue;
+        if (!value.empty()) value += ';';
+        value += name;
+    }
+    RunSql(api, database.get(), kInsertProperty, {"MsiHiddenProperties", value});
+    RunSql(api, database.get(), kUpdateProperty, {value, "MsiHiddenProperties"});
+    api.DatabaseCommit(database.get());
+}
+
 void RenewComponentIds(InstallerApi& api, const std::string& package, const std::function<std::string()>& newGuid) {
     ScopedHandle database(api);
     if (api.OpenDatabase(package, kOpenForEdit, database.out()) != kSuccess) return;

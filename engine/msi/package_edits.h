@@ -50,6 +50,9 @@ std::string ServiceDependencyColumn(std::string_view list, std::string_view sepa
 // once, so a property's value cannot carry the nulls that separate the names.
 void WritePendingProperties(InstallerApi& api, const std::string& package, PendingProperties& pending,
                             PackageEditState& state, const std::function<std::string()>& newGuid);
+// Adds names to the package's MsiHiddenProperties, the ";"-separated list of properties whose
+// values the installer leaves out of its log; the names the package lists already stay.
+void HidePackageProperties(InstallerApi& api, const std::string& package, const std::vector<std::string>& names);
 // Gives every component a new upper-case GUID in braces.
 void RenewComponentIds(InstallerApi& api, const std::string& package, const std::function<std::string()>& newGuid);
 // Makes the summary's platform follow platformMode and, when it changed, the components' 64-bit

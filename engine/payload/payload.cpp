@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 #include "core/integers.h"
 
@@ -87,6 +88,20 @@ std::uint32_t read32(std::string_view image, std::uint64_t at) {
     return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
+// The file offset of the certificate table that signing appends to an image (the security
+// entry of the optional header's data directories); 0 when the image has none.
+std::uint64_t certificateTableOffset(std::string_view image) {
+    constexpr std::uint32_t kSecurityEntry = 4;
+    const std::uint64_t fileHeader = std::uint64_t(read32(image, 0x3C)) + 4;
+    const std::uint64_t optional = fileHeader + 20;
+    const std::uint64_t optionalEnd = optional + read16(image, fileHeader + 16);
+    // The directories follow the fixed fields, 16 bytes further on in a PE32+ image.
+    const std::uint64_t directories = optional + (read16(image, optional) == 0x20B ? 112 : 96);
+    const std::uint64_t entry = directories + 8 * kSecurityEntry;
+    if (entry + 8 > optionalEnd || read32(image, directories - 4) <= kSecurityEntry) return 0;
+    return read32(image, entry + 4) == 0 ? 0 : read32(image, entry);
+}
+
 } // namespace
 
 bool SetupPayload::isCommented(std::size_t statement) const {
@@ -120,13 +135,23 @@ SetupPayload parsePayload(std::string_view text) {
     p.defaultLanguage = in.next();
     readList(in, p.commandHeaders);
     readList(in, p.compilerVariables);
-    if (in.peek() == SetupPayload::kWebMediaDigestsMarker) {
-        in.next();
-        readList(in, p.webMediaDigests);
-    }
-    if (in.peek() == SetupPayload::kWebMediaSizesMarker) {
-        in.next();
-        readList(in, p.webMediaSizes);
+    // The items after the last one older engines read, each introduced by its marker, in any
+    // order; anything else after them (a signature, padding) is not the payload's.
+    const std::pair<std::string_view, TextList*> items[] = {
+        {SetupPayload::kWebMediaDigestsMarker, &p.webMediaDigests},
+        {SetupPayload::kWebMediaSizesMarker, &p.webMediaSizes},
+        {SetupPayload::kSecretVariablesMarker, &p.secretVariables},
+    };
+    for (bool found = true; found;) {
+        found = false;
+        const std::string line = in.peek();
+        for (const auto& [marker, list] : items) {
+            if (line != marker || !list->empty()) continue;
+            in.next();
+            readList(in, *list);
+            found = true;
+            break;
+        }
     }
     return p;
 }
@@ -152,13 +177,15 @@ std::string writePayload(const SetupPayload& p) {
     writeLine(out, p.defaultLanguage);
     writeList(out, p.commandHeaders);
     writeList(out, p.compilerVariables);
-    if (!p.webMediaDigests.empty()) {
-        writeLine(out, SetupPayload::kWebMediaDigestsMarker);
-        writeList(out, p.webMediaDigests);
-    }
-    if (!p.webMediaSizes.empty()) {
-        writeLine(out, SetupPayload::kWebMediaSizesMarker);
-        writeList(out, p.webMediaSizes);
+    const std::pair<std::string_view, const TextList*> items[] = {
+        {SetupPayload::kWebMediaDigestsMarker, &p.webMediaDigests},
+        {SetupPayload::kWebMediaSizesMarker, &p.webMediaSizes},
+        {SetupPayload::kSecretVariablesMarker, &p.secretVariables},
+    };
+    for (const auto& [marker, list] : items) {
+        if (list->empty()) continue;
+        writeLine(out, marker);
+        writeList(out, *list);
     }
     return out;
 }
@@ -206,6 +233,14 @@ std::uint64_t peStubSize(std::string_view image) {
         if (end > stub) stub = end;
     }
     return stub;
+}
+
+std::string_view peAppendedData(std::string_view image) {
+    const std::uint64_t start = peStubSize(image);
+    std::uint64_t end = image.size();
+    const std::uint64_t certificates = certificateTableOffset(image);
+    if (certificates >= start && certificates < end) end = certificates;
+    return start >= end ? std::string_view() : image.substr(start, end - start);
 }
 
 } // namespace velmora

@@ -59,6 +59,10 @@ struct SetupPayload {
     // digests, behind kWebMediaSizesMarker, so an engine that reads the digests stops before it.
     // Written only when not empty.
     TextList webMediaSizes;
+    // Names of variables whose values the trace log masks (besides those named like passwords):
+    // an item after the last one older engines read, introduced by kSecretVariablesMarker.
+    // Written only when not empty.
+    TextList secretVariables;
 
     // The lists searched for statement parameters, in order (the parse appends
     // statementParameters; plug-ins may add their own).
@@ -66,6 +70,7 @@ struct SetupPayload {
 
     static constexpr std::string_view kWebMediaDigestsMarker = "$WEB-MEDIA-SHA256$";
     static constexpr std::string_view kWebMediaSizesMarker = "$WEB-MEDIA-SIZE$";
+    static constexpr std::string_view kSecretVariablesMarker = "$SECRET-VARIABLES$";
 
     std::size_t statementCount() const { return statementNames.size(); }
     bool isCommented(std::size_t statement) const;
@@ -91,5 +96,9 @@ std::int64_t payloadComponentSize(const SetupPayload& payload, std::string_view 
 // whose size the file header gives, so PE32 and PE32+ images are handled alike. Returns 0 for an
 // image without sections; throws PayloadReadError for bytes that are not a PE image.
 std::uint64_t peStubSize(std::string_view image);
+// The bytes appended after the image's sections, up to the certificate table when the image is
+// signed (signing puts its table after everything else, so a signature is never taken for
+// appended data); empty when there are none.
+std::string_view peAppendedData(std::string_view image);
 
 } // namespace velmora

@@ -11,6 +11,8 @@
 #include "l10n/languages.h"
 #include "l10n/translations.h"
 #include "l10n/user_language.h"
+#include "media/media_password.h"
+#include "media/web_download.h"
 #include "platform/file_utils.h"
 #include "script/command_parameters.h"
 #include "script/commands/programs.h"
@@ -99,6 +101,11 @@ ScriptOutcome Interpreter::RunScript() {
     switches_ = platform::PlatformSwitches{};
     recordedProperties_.clear();
     Setup().cache = CacheRunState{};
+    // The log masks the variables the project marks secret and every media archive's password.
+    LogSecrets& secrets = trace.secrets();
+    secrets.setSecretNames(payload().secretVariables);
+    for (std::size_t i = 1; i < payload().mediaPasswords.size(); i += 2)
+        secrets.addValue(unscrambleMediaPassword(payload().mediaPasswords[i]).value_or(std::string()));
     trace.WriteTraceMarker("    </Variables>");
 
     // 2. Compile.
@@ -431,13 +438,33 @@ void Interpreter::refreshProgress() {
 }
 
 StatementFlow Interpreter::dispatch(std::size_t statement) {
+    learnStatementSecrets(statement);
     AcquireStatementMedia(*this, statement);
     if (pluginStatements_[statement]) {
         runPluginStatement(*this, statement);
         return StatementFlow::Continue;
     }
     const CommandId command = commands_[statement];
-    return command == CommandId::kNone ? StatementFlow::Continue : commandRow(command).handler(*this, statement);
+    const StatementFlow flow = command == CommandId::kNone ? StatementFlow::Continue : commandRow(command).handler(*this, statement);
+    // The statement may have named a new web block, or a retry dialog a proxy password.
+    learnStatementSecrets(statement);
+    return flow;
+}
+
+void Interpreter::learnStatementSecrets(std::size_t statement) {
+    LogSecrets& secrets = Setup().trace.secrets();
+    if (const CommandId command = commands_[statement]; command != CommandId::kNone && !pluginStatements_[statement]) {
+        const CommandRow& row = commandRow(command);
+        for (std::size_t k = 0; k < row.parameters.size(); ++k) {
+            if (row.parameters[k] != "Password") continue;
+            const std::string stored = Param(statement, k + 1);
+            // Commands take it as text or as text and path: both forms are masked.
+            secrets.addValue(Vars().ExpandText(stored));
+            secrets.addValue(Vars().ExpandPath(stored));
+        }
+    }
+    for (const std::string& address : media_.block.addresses) secrets.addValue(splitCredentials(address).password);
+    secrets.addValue(media_.download.proxyPassword);
 }
 
 // --- control flow ---

@@ -158,6 +158,9 @@ private:
     void applyCacheOverride();
     bool chooseNextStatement();   // false when past the end
     StatementFlow dispatch(std::size_t statement);
+    // Teaches the trace log the passwords a statement hands on (its parameters named Password),
+    // the address passwords of the current web block and the proxy password.
+    void learnStatementSecrets(std::size_t statement);
     void refreshProgress();
     void cleanUp();
     void reportRuntimeError(const std::exception& e);

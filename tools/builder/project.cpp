@@ -138,7 +138,7 @@ public:
 private:
     static bool knownSection(const std::string& s) {
         for (const char* k : {"product", "build", "plugin-commands", "media-passwords", "component-sizes", "media-files",
-                              "archive-passwords", "compiler-variables", "script"})
+                              "archive-passwords", "compiler-variables", "secret-variables", "script"})
             if (s == k) return true;
         return false;
     }
@@ -152,6 +152,7 @@ private:
         if (section == "component-sizes") return componentSize(content);
         if (section == "compiler-variables") return pair(p.compilerVariables, content);
         if (section == "media-files") return mediaFile(content);
+        if (section == "secret-variables") return p.secretVariables.add(std::string(content));
         if (section == "archive-passwords") {
             auto [media, password] = splitAt(content, '=', lineNo_);
             project_.inputs.archivePasswords.emplace_back(std::move(media), std::move(password));
@@ -389,6 +390,10 @@ std::string writeProject(const SetupPayload& p) {
     for (std::size_t i = 0; i + 2 < p.mediaFiles.size(); i += 3)
         out.append(p.mediaFiles[i]).append(" | ").append(p.mediaFiles[i + 1]).append(" | ").append(p.mediaFiles[i + 2]).append("\n");
     putPairs(out, "compiler-variables", p.compilerVariables);
+    if (!p.secretVariables.empty()) {
+        out.append("\n[secret-variables]\n");
+        for (const auto& name : p.secretVariables) out.append(name).append("\n");
+    }
 
     // Parameter records: a record runs from its statement's GUID to the next record's GUID.
     std::unordered_set<std::string> ids;

@@ -153,9 +153,9 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
 
 SetupPayload readSetupPayload(const std::string& exePath) {
     const std::string image = readFile(exePath);
-    const std::uint64_t stub = peStubSize(image);
-    if (stub >= image.size()) throw std::runtime_error(exePath + " carries no payload");
-    return parsePayload(std::string_view(image).substr(stub));
+    const std::string_view payload = peAppendedData(image);
+    if (payload.empty()) throw std::runtime_error(exePath + " carries no payload");
+    return parsePayload(payload);
 }
 
 } // namespace velmora::builder

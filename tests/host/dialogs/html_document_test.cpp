@@ -2,6 +2,9 @@
 // a clicked link or a refresh.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "allocation_meter.h"
 #include "dialogs/html_document.h"
 
 using namespace velmora::dialogs;
@@ -132,4 +135,39 @@ TEST(HtmlDocument, RefreshTargetsAndLinkTargets) {
     EXPECT_EQ(ResolveLink("C:\\Temp\\kel1\\docs\\a.htm", "../index.htm"), "C:\\Temp\\kel1\\index.htm");
     EXPECT_EQ(ResolveLink("C:\\Temp\\index.htm", "D:\\other.htm"), "D:\\other.htm");
     EXPECT_EQ(ResolveLink("C:\\Temp\\index.htm", "file:///C|/y/z.htm"), "C:\\y\\z.htm");
+}
+
+// Pages whose one long attribute or many hidden sections made the reader's memory grow with the
+// square of the page (each word kept its own copy of a 40 kB link: 120 kB of page took 4 GB).
+// Doubling such a page must at most double what the reader asks of the heap, and the heap it
+// asks stays within a fixed multiple of the page.
+TEST(HtmlDocument, MemoryGrowsLinearlyWithThePage) {
+    const auto repeat = [](const std::string& piece, std::size_t n) {
+        std::string out;
+        for (std::size_t i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(std::size_t)> page;   // the hostile page at scale k
+    };
+    const Case cases[] = {
+        {"long link, many words", [&](std::size_t k) { return "<a href=\"" + std::string(4000 * k, 'x') + "\">" + repeat("w ", 2000 * k); }},
+        {"long colour, many words", [&](std::size_t k) { return "<font color=" + std::string(4000 * k, 'c') + ">" + repeat("w ", 2000 * k); }},
+        {"long link, nested tags", [&](std::size_t k) { return "<a href=" + std::string(4000 * k, 'x') + ">" + repeat("<b>", 1000 * k); }},
+        {"many hidden sections", [&](std::size_t k) { return repeat("<script>s</script>", 1000 * k) + std::string(4000 * k, 'x'); }},
+    };
+    for (const Case& c : cases) {
+        std::size_t bytes[2] = {};
+        std::size_t pageSize = 0;
+        for (std::size_t k : {1, 2}) {
+            const std::string page = c.page(k);
+            if (k == 1) pageSize = page.size();
+            const velmora::testing::AllocationMeter meter;
+            const HtmlDocument doc = ParseHtml(page);
+            bytes[k - 1] = meter.bytes();
+        }
+        EXPECT_LT(bytes[1], 3 * bytes[0]) << c.name << ": " << bytes[0] << " then " << bytes[1] << " bytes";
+        EXPECT_LT(bytes[0], 512 * pageSize) << c.name << ": " << bytes[0] << " bytes for " << pageSize;
+    }
 }

@@ -49,20 +49,32 @@ TEST_F(LanguageFile, ReadsUntilTheUsersLanguage) {
     EXPECT_EQ(MessageText(95), "");             // 91..111 are read and thrown away
 }
 
-TEST_F(LanguageFile, AShortFileFillsTheSlotsItHas) {
+TEST_F(LanguageFile, AShortFileChangesNothing) {
+    const std::string first = MessageText(1);
     LoadLanguageFile("one\ntwo\n", "English");
-    EXPECT_EQ(MessageText(1), "one");
-    EXPECT_EQ(MessageText(2), "two");
+    EXPECT_EQ(MessageText(1), first);
     EXPECT_EQ(MessageText(Message::ConfirmCancel), "Are you sure you want to cancel?");
+}
+
+// Bytes after the last whole block (the padding and certificate table of a signed library, a
+// few dozen line breaks in binary) are never read as texts: a user whose language is not in the
+// file gets the last whole block, the default language's.
+TEST_F(LanguageFile, BytesAfterTheLastBlockAreNotTexts) {
+    std::string signature("\0\0\0\0\x30\x82\x05\xA1\x06\x09", 10);
+    for (int i = 0; i < 40; ++i) signature += std::string("\x2A\x86\x48\r\n\x86\xF7\x0D\x01", 9);
+    const std::string file = block("en ") + "German\r\n" + block("de ") + "English\r\n" + block("en ");
+    LoadLanguageFile(file + signature, "Russian");
+    for (std::size_t slot : {std::size_t(1), std::size_t(40), kMessageSlots}) EXPECT_EQ(MessageText(slot), "en " + std::to_string(slot));
+    LoadLanguageFile(file + signature, "German");
+    EXPECT_EQ(MessageText(40), "de 40");
 }
 
 TEST_F(LanguageFile, EmptyAndCutShortFiles) {
     LoadLanguageFile("", "German");   // no language file: the defaults stay
     EXPECT_EQ(MessageText(Message::ConfirmCancel), "Are you sure you want to cancel?");
-    // The wanted block is cut off after three lines: those replace the first block's, the rest
-    // stay as the first block left them.
+    // The wanted block is cut off after three lines: none of it is taken, the first block stays.
     LoadLanguageFile(block("en ") + "German\r\nde 1\r\nde 2\r\nde 3", "German");
-    EXPECT_EQ(MessageText(3), "de 3");
+    EXPECT_EQ(MessageText(3), "en 3");
     EXPECT_EQ(MessageText(4), "en 4");
     // A name line with nothing after it changes nothing.
     LoadLanguageFile(block("en ") + "German\r\n", "German");

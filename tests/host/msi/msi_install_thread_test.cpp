@@ -163,6 +163,38 @@ TEST(InstallThread, LogBlockThenTheInstallersOwnLog) {
     std::remove(path.c_str());
 }
 
+// The log block shows no password: variables named as secrets are masked, and a property that
+// carries one of their values is masked too. Flags named like passwords keep their truth values.
+TEST(InstallThread, LogBlockMasksSecrets) {
+    WorkerRun r;
+    const std::string path = (std::filesystem::temp_directory_path() / "velmora_msi_secrets_test.log").string();
+    std::remove(path.c_str());
+    r.log = TraceLog(path);
+    r.log.secrets().setSecretNames(TextList{"DBSECRET"});
+    const std::pair<const char*, const char*> variables[] = {
+        {"DBPASSWORD", "Db-Pa55"}, {"sql_pwd", "Sql-Pwd-1"}, {"ADMINPASSWD", "Adm1n"}, {"DBSECRET", "Listed-42"},
+        {"SHOWPASSWORD", "TRUE"}, {"EMPTYPASSWORD", ""},
+    };
+    for (const auto& [name, value] : variables) r.vars.StoreValue(name, value);
+    r.args.variables = r.vars.VariableSnapshot();
+    r.args.properties = CommaText(TextList{"A1234ABCD", "TRUE", "P1234ABCD_3", "user=sa;pw=Listed-42"});
+    r.pending.QueuePendingProperty("P1234ABCD_3", "user=sa;pw=Listed-42");
+    r.args.logFile = path;
+    r.run();
+    // The installer is told to leave that property's value out of its own log.
+    const std::pair<std::string, std::vector<std::string>> hidden = {
+        "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( ? , ? )", {"MsiHiddenProperties", "P1234ABCD_3"}};
+    EXPECT_NE(std::find(r.api.executedWithValues.begin(), r.api.executedWithValues.end(), hidden), r.api.executedWithValues.end());
+    const std::string text = readUtf16(path);
+    for (const char* secret : {"Db-Pa55", "Sql-Pwd-1", "Adm1n", "Listed-42"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+    for (const char* shown : {"DBPASSWORD,********", "sql_pwd,********", "DBSECRET,********", "SHOWPASSWORD,TRUE",
+                              "EMPTYPASSWORD,\"\"", "TITLE,Sample", "P1234ABCD_3,user=sa;pw=********"})
+        EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+    // The property file the package's actions read keeps the real values.
+    EXPECT_NE(r.propertyFile().find("Listed-42"), std::string::npos);
+    std::remove(path.c_str());
+}
+
 TEST(InstallThread, ResultCodes) {
     struct Case { std::uint32_t code; const char* lastMessage; int result; const char* error; };
     const Case cases[] = {

@@ -55,6 +55,36 @@ TEST(PackageEdits, PendingPropertiesInsertThenUpdateUnchangedAndDiscarded) {
     EXPECT_TRUE(untouched.calls.empty());
 }
 
+// Properties that carry a secret join the package's MsiHiddenProperties, after the names the
+// package lists itself, each name once.
+TEST(PackageEdits, HiddenPropertiesKeepThePackagesOwn) {
+    const std::string select = "SELECT `Value` FROM `Property` WHERE `Property` = 'MsiHiddenProperties'";
+    const std::string insert = "INSERT INTO `Property` ( `Property` , `Value` ) VALUES ( ? , ? )";
+    struct Case {
+        const char* listed;   // nullptr: the package has no list
+        std::vector<std::string> names;
+        const char* want;
+    };
+    const Case cases[] = {
+        {nullptr, {"P1234ABCD_3", "DBPASSWORD"}, "P1234ABCD_3;DBPASSWORD"},
+        {"AUTHORPWD;P1234ABCD_3", {"P1234ABCD_3", "P1234ABCD_4"}, "AUTHORPWD;P1234ABCD_3;P1234ABCD_4"},
+        {"P1234ABCD_30", {"P1234ABCD_3"}, "P1234ABCD_30;P1234ABCD_3"},   // whole names compared
+    };
+    for (const Case& c : cases) {
+        FakeInstallerApi api;
+        if (c.listed) api.tables[select] = {{std::string(c.listed)}};
+        HidePackageProperties(api, kPackage, c.names);
+        ASSERT_FALSE(api.executedWithValues.empty());
+        EXPECT_EQ(api.executedWithValues.front(), (std::pair<std::string, std::vector<std::string>>{insert, {"MsiHiddenProperties", c.want}}))
+            << c.want;
+        EXPECT_EQ(api.commits, 1);
+        EXPECT_EQ(api.openHandles, 0);
+    }
+    FakeInstallerApi untouched;
+    HidePackageProperties(untouched, kPackage, {});
+    EXPECT_TRUE(untouched.calls.empty());
+}
+
 // A dependency list the script computed reaches the service's row as the package's own list:
 // the installer formats the column once, so the property alone would name one service called
 // "RpcSs$NULL$Tcpip".

@@ -117,3 +117,55 @@ TEST(PeStubSize, UsesTheOptionalHeaderSizeOfTheImage) {
     truncated.resize(0x90);
     EXPECT_THROW(peStubSize(truncated), PayloadReadError);
 }
+
+// A signed image carries its certificate table after everything else; the appended data ends
+// where the table starts. magic 0x10B (PE32, directories at 96) or 0x20B (PE32+, at 112).
+TEST(PeAppendedData, StopsAtTheCertificateTable) {
+    const auto signedImage = [](std::uint16_t optionalSize, std::uint16_t magic, const std::string& data,
+                                std::uint32_t directoryCount = 16) {
+        std::string image = peImage(optionalSize, {{0x400, 0x200}});
+        image.resize(0x600, 'i');
+        const std::size_t optional = 0x80 + 24;
+        std::memcpy(&image[optional], &magic, 2);
+        const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
+        std::memcpy(&image[directories - 4], &directoryCount, 4);
+        const std::uint32_t table = static_cast<std::uint32_t>(image.size() + data.size()), size = 0x20;
+        std::memcpy(&image[directories + 32], &table, 4);
+        std::memcpy(&image[directories + 36], &size, 4);
+        return image + data + std::string(size, '\x30');
+    };
+    struct Case {
+        const char* what;
+        std::string image;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"unsigned", peImage(240, {{0x400, 0x200}}) + std::string(0x200, 'i') + "lang", "lang"},
+        {"signed PE32+", signedImage(240, 0x20B, std::string("lang\r\n\0\0", 8)), std::string("lang\r\n\0\0", 8)},
+        {"signed PE32", signedImage(224, 0x10B, "lang"), "lang"},
+        {"signed, nothing appended", signedImage(240, 0x20B, ""), ""},
+        // Too few directories for a security entry: no table, everything after the image counts.
+        {"no security entry", signedImage(240, 0x20B, "lang", 4), "lang" + std::string(0x20, '\x30')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(peAppendedData(c.image), c.want) << c.what;
+}
+
+// Items after the last one older engines read: each behind its marker, in either order, and
+// bytes a signing tool appends after them are not taken for one.
+TEST(Payload, MarkedItemsAfterTheLastOne) {
+    SetupPayload p = parsePayload(payloadText(""));
+    p.secretVariables = TextList{"DBSECRET", "API_KEY"};
+    p.webMediaDigests = TextList{"Extras", std::string(64, 'a')};
+    const std::string written = writePayload(p);
+    const SetupPayload again = parsePayload(written + "\x30\x82\x05signature\r\n$\r\n");
+    EXPECT_EQ(again.secretVariables, p.secretVariables);
+    EXPECT_EQ(again.webMediaDigests, p.webMediaDigests);
+
+    const std::string base = writePayload(parsePayload(payloadText("")));
+    const std::string swapped = base + std::string(SetupPayload::kSecretVariablesMarker) + "\r\nDBSECRET\r\n$\r\n" +
+                                std::string(SetupPayload::kWebMediaDigestsMarker) + "\r\nExtras\r\nab\r\n$\r\n";
+    const SetupPayload reordered = parsePayload(swapped);
+    EXPECT_EQ(reordered.secretVariables, TextList{"DBSECRET"});
+    EXPECT_EQ(reordered.webMediaDigests, (TextList{"Extras", "ab"}));
+    EXPECT_TRUE(parsePayload(base).secretVariables.empty());
+}
