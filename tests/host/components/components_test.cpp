@@ -184,7 +184,7 @@ TEST(ComponentModel, SpaceShortageBeforeTheInstallerRuns) {
         {"fits", R"(D:\Apps)", 6001, 0, false},
         {"fits exactly", R"(D:\Apps)", 6000, 0, false},
         {"one byte short", R"(D:\Apps)", 5999, 0, true},
-        {"full drive", R"(\srv\share\Apps)", 0, 0, true},
+        {"full drive", R"(\\srv\share\Apps)", 0, 0, true},
         {"free space unknown", R"(D:\Apps)", -1, 0, false},
         {"no target folder", "", 0, 0, false},
         {"maintenance that frees space", R"(D:\Apps)", 0, 7000, false},
@@ -199,10 +199,10 @@ TEST(ComponentModel, SpaceShortageBeforeTheInstallerRuns) {
         EXPECT_EQ(shortage->available, c.free) << c.what;
     }
     model.SetInstalledSize(0);
-    const auto shortage = FindSpaceShortage(model, R"(\srv\share\Apps)", [](const std::string&) { return std::int64_t{1536}; });
+    const auto shortage = FindSpaceShortage(model, R"(\\srv\share\Apps)", [](const std::string&) { return std::int64_t{1536}; });
     ASSERT_TRUE(shortage);
     EXPECT_EQ(SpaceShortageText(*shortage, {}),
-              R"(There is not enough space on drive \srv\share\ for the selected components: 6,000 bytes needed, 1,536 bytes free.)");
+              R"(There is not enough space on drive \\srv\share\ for the selected components: 6,000 bytes needed, 1,536 bytes free.)");
 }
 
 TEST(ComponentModel, SetComponentSpace) {
