@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "components/size_format.h"
+#include "platform/file_utils.h"
 #include "state/variables.h"
 
 namespace velmora {
@@ -60,6 +61,25 @@ std::string ParentLevel(std::string_view name) {
 std::int64_t AvailableSpace(std::string_view targetDir, const FreeSpaceQuery& freeSpace) {
     if (targetDir.empty()) return -1;
     return freeSpace ? freeSpace(std::string(targetDir)) : 0;
+}
+
+std::optional<SpaceShortage> FindSpaceShortage(const ComponentModel& model, std::string_view targetDir,
+                                               const FreeSpaceQuery& freeSpace) {
+    std::int64_t needed = 0;
+    try {
+        needed = model.RequiredSpace();
+    } catch (const InvalidIntegerError&) {
+        return std::nullopt;   // a size line a script broke: the pages show no sizes either
+    }
+    if (needed <= 0) return std::nullopt;
+    const std::int64_t available = AvailableSpace(targetDir, freeSpace);
+    if (available < 0 || needed <= available) return std::nullopt;
+    return SpaceShortage{platform::driveRoot(targetDir), needed, available};
+}
+
+std::string SpaceShortageText(const SpaceShortage& shortage, const SizeUnits& units) {
+    return "There is not enough space on drive " + shortage.drive + " for the selected components: " +
+           FormatSize(shortage.needed, units) + " needed, " + FormatSize(shortage.available, units) + " free.";
 }
 
 ComponentModel::ComponentModel(TextList componentSizes) : sizes_(withoutUnpairedName(std::move(componentSizes))) {}

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "components/size_format.h"
 #include "core/text_list.h"
 
 namespace velmora {
@@ -142,5 +144,21 @@ private:
     TextList choiceLocked_;
     std::int64_t installedSize_ = 0;
 };
+
+// The selected components do not fit on the drive of the target folder.
+struct SpaceShortage {
+    std::string drive;          // "D:\" or "\\server\share\"
+    std::int64_t needed = 0;    // RequiredSpace
+    std::int64_t available = 0; // free for the user
+};
+
+// Checked before the installer runs, with the sizes the pages show: none when the selection fits,
+// when it needs no space (a maintenance run that frees some), when there is no target folder or
+// when the free space cannot be asked (a negative answer).
+std::optional<SpaceShortage> FindSpaceShortage(const ComponentModel& model, std::string_view targetDir,
+                                               const FreeSpaceQuery& freeSpace);
+// "There is not enough space on drive D:\ for the selected components: 3,072 KB needed, 1,020 KB
+// free." in the given units.
+std::string SpaceShortageText(const SpaceShortage& shortage, const SizeUnits& units);
 
 } // namespace velmora

@@ -4,8 +4,13 @@
 #include <charconv>
 
 #include "core/integers.h"
+#include "state/message_table.h"
 
 namespace velmora {
+
+SizeUnits SetupLanguageUnits() {
+    return {MessageText(Message::SizeBytes), MessageText(Message::SizeKilobytes), MessageText(Message::SizeMegabytes)};
+}
 
 std::string FormatSize(std::int64_t bytes, const SizeUnits& units) {
     constexpr std::int64_t kMiB = 1048576;

@@ -18,6 +18,9 @@ struct SizeUnits {
     std::string megabytes = "MB";
 };
 
+// The unit words of the current setup language (the message table's).
+SizeUnits SetupLanguageUnits();
+
 // "1,536 bytes", "5,120 KB", "3,072 MB". Values below 1 MiB keep their value in bytes, negative
 // values included (a negative value never changes unit); below 1 GiB they are shown in KB,
 // beyond in MB, both truncated.

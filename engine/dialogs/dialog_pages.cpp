@@ -581,9 +581,7 @@ void DialogPages::ComponentMenuChosen(Control& tree, std::size_t node, Component
 
 void DialogPages::RefreshInfoTexts(Form& form) {
     const std::string& selected = form.selectedComponent;
-    // The unit words of the setup language.
-    const SizeUnits units{MessageText(Message::SizeBytes), MessageText(Message::SizeKilobytes),
-                          MessageText(Message::SizeMegabytes)};
+    const SizeUnits units = SetupLanguageUnits();
     for (const auto& control : form.components()) {
         Control& c = *control;
         if (!c.is(C::StaticText)) continue;
@@ -606,6 +604,17 @@ void DialogPages::RefreshInfoTexts(Form& form) {
         }
         c.setText("Caption", caption);
     }
+}
+
+std::optional<std::string> DialogPages::SpaceShortageMessage(const Form& form) const {
+    const bool showsSpace = std::any_of(form.components().begin(), form.components().end(), [](const auto& c) {
+        return c->is(C::StaticText) && c->tag() >= 4 && c->tag() <= 6;
+    });
+    if (!showsSpace) return std::nullopt;
+    const std::string target = s_.vars.HasVariable("TARGETDIR") ? s_.vars.ExpandText(s_.vars.FetchValue("TARGETDIR")) : "";
+    const auto shortage = FindSpaceShortage(s_.components, target, s_.freeSpace);
+    if (!shortage) return std::nullopt;
+    return SpaceShortageText(*shortage, SetupLanguageUnits());
 }
 
 void DialogPages::RefreshLiveControls(Form& form) {

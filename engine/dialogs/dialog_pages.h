@@ -78,6 +78,10 @@ public:
     void UnbindDialog(std::string_view key);
 
     void RefreshInfoTexts(Form& form);
+    // A page that shows the space texts (a Tag 4, 5 or 6 static text) lets the user on only when
+    // the selected components fit on the target folder's drive: the message saying they do not;
+    // none when they fit or the page shows no space.
+    std::optional<std::string> SpaceShortageMessage(const Form& form) const;
     void RefreshLiveControls(Form& form);
 
     // The user changed a control: runs the handler attached to that event (the change

@@ -59,6 +59,10 @@ public:
                IDYES;
     }
 
+    void ShowError(PageSurface& owner, const std::string& text, const std::string& caption) override {
+        MessageBoxA(handleOf(owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+    }
+
     std::optional<std::string> BrowseForFolder(PageSurface& owner) override {
         // The new dialog style needs OLE on the calling thread.
         platform::win::OleScope ole;

@@ -194,15 +194,28 @@ void WizardDialogEngine::ClickAction(Control& control) {
     page->result = -1;
     if (pages_.Binding()) return;
     switch (static_cast<ClickTag>(control.tag())) {
-    case ClickTag::Next: page->result = kDialogNext; break;
+    case ClickTag::Next:
+        // The installer runs after the pages: a selection that does not fit is refused while the
+        // user can still choose another folder or fewer components.
+        if (const auto shortage = pages_.SpaceShortageMessage(form)) {
+            screen_->ShowError(*page->surface, *shortage, MessageText(Message::OutOfDiskSpaceCaption));
+            break;
+        }
+        page->result = kDialogNext;
+        break;
     case ClickTag::Back: page->result = kDialogBack; break;
-    case ClickTag::Cancel:
+    case ClickTag::Cancel: {
+        // A worker's next step waits while the question is open; a Yes reaches the worker before
+        // the question closes, so that step is the one that is cancelled.
+        const CancelQuestion::Asking asking(run_.cancelQuestion);
         if (screen_->AskYesNo(*page->surface, MessageText(Message::ConfirmCancel), run_.WindowCaption())) {
             run_.userCancelled = true;
+            TimerTick();
             control.setFlag("Enabled", false);
             page->result = kDialogCancel;
         }
         break;
+    }
     case ClickTag::BrowseTarget: browseTargetFolder(control, *page); break;
     case ClickTag::Named:
         page->result = kDialogNamedButton;

@@ -33,6 +33,7 @@ struct InstallRequest {
     std::string title;
 
     // --- results (worker, read after QORV_thFinished) ---
+    bool succeeded = false;       // the installer reported success (a restart included)
     bool reboot = false;
     bool failed = false;
     std::string errorText;
@@ -42,7 +43,7 @@ struct InstallRequest {
     ProgressState progress;
 
     void clearResults() {
-        reboot = failed = false;
+        succeeded = reboot = failed = false;
         errorText.clear();
         lastMessage.clear();
     }

@@ -106,9 +106,12 @@ void writeLogBlock(InstallWorkerContext& ctx, const std::string& installerFolder
 // Result codes of MsiInstallProduct and MsiApplyPatch.
 void takeResult(InstallWorkerContext& ctx, std::uint32_t code) {
     InstallRequest& r = ctx.session.request;
-    if (code == kSuccess) return;
+    if (code == kSuccess) {
+        r.succeeded = true;
+        return;
+    }
     if (code == kRebootInitiated || code == kRebootRequired) {
-        r.reboot = true;
+        r.succeeded = r.reboot = true;
         return;
     }
     r.failed = true;
@@ -175,12 +178,15 @@ void runSteps(InstallWorkerContext& ctx) {
     // what outlives the run (the variables and the session).
     if (!r.logFile.empty()) writeLogBlock(ctx, installerFolder, mediaPackagePath, file.variables);
     api.SetInternalUI(kUiLevelNoneWithSourceResolution);
-    auto publish = [&vars = ctx.vars, &session = ctx.session, cancelInjected = false](
+    auto publish = [&vars = ctx.vars, &session = ctx.session, &question = ctx.cancelQuestion, cancelInjected = false](
                        const std::string& text, std::int64_t minimum, std::int64_t total, std::int64_t position) mutable {
         if (session.injectedCancel == InjectedCancel::AtFirstMessage && !cancelInjected) {
             cancelInjected = true;
             WorkerChannel(vars).SetCancelled(true);
         }
+        // The installer waits here while the user is asked whether to cancel: a Yes is answered
+        // to this very message, so the installer rolls back from where it stands.
+        question.WaitWhileOpen();
         return WorkerChannel(vars).Publish(text, minimum, total, position);
     };
     InstallerMessageHandler handler(r, host, std::move(publish));
@@ -225,8 +231,9 @@ void runSteps(InstallWorkerContext& ctx) {
         if (code != kSuccess) {
             r.failed = true;
             r.errorText = TrimmedSystemMessage(host.SystemMessage(code));
-        } else if (api.GetMode(install.get(), kRunModeRebootAtEnd) || api.GetMode(install.get(), kRunModeRebootNow)) {
-            r.reboot = true;
+        } else {
+            r.succeeded = true;
+            r.reboot = api.GetMode(install.get(), kRunModeRebootAtEnd) || api.GetMode(install.get(), kRunModeRebootNow);
         }
     }
 
@@ -338,10 +345,15 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     host.SetCurrentFolder(savedFolder);
     InstallerRunOutcome outcome;
     outcome.errorText = r.errorText;
-    if (cancelled(vars)) outcome.result = kRunCancelled;
+    const bool cancelRequested = cancelled(vars);
+    if (cancelRequested && !r.succeeded) outcome.result = kRunCancelled;
     else if (r.failed) outcome.result = kRunFailed;
     else if (r.reboot) outcome.result = kRunCompleteReboot;
     else outcome.result = kRunComplete;
+    if (cancelRequested && r.succeeded) {
+        outcome.lateCancel = true;
+        ctx.log.WriteTraceMarker(kLateCancelNote);
+    }
     return outcome;
 }
 

@@ -14,6 +14,7 @@ namespace velmora {
 class TVariableManager;
 class TraceLog;
 class EventPump;
+class CancelQuestion;
 } // namespace velmora
 
 namespace velmora::msi {
@@ -26,6 +27,8 @@ struct InstallWorkerContext {
     PendingProperties& pending;
     std::string propertyFolder;   // where the property file goes: the support folder, the setup's alone
     std::string windowCaption;
+    // While it is open, the installer's next message waits for the answer.
+    const CancelQuestion& cancelQuestion;
 };
 
 // The run's work, from the clean-up of stale temporary packages to the result fields of the
@@ -67,10 +70,19 @@ enum InstallerResult : int { kRunFailed = -1, kRunCancelled = 0, kRunComplete = 
 struct InstallerRunOutcome {
     int result = kRunFailed;
     std::string errorText;
+    // The user cancelled, but the installer completed all the same: the product is installed.
+    bool lateCancel = false;
 };
 
+// The log line of a cancel the installer did not act on.
+inline constexpr const char* kLateCancelNote =
+    "Cancel requested, but the installer completed the installation: the product stays installed";
+
 // Fills the request, starts the worker and waits for it: outside silent mode the user interface
-// handles its events meanwhile. A cancel during the run wins over every other outcome.
+// handles its events meanwhile. The installer's own result decides the outcome: a cancel that
+// reached it made it roll back (reported as cancelled, as is a cancel before it was called); a
+// cancel it did not act on leaves the product installed, which is reported as such, with the late
+// cancel noted in the log.
 InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, const RunInstallerArgs& args,
                                  bool silent, std::intptr_t ownerWindow);
 

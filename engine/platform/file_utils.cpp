@@ -41,4 +41,14 @@ std::string nameWithoutExtension(std::string_view path) {
 std::string fileNamePart(std::string_view path) { return std::string(path.substr(nameStart(path))); }
 std::string folderPart(std::string_view path) { return std::string(path.substr(0, nameStart(path))); }
 
+std::string driveRoot(std::string_view path) {
+    if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2)) + "\\";
+    if (path.substr(0, 2) == "\\\\") {
+        const std::size_t server = path.find('\\', 2);
+        const std::size_t share = server == std::string_view::npos ? server : path.find('\\', server + 1);
+        return addTrailingBackslash(share == std::string_view::npos ? path : path.substr(0, share));
+    }
+    return addTrailingBackslash(path);
+}
+
 } // namespace velmora::platform

@@ -18,6 +18,9 @@ std::string extension(std::string_view path);           // "txt" for "a.txt"; em
 std::string nameWithoutExtension(std::string_view path); // file name part minus its extension
 std::string fileNamePart(std::string_view path);         // text after the last '\', '/' or ':'
 std::string folderPart(std::string_view path);           // up to and including that separator
+// The root of the path's drive: "C:\" for "C:\Apps\Tool", "\\server\share\" for a share;
+// the path itself (with a trailing backslash) when it has neither form.
+std::string driveRoot(std::string_view path);
 
 // Windows file system (implemented in file_utils_win.cpp).
 bool fileExists(const std::string& path);                // exists and is not a folder

@@ -65,15 +65,7 @@ bool removeFolder(const std::string& path) {
 }
 
 std::int64_t freeSpace(const std::string& path) {
-    // The drive part: "C:\" or "\\server\share\".
-    std::string drive = path;
-    if (path.size() >= 2 && path[1] == ':') {
-        drive = path.substr(0, 2) + "\\";
-    } else if (path.rfind("\\\\", 0) == 0) {
-        const std::size_t server = path.find('\\', 2);
-        const std::size_t share = server == std::string::npos ? server : path.find('\\', server + 1);
-        drive = addTrailingBackslash(share == std::string::npos ? path : path.substr(0, share));
-    }
+    const std::string drive = driveRoot(path);
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExA(drive.c_str(), &available, nullptr, nullptr)) return 0;
     return static_cast<std::int64_t>(available.QuadPart);

@@ -9,6 +9,7 @@
 #include "core/trace_log.h"
 #include "state/command_line.h"
 #include "state/message_table.h"
+#include "state/worker_channel.h"
 
 namespace velmora {
 
@@ -27,6 +28,7 @@ struct RunContext {
     std::string title;            // TITLE at the last statement (none before the script runs)
     bool captionFlag = false;     // QORVLOGO "TRUE" at the last statement: the title stands alone
     bool userCancelled = false;   // the user confirmed Cancel on a page
+    CancelQuestion cancelQuestion;// open while a page asks whether to cancel
     int exitCode = 0;
 
     // The caption of the engine's windows and message boxes: the title alone when the script

@@ -82,4 +82,27 @@ void WorkerChannel::SetFinished(bool finished) { vars_.StoreValue(kFinished, Boo
 
 bool WorkerChannel::Finished() const { return ParseBool(vars_.FetchValue(kFinished)); }
 
+CancelQuestion::Asking::Asking(CancelQuestion& question) : question_(question) {
+    std::lock_guard<std::mutex> guard(question_.lock_);
+    question_.open_ = true;
+}
+
+CancelQuestion::Asking::~Asking() {
+    {
+        std::lock_guard<std::mutex> guard(question_.lock_);
+        question_.open_ = false;
+    }
+    question_.closed_.notify_all();
+}
+
+bool CancelQuestion::IsOpen() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return open_;
+}
+
+void CancelQuestion::WaitWhileOpen() const {
+    std::unique_lock<std::mutex> guard(lock_);
+    closed_.wait(guard, [this] { return !open_; });
+}
+
 } // namespace velmora

@@ -5,7 +5,9 @@
 // "cancelled" means. Each operation is one or more locked store operations: safe from any thread.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -53,6 +55,40 @@ public:
 
 private:
     TVariableManager& vars_;
+};
+
+// The user's "Are you sure you want to cancel?" while a worker runs. The worker's next step
+// waits while the question is open, so a Yes stops it at that step instead of letting it go on
+// for as long as the user takes to answer. The main thread hands the answer to the channel
+// before it closes the question, so the step that resumes already sees it. Typed state with
+// one writer (the main thread) and one reader (the worker), never mirrored into the variables.
+class CancelQuestion {
+public:
+    CancelQuestion() = default;
+    CancelQuestion(const CancelQuestion&) = delete;
+    CancelQuestion& operator=(const CancelQuestion&) = delete;
+
+    // Open for the life of the scope: the main thread asks, answers and hands the answer on
+    // inside it.
+    class Asking {
+    public:
+        explicit Asking(CancelQuestion& question);
+        ~Asking();
+        Asking(const Asking&) = delete;
+        Asking& operator=(const Asking&) = delete;
+
+    private:
+        CancelQuestion& question_;
+    };
+
+    bool IsOpen() const;
+    // Returns at once when no question is open, else when it closes.
+    void WaitWhileOpen() const;
+
+private:
+    mutable std::mutex lock_;
+    mutable std::condition_variable closed_;
+    bool open_ = false;
 };
 
 } // namespace velmora

@@ -5,8 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
+#include <thread>
+
+#include <unistd.h>
 
 #include "builder/file_io.h"
+#include "msi/install_thread.h"
 #include "gui_driver.h"
 #include "wine_setup.h"
 
@@ -194,6 +199,140 @@ TEST(Installer, CancelOfTheProgressPageGivesCancel) {
     EXPECT_EQ(outcome(during).rfind("RESULT=CANCEL", 0), 0u) << outcome(during);
     runSample(during, {"TARGETDIR=" + duringTarget, "REMOVE=TRUE", "MODIFY=FALSE"});
     EXPECT_FALSE(fs::exists(during.path("Target/readme.txt")));
+}
+
+// A product of many small files (or a few large ones) installed through a generated package:
+// the progress page, the installer run, and a line saying what the script saw afterwards.
+std::string outcomeProject(const std::string& title, const std::string& productCode, bool pages) {
+    std::string text = "[product]\ntitle: " + title + "\nproduct-code: " + productCode +
+                       "\nrevision-code: {5A4B3C2D-1E0F-4A9B-8C7D-6E5F4A3B2C1D}\ncompany: Velmora Samples\nversion: 1.0.0\n\n[build]\n";
+    if (pages) text += "pages: " + std::string(VELMORA_SOURCE_DIR) + "/pages/standard\n";
+    text += R"(
+[script]
+Install Files
+  header: 1A2B3C4D
+  source: files
+  component: Main
+  destination: $TARGETDIR$
+Display Dialog
+  dialog: progress
+  result-variable: PROGRESSPAGE
+  modal: FALSE
+Apply Changes
+  progress-dialog: Progress
+  result-variable: RESULT
+  install: TRUE
+  uninstall: FALSE
+Hide Dialog
+Write to Text File
+  file: $EXEDIR$result.txt
+  line: RESULT=$RESULT$ ABORT=$ABORT$
+  first: FALSE
+)";
+    return text;
+}
+
+std::size_t filesIn(const std::string& folder) {
+    std::error_code error;
+    std::size_t n = 0;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) ++n;
+    return n;
+}
+
+// Cancel on the progress page, Yes, while the installer copies files. While the question is
+// open the installer stands still at its next message; the Yes is answered to that message. What
+// the run reports, the uninstall entry and the files on disk then tell the same story: either the
+// installer rolled back (CANCEL, nothing installed, no entry) or it completed all the same
+// (COMPLETE, every file, the entry and the cache, the late cancel in the log).
+TEST(Installer, CancelOnTheProgressPageStopsTheInstallerAndTheOutcomeAgreesWithTheDisk) {
+    GuiDriver::ensureDisplay();
+    const std::string productCode = "{7B6A5C4D-3E2F-4A1B-9C8D-7E6F5A4B3C2D}";
+    const std::string title = "Cancel Sample";
+    const std::string uninstallKey = R"(HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\)" + title;
+    WineSetup setup("installer_cancel_gui");
+    constexpr int kFiles = 3000;
+    fs::create_directories(setup.path("files"));
+    for (int i = 0; i < kFiles; ++i) writeText(setup.path("files/file" + std::to_string(i) + ".txt"), std::string(512, 'x'));
+    setup.build(outcomeProject(title, productCode, true));
+    const std::string target = setup.path("Target");
+    auto exit = std::async(std::launch::async, [&] {
+        return setup.run({"TARGETDIR=" + setup.windowsPath("Target"), "/l=" + setup.windowsPath("install.log")},
+                         {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}}, 280);
+    });
+    const GuiDriver page(title + " Setup"), question(title + " - Velmora Wizard");
+    ASSERT_TRUE(page.wait("Cancel", 120));
+    // Mid-installation: some files are there, most are still to come.
+    for (int i = 0; i < 1200 && filesIn(target) < 200; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(filesIn(target), 200u);
+    ASSERT_TRUE(page.click("Cancel"));
+    ASSERT_TRUE(question.wait("Yes"));
+    // The question stays open a while: the installer copies at most the file it was at.
+    const std::size_t atQuestion = filesIn(target);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::size_t whileOpen = filesIn(target);
+    EXPECT_LE(whileOpen, atQuestion + 2) << "the installation went on while the question was open";
+    EXPECT_LT(whileOpen, static_cast<std::size_t>(kFiles));
+    ASSERT_TRUE(question.click("Yes"));
+    EXPECT_EQ(exit.get(), 0);
+
+    const std::string result = outcome(setup);
+    const std::string entry = registryKey(setup, uninstallKey);
+    const auto log = readTraceLog(setup.path("install.log"));
+    const bool lateCancelNoted = std::find(log.begin(), log.end(), velmora::msi::kLateCancelNote) != log.end();
+    if (result.rfind("RESULT=CANCEL", 0) == 0) {
+        EXPECT_EQ(filesIn(target), 0u);   // rolled back
+        EXPECT_EQ(entry, "");
+        EXPECT_EQ(installedPackageTable(setup, productCode, "Property"), "");
+        EXPECT_FALSE(lateCancelNoted);
+    } else {
+        EXPECT_EQ(result, "RESULT=COMPLETE ABORT=FALSE");
+        EXPECT_EQ(filesIn(target), static_cast<std::size_t>(kFiles));
+        EXPECT_NE(entry.find("UninstallString"), std::string::npos) << entry;
+        EXPECT_TRUE(lateCancelNoted);
+        wine({"msiexec", "/x", productCode, "/qn"});
+    }
+    RecordProperty("outcome", result);
+    std::cout << "cancel at " << atQuestion << " of " << kFiles << " files: " << result << ", " << filesIn(target)
+              << " files left\n";
+}
+
+// TARGETDIR on a drive of 1 MiB, 3 MiB of files: the setup refuses before the installer runs,
+// ends with a failure exit code and says in its log which drive lacks how much.
+TEST(Installer, SelectionThatDoesNotFitOnTheTargetDriveEndsTheSilentRunBeforeTheInstaller) {
+    const std::string mount = (fs::temp_directory_path() / ("velmora_small_drive_" + std::to_string(getpid()))).string();
+    fs::create_directories(mount);
+    shell("umount '" + mount + "' 2>/dev/null");
+    if (shell("mount -t tmpfs -o size=1m velmora-small '" + mount + "'") != 0) GTEST_SKIP() << "needs root to mount a tmpfs";
+    struct Unmount {
+        std::string path;
+        ~Unmount() {
+            shell("umount '" + path + "'");
+            fs::remove(path);
+        }
+    } unmount{mount};
+    const char* env = std::getenv("WINEPREFIX");
+    const std::string drive = (env && *env ? std::string(env) : std::string(VELMORA_SOURCE_DIR) + "/build/wineprefix") +
+                              "/dosdevices/q:";
+    fs::remove(drive);
+    fs::create_directory_symlink(mount, drive);
+    struct Unmap {
+        std::string path;
+        ~Unmap() { fs::remove(path); }
+    } unmap{drive};
+
+    WineSetup setup("installer_small_drive");
+    fs::create_directories(setup.path("files"));
+    for (int i = 0; i < 3; ++i) writeText(setup.path("files/part" + std::to_string(i) + ".bin"), std::string(1 << 20, 'x'));
+    setup.build(outcomeProject("Space Sample", "{8C7B6A5D-4E3F-4B2A-8D9C-6F5E4D3C2B1A}", false));
+    EXPECT_EQ(runSample(setup, {"TARGETDIR=Q:\\App", "/l=" + setup.windowsPath("install.log")}), 11);
+    EXPECT_FALSE(fs::exists(setup.path("result.txt")));   // the script ended at Apply Changes
+    EXPECT_TRUE(fs::is_empty(mount));
+    const auto log = readTraceLog(setup.path("install.log"));
+    const std::string prefix = "There is not enough space on drive Q:\\ for the selected components: 3,072 KB needed, ";
+    const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    ASSERT_NE(line, log.end());
+    std::cout << *line << "\n";
+    EXPECT_EQ(registryKey(setup, R"(HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Space Sample)"), "");
 }
 
 TEST(SystemChanges, ImmediateCommandsActAtOnce) {

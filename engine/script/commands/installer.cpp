@@ -6,12 +6,15 @@
 #include <utility>
 
 #include "components/cache.h"
+#include "components/component_model.h"
 #include "components/maintenance.h"
+#include "components/size_format.h"
 #include "l10n/languages.h"
 #include "msi/install_thread.h"
 #include "msi/installer_session.h"
 #include "platform/msi_library.h"
 #include "msi/package_edits.h"
+#include "platform/file_system.h"
 #include "platform/file_utils.h"
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
@@ -103,8 +106,13 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     args.dataFolder = setup.dataDir;
     args.platformMode = in.Switches().platformMode;
     args.logFile = setup.trace.path();
-    msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.supportDir, setup.WindowCaption()};
-    return msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
+    msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.supportDir, setup.WindowCaption(),
+                                      setup.cancelQuestion};
+    msi::InstallerRunOutcome outcome = msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
+    // A cancel the installer did not act on: the product is installed, and the script goes on
+    // as after any completed run (ABORT follows the outcome, not the question).
+    if (outcome.lateCancel) setup.userCancelled = false;
+    return outcome;
 }
 
 void report(Interpreter& in, const std::string& resultParameter, const msi::InstallerRunOutcome& outcome) {
@@ -122,6 +130,21 @@ void report(Interpreter& in, const std::string& resultParameter, const msi::Inst
     }
 }
 
+// The selected components must fit on the target folder's drive before the installer runs; the
+// installer would otherwise report success for files it cut short. The log names the drive and
+// both sizes, and the statement ends the script (a failure exit code).
+void requireTargetSpace(Interpreter& in) {
+    TVariableManager& vars = in.Vars();
+    const std::string target = vars.ExpandPath(vars.FetchValue("TARGETDIR"));
+    FileSystem& files = in.Files();
+    const auto shortage =
+        FindSpaceShortage(in.Components(), target, [&files](const std::string& path) { return files.FreeBytes(path); });
+    if (!shortage) return;
+    const std::string message = SpaceShortageText(*shortage, SetupLanguageUnits());
+    in.Setup().trace.WriteTraceMarker(message);
+    throw ScriptError(message);
+}
+
 std::string patchPathOf(const std::string& package) {
     return platform::folderPart(package) + platform::nameWithoutExtension(package) + ".msp";
 }
@@ -133,6 +156,7 @@ void ApplyChanges(Interpreter& in, std::size_t statement) {
     const std::string resultParameter = in.Param(statement, P::kResultVariable);
     const bool install = ParseBool(in.Param(statement, P::kInstall));
     const bool uninstall = ParseBool(in.Param(statement, P::kUninstall));
+    if (install) requireTargetSpace(in);
     if (!prepareRun(in, statement, false, resultParameter, install)) return;
 
     msi::InstallerSession& session = installer(in);

@@ -174,6 +174,37 @@ TEST(ComponentModel, SizesAndSpace) {
     EXPECT_EQ(model.RemainingSpace(R"(D:\Apps\Tool)", query), 15300);
 }
 
+TEST(ComponentModel, SpaceShortageBeforeTheInstallerRuns) {
+    // Required: 6,000 bytes (the predefined component and App).
+    ComponentModel model(TextList{"QORV-PREDEF-COMPONENT", "1000", "APP", "5000"});
+    model.DefineComponent(std::string(kPredefinedComponent), "", true);
+    model.DefineComponent("App", "", true);
+    struct Case { const char* what; const char* target; std::int64_t free; std::int64_t installed; bool short_; };
+    const Case cases[] = {
+        {"fits", R"(D:\Apps)", 6001, 0, false},
+        {"fits exactly", R"(D:\Apps)", 6000, 0, false},
+        {"one byte short", R"(D:\Apps)", 5999, 0, true},
+        {"full drive", R"(\\srv\share\Apps)", 0, 0, true},
+        {"free space unknown", R"(D:\Apps)", -1, 0, false},
+        {"no target folder", "", 0, 0, false},
+        {"maintenance that frees space", R"(D:\Apps)", 0, 7000, false},
+        {"maintenance that adds some", R"(D:\Apps)", 999, 5000, true},
+    };
+    for (const auto& c : cases) {
+        model.SetInstalledSize(c.installed);
+        const auto shortage = FindSpaceShortage(model, c.target, [&](const std::string&) { return c.free; });
+        ASSERT_EQ(shortage.has_value(), c.short_) << c.what;
+        if (!shortage) continue;
+        EXPECT_EQ(shortage->needed, 6000 - c.installed) << c.what;
+        EXPECT_EQ(shortage->available, c.free) << c.what;
+    }
+    model.SetInstalledSize(0);
+    const auto shortage = FindSpaceShortage(model, R"(\\srv\share\Apps)", [](const std::string&) { return std::int64_t{1536}; });
+    ASSERT_TRUE(shortage);
+    EXPECT_EQ(SpaceShortageText(*shortage, {}),
+              R"(There is not enough space on drive \\srv\share\ for the selected components: 6,000 bytes needed, 1,536 bytes free.)");
+}
+
 TEST(ComponentModel, SetComponentSpace) {
     ComponentModel model(TextList{"APP", "100"});
     model.DefineComponent("App", "", true);

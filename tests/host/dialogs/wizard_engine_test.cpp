@@ -5,11 +5,13 @@
 
 #include <deque>
 #include <functional>
+#include <thread>
 
 #include "cache_fakes.h"
 #include "dialogs/page_rules.h"
 #include "dialogs/wizard_engine.h"
 #include "form_fixtures.h"
+#include "state/worker_channel.h"
 
 namespace velmora::dialogs {
 namespace {
@@ -71,9 +73,13 @@ public:
     void ProcessPendingEvents() override {}
     bool AskYesNo(PageSurface&, const std::string& text, const std::string& caption) override {
         questions.push_back(caption + ": " + text);
+        if (whileAsking) whileAsking();
         const bool yes = answers.front();
         answers.pop_front();
         return yes;
+    }
+    void ShowError(PageSurface&, const std::string& text, const std::string& caption) override {
+        errors.push_back(caption + ": " + text);
     }
     std::optional<std::string> BrowseForFolder(PageSurface&) override {
         auto folder = folders.front();
@@ -107,6 +113,8 @@ public:
     std::deque<bool> answers;
     std::deque<std::optional<std::string>> folders;
     std::vector<std::string> questions;
+    std::function<void()> whileAsking;   // runs while a question is on screen
+    std::vector<std::string> errors;
     std::vector<std::intptr_t> broughtBack;
     std::optional<std::string> trayHint;   // the icon's hint while it is shown
     std::function<void()> trayClicked;
@@ -320,6 +328,60 @@ TEST_F(Wizard, TheTimerShowsTheWorkersProgressWhileWorkIsBusy) {
     EXPECT_EQ(progress.find("Bar")->integer("Max"), 2929687);
     EXPECT_EQ(progress.find("Bar")->integer("Position"), 1464843);
     EXPECT_EQ(vars.FetchValue("QORV_thCancelled"), "TRUE");
+}
+
+TEST_F(Wizard, TheCancelQuestionHoldsTheWorkerAndItsYesReachesItBeforeTheQuestionCloses) {
+    Form& progress = add("1", page("Progress", 400, {button("CancelButton", 3)}));
+    wizard->WatchBackgroundWork([] { return true; });
+    show("1", false);
+    // A worker step that comes while the question is open waits for it to close, then reads the
+    // cancel: it sees the answer, without a timer tick in between.
+    std::vector<std::string> seenByWorker;
+    std::jthread worker;
+    screen->whileAsking = [&] {
+        EXPECT_TRUE(run.cancelQuestion.IsOpen());
+        worker = std::jthread([&] {
+            run.cancelQuestion.WaitWhileOpen();
+            seenByWorker.push_back(vars.FetchValue("QORV_thCancelled"));
+        });
+    };
+    struct Case { bool yes; const char* seen; };
+    const Case cases[] = {{false, "FALSE"}, {true, "TRUE"}};
+    for (const auto& c : cases) {
+        WorkerChannel(vars).SetCancelled(false);
+        seenByWorker.clear();
+        screen->answers = {c.yes};
+        screen->click(progress, "CancelButton");
+        worker.join();
+        EXPECT_FALSE(run.cancelQuestion.IsOpen()) << c.yes;
+        EXPECT_EQ(seenByWorker, std::vector<std::string>{c.seen}) << c.yes;
+    }
+}
+
+TEST_F(Wizard, NextOnAPageShowingTheSpaceNeedsTheSelectionToFitOnTheTargetDrive) {
+    // 1 GiB free (the fixture's drive); the predefined component holds everything to install.
+    Form& form = add("1", page("Destination", 400,
+                               {button("NextButton", 1), object("TStaticText", "Required", {{"Tag", num(4)}})}));
+    Form& plain = add("2", page("Ready", 400, {button("NextButton", 1)}));
+    vars.StoreValue("TARGETDIR", R"(D:\Apps\Tool)");
+    components.DefineComponent(kPredefinedComponent, "", true);
+    components.SetComponentSpace(kPredefinedComponent, std::to_string(std::int64_t{1} << 31));
+    screen->steps.push_back([&] { screen->click(form, "NextButton"); });   // refused: the page waits
+    screen->steps.push_back([&] {
+        ASSERT_EQ(screen->errors.size(), 1u);
+        EXPECT_EQ(screen->errors[0], "Out of Disk Space: There is not enough space on drive D:\\ for the selected "
+                                     "components: 2,048 MB needed, 1,024 MB free.");
+        components.SetComponentSpace(kPredefinedComponent, std::to_string(std::int64_t{1} << 30));   // fewer components
+        screen->click(form, "NextButton");
+    });
+    EXPECT_EQ(show("1"), kDialogNext);
+    EXPECT_EQ(screen->errors.size(), 1u);
+
+    // A page without the space texts is not where the user chooses: it lets the user on.
+    components.SetComponentSpace(kPredefinedComponent, std::to_string(std::int64_t{1} << 40));
+    screen->steps.push_back([&] { screen->click(plain, "NextButton"); });
+    EXPECT_EQ(show("2"), kDialogNext);
+    EXPECT_EQ(screen->errors.size(), 1u);
 }
 
 TEST_F(Wizard, SilentRunsShowNothing) {

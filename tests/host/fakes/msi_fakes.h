@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ public:
     // --- scripted behaviour ---
     std::deque<std::uint32_t> installResults;                       // one per InstallProduct/DoAction call
     std::vector<std::pair<std::uint32_t, std::string>> messages;     // sent during the first installer call
+    std::function<void()> beforeMessages;                             // called on the installer's thread first
     int productState = -1;
     std::map<std::string, std::vector<Row>> tables;                 // SELECT text -> its rows
     std::map<unsigned, std::string> summaryText;
@@ -188,6 +190,7 @@ private:
     std::uint32_t runInstaller() {
         if (sink && !messagesSent_) {
             messagesSent_ = true;
+            if (beforeMessages) beforeMessages();
             for (const auto& [word, text] : messages) answers.push_back(sink->OnInstallerMessage(word, text));
         }
         if (installResults.empty()) return 0;

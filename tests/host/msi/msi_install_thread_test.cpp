@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <sstream>
 
 #include "core/trace_log.h"
@@ -14,6 +16,7 @@
 #include "msi/property_file.h"
 #include "msi_fakes.h"
 #include "state/variables.h"
+#include "state/worker_channel.h"
 #include "script_harness.h"
 
 using namespace velmora;
@@ -45,6 +48,7 @@ struct WorkerRun {
     TraceLog log;
     PendingProperties pending;
     velmora::testing::FakePlatform platform;
+    CancelQuestion question;
     RunInstallerArgs args;
     std::string tempDir = R"(C:\Temp\)";
 
@@ -66,7 +70,7 @@ struct WorkerRun {
         pending.QueuePendingProperty("MSINTEMP", tempDir);
     }
     InstallerRunOutcome run() {
-        InstallWorkerContext ctx{session, vars, log, pending, tempDir, "Sample Setup"};
+        InstallWorkerContext ctx{session, vars, log, pending, tempDir, "Sample Setup", question};
         return RunInstaller(ctx, platform, args, true, 99);
     }
     std::string propertyFile() const { return host.everWritten.at(tempDir + "{PRODUCT}"); }
@@ -254,6 +258,40 @@ TEST(InstallThread, CancelWins) {
     EXPECT_EQ(during.api.answers, std::vector<int>{2});
 }
 
+TEST(InstallThread, TheNextMessageWaitsForTheCancelQuestionAndAYesCancelsAtIt) {
+    // The question is open when the installer starts sending; the user answers Yes. Both messages
+    // are answered "cancel", the first one included. An installer that rolls back gives CANCEL;
+    // one that completes all the same leaves the product installed, and so the run says, with the
+    // late cancel in the log.
+    struct Case { const char* what; std::uint32_t code; int result; bool late; };
+    const Case cases[] = {
+        {"rolled back", 1602, kRunCancelled, false},
+        {"completed all the same", 0, kRunComplete, true},
+        {"completed, restart needed", 3010, kRunCompleteReboot, true},
+    };
+    for (const auto& c : cases) {
+        WorkerRun r;
+        const std::string logPath = ::testing::TempDir() + "late_cancel.log";
+        std::remove(logPath.c_str());
+        r.log.setPath(logPath);
+        r.api.messages = {{kMessageActionData << 24, "File: a.txt"}, {kMessageActionData << 24, "File: b.txt"}};
+        r.api.installResults = {c.code};
+        std::promise<void> sending;
+        r.api.beforeMessages = [&] { sending.set_value(); };
+        std::optional<CancelQuestion::Asking> asking(std::in_place, r.question);
+        auto run = std::async(std::launch::async, [&] { return r.run(); });
+        sending.get_future().wait();
+        WorkerChannel(r.vars).SetCancelled(true);   // Yes, handed on before the question closes
+        asking.reset();
+        const InstallerRunOutcome outcome = run.get();
+        EXPECT_EQ(r.api.answers, (std::vector<int>{2, 2})) << c.what;
+        EXPECT_EQ(outcome.result, c.result) << c.what;
+        EXPECT_EQ(outcome.lateCancel, c.late) << c.what;
+        EXPECT_EQ(readUtf16(logPath).find(kLateCancelNote) != std::string::npos, c.late) << c.what;
+        std::remove(logPath.c_str());
+    }
+}
+
 TEST(InstallThread, FailuresThatAreNotInstallerResultsEndTheRun) {
     WorkerRun r;
     r.tempDir = R"(C:\readonly\)";
@@ -271,7 +309,7 @@ TEST(InstallThread, FailuresThatAreNotInstallerResultsEndTheRun) {
     WorkerRun m;
     MissingFunction api;
     InstallerSession session(api, m.host);
-    InstallWorkerContext ctx{session, m.vars, m.log, m.pending, m.tempDir, "Sample Setup"};
+    InstallWorkerContext ctx{session, m.vars, m.log, m.pending, m.tempDir, "Sample Setup", m.question};
     const InstallerRunOutcome missing = RunInstaller(ctx, m.platform, m.args, true, 0);
     EXPECT_EQ(missing.result, kRunFailed);
     EXPECT_EQ(missing.errorText, "Function not found: msi.dll.MsiInstallProductA");

@@ -28,3 +28,15 @@ TEST(PathText, NameParts) {
         EXPECT_EQ(folderPart(c.path), c.folder) << c.path;
     }
 }
+
+TEST(PathText, DriveRoot) {
+    struct Case { const char* path; const char* root; };
+    const Case cases[] = {
+        {R"(Q:\Apps\Tool)", R"(Q:\)"},
+        {R"(q:)", R"(q:\)"},
+        {R"(\\server\share\Apps\Tool)", R"(\\server\share\)"},
+        {R"(\\server\share)", R"(\\server\share\)"},
+        {R"(\\server)", R"(\\server\)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(driveRoot(c.path), c.root) << c.path;
+}
