@@ -194,7 +194,15 @@ void WizardDialogEngine::ClickAction(Control& control) {
     page->result = -1;
     if (pages_.Binding()) return;
     switch (static_cast<ClickTag>(control.tag())) {
-    case ClickTag::Next: page->result = kDialogNext; break;
+    case ClickTag::Next:
+        // A destination that cannot be handed on as written is refused here, where the user
+        // can still change it: the page says why and stays.
+        if (const std::string refusal = pages_.FolderRefusal(form); !refusal.empty()) {
+            screen_->ShowError(*page->surface, refusal, run_.WindowCaption());
+            break;
+        }
+        page->result = kDialogNext;
+        break;
     case ClickTag::Back: page->result = kDialogBack; break;
     case ClickTag::Cancel:
         if (screen_->AskYesNo(*page->surface, MessageText(Message::ConfirmCancel), run_.WindowCaption())) {
