@@ -382,7 +382,7 @@ TEST_F(Wizard, NextRefusesADestinationThatCannotBeHandedOnAndStaysOnThePage) {
         });
         screen->steps.push_back([&] {
             ASSERT_EQ(screen->errors.size(), 1u) << bad;   // said so, and the page still waits
-            EXPECT_EQ(screen->errors[0], "Sample: The folder \"" + bad +
+            EXPECT_EQ(screen->errors[0], run.WindowCaption() + ": The folder \"" + bad +
                                              "\" cannot be used: " +
                                              (bad.find('?') != std::string::npos
                                                   ? "its name has characters the system's code page cannot express. "

@@ -225,11 +225,13 @@ TEST(ApplyChanges, AFolderTheInstallerWouldReceiveAlteredIsRefusedWhereverItCame
          R"(C:\App\Data \Bin)"},
         {"window", {}, S("Set Variable", {"TARGETDIR", R"(C:\App.)"}) + apply, R"(C:\App.)"},
     };
+    const std::string log = ::testing::TempDir() + "velmora-refused-folder.log";
     for (const Case& c : cases) {
-        InstallerScript run(c.script, c.args);
-        const std::string log = ::testing::TempDir() + "velmora-refused-folder.log";
+        std::vector<std::string> args = c.args;
+        args.push_back("/l=" + log);
+        InstallerScript run(c.script, args);
         std::remove(log.c_str());
-        run.setup.trace = TraceLog(log, false);
+        run.setup.trace = TraceLog(log, false);   // ANSI, to be read back here
         EXPECT_EQ(run.go(), ScriptOutcome::Failed) << c.route;
         EXPECT_TRUE(run.api.commandLines.empty()) << c.route << ": the installer ran";
         const std::string named = "The folder \"" + std::string(c.folder) + "\" cannot be used";
@@ -237,7 +239,7 @@ TEST(ApplyChanges, AFolderTheInstallerWouldReceiveAlteredIsRefusedWhereverItCame
         const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(logged.find(named), std::string::npos) << c.route << ": " << logged;
         // A run with windows shows it; a silent one shows nothing (its exit code says it).
-        if (c.args.empty()) {
+        if (c.args.empty()) {   // no /s
             ASSERT_EQ(run.platform.messages.size(), 1u) << c.route;
             EXPECT_NE(run.platform.messages[0].find(named), std::string::npos) << run.platform.messages[0];
         } else {
