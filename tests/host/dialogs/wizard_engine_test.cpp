@@ -395,6 +395,7 @@ TEST_F(Wizard, NextRefusesADestinationThatCannotBeHandedOnAndStaysOnThePage) {
         EXPECT_EQ(show("1"), kDialogNext) << bad;
         EXPECT_TRUE(screen->steps.empty()) << bad;
         EXPECT_EQ(screen->errors.size(), 1u) << bad;
+        screen->steps.clear();   // a page that left early leaves steps that would outlive this row
     }
     // A page that does not choose the destination is not held up by it (the installer run
     // refuses it later).
