@@ -38,9 +38,12 @@ std::u16string ansiToUtf16(std::string_view ansi) {
 std::string utf16ToAnsi(std::u16string_view wide) {
     if (wide.empty()) return {};
     const auto* w = reinterpret_cast<const wchar_t*>(wide.data());
-    const int n = WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    // No best fit: a character the code page lacks becomes '?' rather than a look-alike ("Ł" is
+    // not "L"), so a path the code page cannot express is recognised and never silently renamed.
+    const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w, static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                      nullptr);
     std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, w, static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w, static_cast<int>(wide.size()), out.data(), n, nullptr, nullptr);
     return out;
 }
 

@@ -364,12 +364,14 @@ std::string ShownText(const Control& c) {
     return c.text("Caption");
 }
 
+// Read as UTF-16 and converted without best fit: what the user typed outside the code page
+// arrives as '?', which the folder checks recognise, never as a look-alike letter.
 std::string WindowText(HWND window) {
-    const int length = GetWindowTextLengthA(window);
-    std::string out(static_cast<std::size_t>(length) + 1, '\0');
-    const int got = GetWindowTextA(window, out.data(), length + 1);
-    out.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return out;
+    const int length = GetWindowTextLengthW(window);
+    std::u16string wide(static_cast<std::size_t>(length) + 1, u'\0');
+    const int got = GetWindowTextW(window, reinterpret_cast<wchar_t*>(wide.data()), length + 1);
+    wide.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return text::fromUtf16(wide);
 }
 
 void WriteText(HWND window, const Control& c) {

@@ -9,6 +9,7 @@
 #include "forms/form_stream.h"
 #include "dialogs/page_rules.h"
 #include "platform/file_utils.h"
+#include "platform/path_handoff.h"
 #include "state/message_table.h"
 
 namespace velmora::dialogs {
@@ -794,6 +795,15 @@ void DialogPages::SetTargetDirectoryEditText(Form& form, std::string_view folder
     }
     RefreshInfoTexts(form);
     EvaluateRules(form);
+}
+
+std::string DialogPages::FolderRefusal(const Form& form) const {
+    const bool choosesTarget = std::any_of(form.components().begin(), form.components().end(), [&](const auto& control) {
+        return text::equalsIgnoreCase(variableName(*control), "TARGETDIR");
+    });
+    if (!choosesTarget || !s_.vars.HasVariable("TARGETDIR")) return {};
+    const std::string target = s_.vars.ExpandPath(s_.vars.FetchValue("TARGETDIR"));
+    return platform::pathRefusal(target, platform::pathFault(target));
 }
 
 void DialogPages::SetCustomDirectoryEditText(Form& form, std::string_view folder, std::string_view name) {

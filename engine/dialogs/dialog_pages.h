@@ -95,6 +95,10 @@ public:
     void FormShown(Form& form);
     void SetTargetDirectoryEditText(Form& form, std::string_view folder);
     void SetCustomDirectoryEditText(Form& form, std::string_view folder, std::string_view name);
+    // Why the page may not be left forward: the destination folder its controls chose cannot be
+    // handed on as written (see platform/path_handoff.h); empty when it can, or when no control
+    // of the page is bound to TARGETDIR.
+    std::string FolderRefusal(const Form& form) const;
     // The selection menu of a component tree (Tag 1): whether it opens for the node, and the
     // user's choice applied (states, node images, the page's texts and rules).
     bool ComponentMenuOpens(const Control& tree, std::ptrdiff_t node) const;

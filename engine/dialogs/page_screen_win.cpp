@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "core/text.h"
 #include "dialogs/language_dialog_win.h"
 #include "dialogs/page_window_win.h"
 #include "dialogs/retry_dialog_win.h"
@@ -60,7 +61,7 @@ public:
     }
 
     void ShowError(PageSurface& owner, const std::string& text, const std::string& caption) override {
-        MessageBoxA(handleOf(owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+        MessageBoxA(handleOf(owner), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
     }
 
     std::optional<std::string> BrowseForFolder(PageSurface& owner) override {
@@ -71,9 +72,11 @@ public:
         request.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
         platform::win::CoTaskPtr<ITEMIDLIST> chosen(SHBrowseForFolderA(&request));
         if (!chosen) return std::nullopt;
-        char path[MAX_PATH] = {};
-        if (!SHGetPathFromIDListA(chosen.get(), path)) return std::string();
-        return std::string(path);
+        // The wide path, converted without best fit: a folder the code page cannot express comes
+        // back with '?' and is refused when the page is left, never renamed to a look-alike.
+        wchar_t path[MAX_PATH] = {};
+        if (!SHGetPathFromIDListW(chosen.get(), path)) return std::string();
+        return text::fromUtf16(reinterpret_cast<const char16_t*>(path));
     }
 
     void HideWindow(std::intptr_t window) override {

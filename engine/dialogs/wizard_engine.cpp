@@ -195,6 +195,12 @@ void WizardDialogEngine::ClickAction(Control& control) {
     if (pages_.Binding()) return;
     switch (static_cast<ClickTag>(control.tag())) {
     case ClickTag::Next:
+        // A destination that cannot be handed on as written is refused here, where the user
+        // can still change it: the page says why and stays.
+        if (const std::string refusal = pages_.FolderRefusal(form); !refusal.empty()) {
+            screen_->ShowError(*page->surface, refusal, run_.WindowCaption());
+            break;
+        }
         // The installer runs after the pages: a selection that does not fit is refused while the
         // user can still choose another folder or fewer components.
         if (const auto shortage = pages_.SpaceShortageMessage(form)) {

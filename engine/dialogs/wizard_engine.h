@@ -60,7 +60,7 @@ public:
     virtual void ProcessPendingEvents() = 0;
     // A Yes/No question owned by the page, No the default; true for Yes.
     virtual bool AskYesNo(PageSurface& owner, const std::string& text, const std::string& caption) = 0;
-    // A message owned by the page, with an OK button and the stop sign.
+    // An error message owned by the page (the stop sign), waiting for OK.
     virtual void ShowError(PageSurface& owner, const std::string& text, const std::string& caption) = 0;
     // The shell's folder browser owned by the page (file-system folders only); none when the
     // user abandons it, an empty text for a choice that is no folder.

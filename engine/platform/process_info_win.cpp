@@ -52,7 +52,9 @@ std::string tempFolder() {
     return folder.empty() ? std::string() : addTrailingBackslash(folder);
 }
 
-std::string rawCommandLine() { return GetCommandLineA(); }
+// The wide command line converted without best fit: a TARGETDIR= the code page cannot express
+// arrives with '?' and is refused, never turned into a look-alike folder.
+std::string rawCommandLine() { return text::fromUtf16(reinterpret_cast<const char16_t*>(GetCommandLineW())); }
 
 void restrictToFirstProcessor() {
     using SetAffinity = BOOL(WINAPI*)(HANDLE, DWORD_PTR);

@@ -8,10 +8,12 @@
 #include <sddl.h>
 
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "platform/ansi_path.h"
 #include "platform/library_win.h"
+#include "platform/registry_win.h"
 #include "platform/win_handles_win.h"
 
 namespace velmora::platform::win {
@@ -25,7 +27,7 @@ Sid copySid(PSID sid) {
 
 PSID sidPointer(const Sid& sid) { return const_cast<unsigned char*>(sid.data()); }
 
-SE_OBJECT_TYPE objectType(SecurityObjectKind kind, std::uint32_t registryView) {
+SE_OBJECT_TYPE objectType(SecurityObjectKind kind) {
     switch (kind) {
     case SecurityObjectKind::FileOrFolder: return SE_FILE_OBJECT;
     case SecurityObjectKind::Share: return SE_LMSHARE;
@@ -33,10 +35,25 @@ SE_OBJECT_TYPE objectType(SecurityObjectKind kind, std::uint32_t registryView) {
     case SecurityObjectKind::Printer: return SE_PRINTER;
     case SecurityObjectKind::RegistryKey: break;
     }
-    // The registry side of a 64-bit system is chosen by the object type, as for the key views.
-    if (registryView & KEY_WOW64_64KEY) return static_cast<SE_OBJECT_TYPE>(13);   // SE_REGISTRY_WOW64_64KEY
-    if (registryView & KEY_WOW64_32KEY) return SE_REGISTRY_WOW64_32KEY;
     return SE_REGISTRY_KEY;
+}
+
+// A registry key named as the security layer names it ("CURRENT_USER\Software\..."), opened in
+// the given view for reading and writing its list. The view travels in the access mask, the
+// one place the system honours it: the WOW64 object types of the named interfaces are accepted
+// and ignored by some systems (Wine answers success and changes nothing).
+std::optional<RegKey> openSecuredKey(const std::string& name, std::uint32_t registryView) {
+    static const std::pair<std::string_view, HKEY> kRoots[] = {
+        {"MACHINE", HKEY_LOCAL_MACHINE}, {"USERS", HKEY_USERS},          {"CURRENT_USER", HKEY_CURRENT_USER},
+        {"CONFIG", HKEY_CURRENT_CONFIG}, {"CLASSES_ROOT", HKEY_CLASSES_ROOT},
+    };
+    const std::size_t slash = name.find('\\');
+    const std::string_view root = std::string_view(name).substr(0, slash);
+    const std::string path = slash == std::string::npos ? std::string() : name.substr(slash + 1);
+    for (const auto& [rootName, key] : kRoots)
+        if (root == rootName)
+            return RegKey::open(key, path, READ_CONTROL | WRITE_DAC | (registryView & (KEY_WOW64_32KEY | KEY_WOW64_64KEY)));
+    return std::nullopt;
 }
 
 // The SID inside an allowed or denied entry; null for the kinds that carry an object GUID first.
@@ -114,13 +131,20 @@ std::uint32_t deleteShare(const std::string& name, const std::string& computer) 
 
 std::optional<SecurityObject> SecurityObject::open(const std::string& name, SecurityObjectKind kind,
                                                    std::uint32_t registryView) {
-    SecurityObject object(name, objectType(kind, registryView));
+    SecurityObject object(name, objectType(kind));
+    if (kind == SecurityObjectKind::RegistryKey) {
+        object.key_ = openSecuredKey(name, registryView);
+        if (!object.key_) return std::nullopt;
+    }
     PACL list = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     std::string path = name;
-    if (GetNamedSecurityInfoA(path.data(), object.type_, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
-                              &descriptor) != ERROR_SUCCESS)
-        return std::nullopt;
+    const DWORD read =
+        object.key_ ? GetSecurityInfo(object.key_->handle(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                      &list, nullptr, &descriptor)
+                    : GetNamedSecurityInfoA(path.data(), object.type_, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                                            nullptr, &descriptor);
+    if (read != ERROR_SUCCESS) return std::nullopt;
     LocalPtr<void> owner(descriptor);
     if (!list) return object;   // no list
     ACL_SIZE_INFORMATION size{};
@@ -162,11 +186,17 @@ void SecurityObject::makeEmpty() { entries_.emplace(); }
 
 void SecurityObject::removeList() { entries_.reset(); }
 
-bool SecurityObject::write() const {
+bool SecurityObject::writeList(PACL list) const {
+    if (key_)
+        return SetSecurityInfo(key_->handle(), SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, list,
+                               nullptr) == ERROR_SUCCESS;
     std::string path = name_;
-    if (!entries_)
-        return SetNamedSecurityInfoA(path.data(), type_, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr, nullptr) ==
-               ERROR_SUCCESS;
+    return SetNamedSecurityInfoA(path.data(), type_, DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr) ==
+           ERROR_SUCCESS;
+}
+
+bool SecurityObject::write() const {
+    if (!entries_) return writeList(nullptr);
     std::size_t size = sizeof(ACL);
     for (const RawEntry& e : *entries_) size += e.size();
     size = (size + 3) & ~std::size_t{3};
@@ -180,8 +210,7 @@ bool SecurityObject::write() const {
         if (!AddAce(list, list->AclRevision, MAXDWORD, const_cast<unsigned char*>(e.data()), static_cast<DWORD>(e.size())))
             return false;
     }
-    return SetNamedSecurityInfoA(path.data(), type_, DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr) ==
-           ERROR_SUCCESS;
+    return writeList(list);
 }
 
 std::optional<std::vector<AccessEntry>> SecurityObject::entries() const {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/registry_win.h"
 #include "platform/security.h"
 
 namespace velmora::platform::win {
@@ -48,7 +49,9 @@ struct AccessEntry {
 class SecurityObject {
 public:
     // Reads the object's list; nullopt when the object cannot be read. registryView is the
-    // KEY_WOW64_* flag of the registry side to work on (0: the process's own).
+    // KEY_WOW64_* flag of the registry side to work on (0: the process's own): a registry key
+    // ("CURRENT_USER\Software\...") is opened in that view and its list read and written
+    // through the open key, so the change lands on the key of that view.
     static std::optional<SecurityObject> open(const std::string& name, SecurityObjectKind kind,
                                               std::uint32_t registryView = 0);
 
@@ -71,8 +74,10 @@ private:
     // entries, audit-free callbacks) go back unchanged.
     using RawEntry = std::vector<unsigned char>;
     SecurityObject(std::string name, SE_OBJECT_TYPE type) : name_(std::move(name)), type_(type) {}
+    bool writeList(PACL list) const;
     std::string name_;
     SE_OBJECT_TYPE type_;
+    std::optional<RegKey> key_;   // registry keys: the key, open in its view
     std::optional<std::vector<RawEntry>> entries_;
 };
 

@@ -4,9 +4,11 @@
 // its own, which record their command lines and end with the exit codes the test chose.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "builder/file_io.h"
 #include "core/text.h"
@@ -98,6 +100,68 @@ TEST(ServerCommands, DotNetToolsAndIisQueriesInARealRun) {
                                  "v1.1.4322\\regasm.exe in " + folder + ":  \"" + dir + "Com.dll\" /silent\n" +
                                  "v2.0.50727\\installutil.exe in " + folder + ": /u \"" + dir + "Svc.dll\"\n";
     EXPECT_EQ(calls, expected);
+}
+
+// Set Access Control on a registry key as a script runs it: the engine's own registry view
+// (the 32-bit one in "Win32" mode), then a program reading the key's list back through the
+// system between the statements (Wine keeps a key's list only while its server runs, so the
+// list is read within the same run).
+TEST(ServerCommands, AccessControlOnARegistryKeyChangesTheKeysList) {
+    WineSetup setup("server_acl");
+    writeText(setup.path("package.msi"), "package");
+    fs::copy_file(std::string(VELMORA_WIN64_DIR) + "/tests/velmora-test-program.exe", setup.path("test-program.exe"));
+    const std::string key = "Software\\Velmora\\AclCommand";
+    runInPrefix({"reg", "delete", "HKCU\\" + key, "/f"});
+    ASSERT_EQ(runInPrefix({"reg", "add", "HKCU\\" + key, "/f"}), 0);
+    const std::string dir = setup.windowsPath("");
+    // Flags P2-P5 and P7-P16 as a string of 0/1, around the account name P6.
+    const auto access = [&](const std::string& object, const std::string& account, const std::string& flags) {
+        std::vector<std::string> p{object};
+        for (std::size_t i = 0; i < flags.size(); ++i) {
+            if (i == 4) p.push_back(account);
+            p.push_back(flags[i] == '1' ? "TRUE" : "FALSE");
+        }
+        return S("Set Access Control", p);
+    };
+    const auto readBack = [&](int n) {
+        return S("Run Program", {dir + "test-program.exe", "TRUE", "acl " + key + " " + dir + "acl" + std::to_string(n) + ".txt",
+                                 "TRUE", "READ" + std::to_string(n)});
+    };
+    //                                                Ev Cu Au Na | Rd Fu Gr E0 N0 Fi Sh Rk Sv Pr
+    const std::string script = access("HKCU\\" + key, "", "1000" "101" "00" "00100") + readBack(1) +
+                               access("HKEY_CURRENT_USER\\" + key, "Administrators", "0001" "011" "00" "00100") + readBack(2) +
+                               access("HKCU\\" + key, "", "0000" "000" "10" "00100") + readBack(3) +
+                               access("HKCU\\" + key, "", "0000" "000" "01" "00100") + readBack(4) +
+                               access("HKCU\\Software\\Velmora\\NoSuchKey", "", "1000" "101" "00" "00100") +
+                               S("Write to Text File", {dir + "answers.txt", "LASTERROR=$LASTERROR$", "FALSE"}) +
+                               S("Write to Text File", {dir + "answers.txt", "READ=$READ1$$READ2$$READ3$$READ4$", "FALSE"});
+    setup.build("[product]\ntitle: Acl\nproduct-code: {8D4E5F60-7182-4C9D-AEBF-2A3B4C5D6E7F}\n"
+                "[build]\npackage: package.msi\n[script]\n" + script);
+    ASSERT_EQ(setup.run({"/s"}), 0);
+    runInPrefix({"reg", "delete", "HKCU\\" + key, "/f"});
+
+    const auto answers = readAnswers(setup.path("answers.txt"));
+    EXPECT_EQ(answers.at("READ"), "0000");
+    const auto entries = [&](int n) {
+        std::vector<std::string> lines;
+        std::istringstream in(builder::readFile(setup.path("acl" + std::to_string(n) + ".txt")));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const auto count = [](const std::vector<std::string>& lines, const std::string& line) {
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    // Everyone read, inherited by sub-keys; then the Administrators full beside it.
+    const auto first = entries(1);
+    EXPECT_EQ(count(first, "S-1-1-0 1200A9 3"), 1) << ::testing::PrintToString(first);
+    const auto second = entries(2);
+    EXPECT_EQ(count(second, "S-1-1-0 1200A9 3"), 1) << ::testing::PrintToString(second);
+    EXPECT_EQ(count(second, "S-1-5-32-544 1F01FF 3"), 1) << ::testing::PrintToString(second);
+    // Reset to an empty list (no entries), then to no list.
+    EXPECT_EQ(entries(3), std::vector<std::string>{});
+    EXPECT_EQ(entries(4), std::vector<std::string>{"no list"});
+    // A key that does not exist is reported, not passed over.
+    EXPECT_NE(answers.at("LASTERROR").find("NoSuchKey"), std::string::npos) << answers.at("LASTERROR");
 }
 
 // A generated package with a service, service controls, an ODBC driver and data source and a

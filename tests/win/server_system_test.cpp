@@ -158,6 +158,31 @@ TEST(AccessControl, GrantedEntriesReadBackOnAFileAFolderAndARegistryKey) {
     win::deleteRegistryTree(HKEY_CURRENT_USER, keyPath, 0);
 }
 
+TEST(AccessControl, ARegistryKeysListChangesInEveryView) {
+    // HKCU\Software is one key in both views, so the list written through either view is
+    // the one read back without a view.
+    const std::string keyPath = "Software\\Velmora\\AclView" + std::to_string(GetCurrentProcessId());
+    ASSERT_TRUE(win::RegKey::create(HKEY_CURRENT_USER, keyPath, KEY_ALL_ACCESS));
+    const ServerPlatform& server = systemServer();
+    for (const std::uint32_t view : {0u, static_cast<std::uint32_t>(KEY_WOW64_32KEY), static_cast<std::uint32_t>(KEY_WOW64_64KEY)}) {
+        AccessFlags reset;
+        reset.registryKey = reset.resetEmpty = true;
+        ASSERT_TRUE(server.changeAccess(*accessChange(reset, "HKCU\\" + keyPath, ""), view)) << view;
+        EXPECT_TRUE(entriesOf("CURRENT_USER\\" + keyPath, platform::SecurityObjectKind::RegistryKey).empty()) << view;
+        AccessFlags f = grantFlags(true, false);
+        f.registryKey = true;
+        ASSERT_TRUE(server.changeAccess(*accessChange(f, "HKCU\\" + keyPath, ""), view)) << view;
+        EXPECT_EQ(entriesOf("CURRENT_USER\\" + keyPath, platform::SecurityObjectKind::RegistryKey),
+                  std::vector<std::string>{"S-1-1-0 1200A9 3"})
+            << view;
+    }
+    // A key that does not exist is a failure, in any view.
+    AccessFlags f = grantFlags(true, false);
+    f.registryKey = true;
+    EXPECT_FALSE(server.changeAccess(*accessChange(f, "HKCU\\" + keyPath + "\\missing", ""), KEY_WOW64_32KEY));
+    win::deleteRegistryTree(HKEY_CURRENT_USER, keyPath, 0);
+}
+
 TEST(AccessControl, UnknownAccountsAndObjectsChangeNothing) {
     ScratchFolder scratch("velmora-acl2");
     AccessFlags f = grantFlags(true, false);

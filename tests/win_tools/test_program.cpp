@@ -9,8 +9,13 @@
 //   exists FILE          ends with 0 when FILE exists (relative names from the current folder), 1 if not
 //   awaitfile FILE       ends with 0 once FILE exists, with 1 when it does not appear within 20 seconds
 //   sleep MS             waits MS milliseconds, then ends with 0 (a slow step inside an installation)
+//   acl KEY FILE         writes the access list of HKEY_CURRENT_USER\KEY to FILE, one entry a line
+//                        ("SID mask flags", hex mask), or "no list"; ends with 1 when it cannot be read
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,6 +65,33 @@ int await(const char* title, bool present) {
     return 1;
 }
 
+// Read through the open key, as a program of the system would, independently of how the list
+// was written.
+int writeAccessList(const char* key, const char* file) {
+    HKEY handle = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, READ_CONTROL, &handle) != ERROR_SUCCESS) return 1;
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    const DWORD read =
+        GetSecurityInfo(handle, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr, &descriptor);
+    RegCloseKey(handle);
+    if (read != ERROR_SUCCESS) return 1;
+    FILE* out = std::fopen(file, "w");
+    if (!out) return 1;
+    if (!list) std::fputs("no list\n", out);
+    for (DWORD i = 0; list && i < list->AceCount; ++i) {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!GetAce(list, i, reinterpret_cast<void**>(&ace))) break;
+        char* sid = nullptr;
+        ConvertSidToStringSidA(&ace->SidStart, &sid);
+        std::fprintf(out, "%s %lX %u\n", sid ? sid : "?", static_cast<unsigned long>(ace->Mask), ace->Header.AceFlags);
+        LocalFree(sid);
+    }
+    std::fclose(out);
+    LocalFree(descriptor);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +110,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "exists") == 0) return GetFileAttributesA(argv[2]) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
     if (argc == 3 && std::strcmp(argv[1], "awaitfile") == 0) return awaitFile(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "acl") == 0) return writeAccessList(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "await") == 0) return await(argv[2], std::strcmp(argv[3], "present") == 0);
     return 2;
 }

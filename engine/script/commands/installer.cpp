@@ -16,6 +16,7 @@
 #include "msi/package_edits.h"
 #include "platform/file_system.h"
 #include "platform/file_utils.h"
+#include "platform/path_handoff.h"
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/commands/deferred.h"
@@ -44,6 +45,19 @@ void storeResult(Interpreter& in, const std::string& parameter, const std::strin
 }
 
 using deferred::exportProperty;
+
+// Every folder handed to the installer passes here, wherever it came from (the pages, the
+// command line, Set Variable): one the installer would receive altered ('?' for characters the
+// code page lacks, names whose final dots or blanks the system drops) ends the script with a
+// message naming it, and a silent run with the failure exit code, instead of installing
+// somewhere else or failing inside the installer.
+void refuseUnfaithfulFolder(Interpreter& in, const std::string& folder) {
+    const platform::PathFault fault = platform::pathFault(folder);
+    if (fault == platform::PathFault::None) return;
+    const std::string refusal = platform::pathRefusal(folder, fault);
+    in.Setup().trace.WriteTraceMarker(refusal);
+    throw ScriptError(refusal);
+}
 
 // --- the installation cache ---
 // Written after a successful install or advertisement (engine copy, edited package, state,
@@ -99,6 +113,7 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     session.edits.productCode = setup.payload.productCode;
     session.edits.revisionCode = setup.payload.revisionCode;
     args.location = vars.ExpandPath(vars.FetchValue("TARGETDIR"));
+    refuseUnfaithfulFolder(in, args.location);
     args.productCode = setup.payload.productCode;
     args.properties = CommaText(in.RecordedProperties());
     args.statementStates = CommaText(in.StatementStates());
@@ -193,9 +208,11 @@ void ApplyPatch(Interpreter& in, std::size_t statement) {
 }
 
 void InstallFiles(Interpreter& in, std::size_t statement) {
+    const std::string destination = deferred::textPath(in, in.Param(statement, params::InstallFiles::kDestination));
+    refuseUnfaithfulFolder(in, destination);
     const std::string header = deferred::header(in, statement);
     deferred::activate(in, statement, header);
-    exportProperty(in, deferred::exported(header, 1), deferred::textPath(in, in.Param(statement, params::InstallFiles::kDestination)));
+    exportProperty(in, deferred::exported(header, 1), destination);
 }
 
 void IsMsiSetupInstalled(Interpreter& in, std::size_t statement) {

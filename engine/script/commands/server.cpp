@@ -1,7 +1,8 @@
 // The server-side commands that act at once on shares, access-control lists and .NET
-// assemblies, and the deferred .NET and ODBC statements the package carries out. None reports a
-// failure: a share or list the system refuses is left as it is, a .NET tool's exit code only
-// decides whether the older framework's tool is tried.
+// assemblies, and the deferred .NET and ODBC statements the package carries out. A share the
+// system refuses is left as it is, and a .NET tool's exit code only decides whether the older
+// framework's tool is tried; an access list the system refuses is reported (LASTERROR and the
+// log), since a script that protects a key or folder must be able to learn it did not.
 #include "msi/installer_session.h"
 #include "msi/package_edits.h"
 #include "platform/redirection.h"
@@ -97,7 +98,11 @@ void SetAccessControl(Interpreter& in, std::size_t statement) {
     const platform::RegistryViewScope view(in.Switches(), in.System().is64BitWindows());
     const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
     if (change->kind == platform::SecurityObjectKind::FileOrFolder) change->object = files.path(change->object);
-    in.Server().changeAccess(*change, platform::registryAccessView(in.Switches().registryView, in.System().is64BitProcess()));
+    if (in.Server().changeAccess(*change, platform::registryAccessView(in.Switches().registryView, in.System().is64BitProcess())))
+        return;
+    const std::string failure = "The access list of \"" + change->object + "\" could not be changed";
+    in.Setup().trace.WriteTraceMarker(failure);
+    in.Vars().AssignVariable("LASTERROR", failure, AssignmentOrigin::Command);
 }
 
 void GenerateNativeImages(Interpreter& in, std::size_t statement) {

@@ -421,6 +421,50 @@ TEST_F(Wizard, BrowsingFillsTheTargetEditsAndCustomFolders) {
     EXPECT_EQ(show("1"), kDialogNext);
 }
 
+TEST_F(Wizard, NextRefusesADestinationThatCannotBeHandedOnAndStaysOnThePage) {
+    Form& target = add("1", page("Destination", 400,
+                                 {object("TEdit", "TargetEdit", {{"Tag", num(2)}, {"Hint", str("TARGETDIR")}}),
+                                  button("NextButton", 1)}));
+    Control& edit = *target.find("TargetEdit");
+    const auto type = [&](const std::string& text) {
+        edit.setText("Text", text);
+        pages.RaiseEvent(edit, ControlEvent::Change);
+    };
+    // What the edit holds after the entry conversion: '?' for letters outside the code page.
+    for (const std::string bad : {R"(C:\App\Sub...)", R"(C:\????\App)", R"(C:\App \Sub)"}) {
+        vars.AssignVariable("TARGETDIR", R"(C:\Program Files\Maker)", AssignmentOrigin::Command);
+        screen->errors.clear();
+        screen->steps.push_back([&] {
+            type(bad);
+            screen->click(target, "NextButton");
+        });
+        screen->steps.push_back([&] {
+            ASSERT_EQ(screen->errors.size(), 1u) << bad;   // said so, and the page still waits
+            EXPECT_EQ(screen->errors[0], run.WindowCaption() + ": The folder \"" + bad +
+                                             "\" cannot be used: " +
+                                             (bad.find('?') != std::string::npos
+                                                  ? "its name has characters the system's code page cannot express. "
+                                                  : "a folder name in it ends in a dot or a blank. ") +
+                                             "Please choose another folder.");
+            EXPECT_EQ(vars.FetchValue("TARGETDIR"), bad);   // never altered
+            type(R"(C:\App\Sub)");
+            screen->click(target, "NextButton");
+        });
+        EXPECT_EQ(show("1"), kDialogNext) << bad;
+        EXPECT_TRUE(screen->steps.empty()) << bad;
+        EXPECT_EQ(screen->errors.size(), 1u) << bad;
+        screen->steps.clear();   // a page that left early leaves steps that would outlive this row
+    }
+    // A page that does not choose the destination is not held up by it (the installer run
+    // refuses it later).
+    vars.AssignVariable("TARGETDIR", R"(C:\App\Sub...)", AssignmentOrigin::Command);
+    Form& welcome = add("2", page("Welcome", 400, {button("NextButton", 1)}));
+    screen->errors.clear();
+    screen->steps.push_back([&] { screen->click(welcome, "NextButton"); });
+    EXPECT_EQ(show("2"), kDialogNext);
+    EXPECT_TRUE(screen->errors.empty());
+}
+
 TEST_F(Wizard, TheUserCannotClosePagesOnlyTheWizardHidesThem) {
     Form& form = add("1", page("Progress", 400, {button("NextButton", 1)}));
     const std::intptr_t handle = show("1", false);

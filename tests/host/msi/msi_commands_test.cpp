@@ -4,6 +4,9 @@
 // immediate commands.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "cache_fakes.h"
@@ -208,6 +211,41 @@ TEST(ApplyChanges, SourcesNotFoundCancelsWithoutARun) {
                                      R"("C:\Cache\{REV}\setup.exe" REMOVE=TRUE MODIFY=FALSE)");
     fromEntry.go();
     EXPECT_EQ(fromEntry.session.cachedSourceDir, R"(C:\Cache\{REV}\)");
+}
+
+TEST(ApplyChanges, AFolderTheInstallerWouldReceiveAlteredIsRefusedWhereverItCameFrom) {
+    // The command line, Set Variable and an Install Files destination all reach the installer;
+    // '?' is what the entry points leave of characters outside the code page.
+    struct Case { const char* route; std::vector<std::string> args; std::string script; const char* folder; };
+    const std::string apply = S("Apply Changes", {"Progress", "RESULT", "TRUE", "FALSE"});
+    const Case cases[] = {
+        {"command line", {"/s", R"(TARGETDIR=C:\App\Sub...)"}, apply, R"(C:\App\Sub...)"},
+        {"Set Variable", {"/s"}, S("Set Variable", {"TARGETDIR", R"(C:\????\App)"}) + apply, R"(C:\????\App)"},
+        {"Install Files", {"/s"}, kTarget + S("Install Files", {"files", "Main", R"($TARGETDIR$\\Data \\Bin)"}, "1A2B3C4D") + apply,
+         R"(C:\App\Data \Bin)"},
+        {"window", {}, S("Set Variable", {"TARGETDIR", R"(C:\App.)"}) + apply, R"(C:\App.)"},
+    };
+    const std::string log = ::testing::TempDir() + "velmora-refused-folder.log";
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("/l=" + log);
+        InstallerScript run(c.script, args);
+        std::remove(log.c_str());
+        run.setup.trace = TraceLog(log, false);   // ANSI, to be read back here
+        EXPECT_EQ(run.go(), ScriptOutcome::Failed) << c.route;
+        EXPECT_TRUE(run.api.commandLines.empty()) << c.route << ": the installer ran";
+        const std::string named = "The folder \"" + std::string(c.folder) + "\" cannot be used";
+        std::ifstream in(log, std::ios::binary);
+        const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(logged.find(named), std::string::npos) << c.route << ": " << logged;
+        // A run with windows shows it; a silent one shows nothing (its exit code says it).
+        if (c.args.empty()) {   // no /s
+            ASSERT_EQ(run.platform.messages.size(), 1u) << c.route;
+            EXPECT_NE(run.platform.messages[0].find(named), std::string::npos) << run.platform.messages[0];
+        } else {
+            EXPECT_TRUE(run.platform.messages.empty()) << c.route;
+        }
+    }
 }
 
 TEST(InstallerCommands, IsInstalledSixtyFourBitModeAndNewInstance) {
