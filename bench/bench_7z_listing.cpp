@@ -1,12 +1,13 @@
 // Listing a 7z archive of 4,194,304 directory entries (the most the reader accepts): time and
 // peak memory of OpenListArchive against `7zz l` on the same archive, each in its own child
-// process, ratios printed in one run. The archive is written here (a stored header, ~76 MB)
-// and cached in $TMPDIR/velmora_bench_7z_listing.
+// process, taking turns five times; the medians and their ratios are printed. The archive is
+// written here (a stored header, ~76 MB) and cached in $TMPDIR/velmora_bench_7z_listing.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/crc32.h"
 #include "kel/kel_abi.h"
@@ -97,27 +99,47 @@ int main() {
     }
     std::printf("%s: %llu directory entries, %.1f MB\n", archive.c_str(), static_cast<unsigned long long>(kEntries),
                 fs::file_size(archive) / 1e6);
-    const Usage ours = measure([&] {
+    const auto ours = [&] {
         KelListEntry* entries = nullptr;
         int32_t count = 0;
         const intptr_t h = OpenListArchive(archive.c_str(), 0, nullptr, 0, 0, 0, nullptr, &entries, &count);
         if (h == 0 || count != static_cast<int32_t>(kEntries)) return 1;
         CloseListArchive(h);
         return 0;
-    });
-    const Usage theirs = measure([&] {
+    };
+    const auto theirs = [&] {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
         execlp("7zz", "7zz", "l", archive.c_str(), static_cast<char*>(nullptr));
         return 127;
-    });
-    std::printf("%-10s %10s %10s %12s\n", "", "wall s", "CPU s", "peak MB");
-    for (const auto& [name, u] : {std::pair<const char*, Usage>{"ours", ours}, {"7zz l", theirs}}) {
+    };
+    // Turn by turn, so a change in the machine's load meets both alike; medians of five.
+    std::vector<Usage> runs[2];
+    for (int i = 0; i < 5; ++i) {
+        runs[0].push_back(measure(ours));
+        runs[1].push_back(measure(theirs));
+    }
+    const auto median = [](std::vector<Usage> u) {
+        Usage m;
+        m.ok = std::all_of(u.begin(), u.end(), [](const Usage& x) { return x.ok; });
+        const auto pick = [&](double Usage::*field) {
+            std::sort(u.begin(), u.end(), [&](const Usage& a, const Usage& b) { return a.*field < b.*field; });
+            return u[u.size() / 2].*field;
+        };
+        m.wall = pick(&Usage::wall);
+        m.cpu = pick(&Usage::cpu);
+        m.peakMb = pick(&Usage::peakMb);
+        return m;
+    };
+    const Usage us = median(runs[0]), them = median(runs[1]);
+    std::printf("%-10s %10s %10s %12s   (medians of %zu runs)\n", "", "wall s", "CPU s", "peak MB", runs[0].size());
+    for (const auto& [name, u] : {std::pair<const char*, Usage>{"ours", us}, {"7zz l", them}}) {
         if (!u.ok) std::printf("%-10s failed\n", name);
         else std::printf("%-10s %10.2f %10.2f %12.0f\n", name, u.wall, u.cpu, u.peakMb);
     }
-    if (ours.ok && theirs.ok)
-        std::printf("ratio theirs/ours: CPU %.2fx, peak memory %.2fx\n", theirs.cpu / ours.cpu, theirs.peakMb / ours.peakMb);
+    if (us.ok && them.ok)
+        std::printf("ratio theirs/ours: wall %.2fx, CPU %.2fx, peak memory %.2fx\n", them.wall / us.wall, them.cpu / us.cpu,
+                    them.peakMb / us.peakMb);
     return 0;
 }

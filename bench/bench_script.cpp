@@ -1,8 +1,9 @@
 // Measures $NAME$ expansion on parameter-like texts (against a plain copy and a literal
 // replace-in-place expansion as peers) and the compile pass on scripts of 10k, 100k and 1M
 // statements, printing the time per statement per size (against a minimal hashing pass).
+// Times are the best of a few runs, in CPU time of the running thread.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <unordered_set>
@@ -12,19 +13,26 @@
 #include "state/variables.h"
 
 using namespace velmora;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 volatile std::size_t sink = 0;
 
+// CPU time of this thread: the machines are shared, and time spent waiting for a core while
+// other work runs is not the pass's.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 template <class F>
 double bestSeconds(int repeats, F&& run) {
     double best = 1e30;
     for (int r = 0; r < repeats; ++r) {
-        const auto start = Clock::now();
+        const double start = cpuSeconds();
         run();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        best = std::min(best, cpuSeconds() - start);
     }
     return best;
 }

@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
     PasswordChain passwords(velmora::fuzz::fuzzPasswords());
     try {
         SevenZipArchive archive(std::make_shared<MemorySource>(data, size), passwords, velmora::fuzz::fuzzLimits());
-        for (const ArchiveEntry& e : archive.entries()) {
+        const EntryTable& entries = archive.entries();
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             try {
-                safeRelativePath(e.name);
+                safeRelativePath(entries[i].name);
             } catch (const KelError&) {
             }
         }

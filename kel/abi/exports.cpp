@@ -29,16 +29,26 @@ namespace {
 std::atomic<int> lastError{0};
 
 // The entries' paths as ANSI text with '\\' between folders, all in one buffer (archives may
-// hold millions of entries), each ended by a zero.
+// hold millions of entries), each ended by a zero, in entry order.
+std::string listedPaths(const EntryTable& entries) {
+    std::string text;
+    text.reserve(entries.nameUnits());  // exact in single-byte code pages
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        text += text::fromUtf16(entries[i].name);
+        text += '\0';
+    }
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+// The listed paths by entry.
 class ListedTexts {
 public:
-    explicit ListedTexts(const std::vector<ArchiveEntry>& entries) : starts_(entries.size() + 1) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            text_ += text::fromUtf16(entries[i].name);
-            text_ += '\0';
-            starts_[i + 1] = text_.size();
-        }
-        std::replace(text_.begin(), text_.end(), '/', '\\');
+    explicit ListedTexts(const EntryTable& entries) : text_(listedPaths(entries)) {
+        starts_.reserve(entries.size() + 1);
+        starts_.push_back(0);
+        for (std::size_t i = 0; i < text_.size(); ++i)
+            if (text_[i] == '\0') starts_.push_back(i + 1);
     }
     const char* c_str(std::size_t i) const { return text_.data() + starts_[i]; }
     std::string_view operator[](std::size_t i) const { return {c_str(i), starts_[i + 1] - starts_[i] - 1}; }
@@ -49,9 +59,9 @@ private:
     std::vector<std::size_t> starts_;
 };
 
-// A listing handed out by OpenListArchive: the records and the texts they point to.
+// A listing handed out by OpenListArchive: the records and the paths they point to.
 struct Listing {
-    ListedTexts paths;
+    std::string paths;
     std::vector<KelListEntry> records;
 };
 
@@ -191,15 +201,21 @@ extern "C" intptr_t KEL_CALL OpenListArchive(const char* archivePath, int32_t, K
             *count = 0;
             PasswordChain passwords(makeSupplier(password, passwordCallback));
             SevenZipArchive archive(openFileSource(archivePath), passwords);
-            const auto& list = archive.entries();
+            const EntryTable& list = archive.entries();
             if (list.size() > 0x7FFFFFFF) fail(ErrorCode::LimitExceeded, "too many entries");
-            auto listing = std::make_unique<Listing>(Listing{ListedTexts(list), {}});
-            listing->records.resize(list.size());
+            auto listing = std::make_unique<Listing>();
+            listing->paths = listedPaths(list);
+            // The records are the largest part of a listing: the archive's UTF-16 names go
+            // before they are made, so that two copies of the names never meet them.
+            archive.releaseNames();
+            listing->records.reserve(list.size());
             std::vector<bool> folderSeen(archive.folders().size());
+            const char* path = listing->paths.data();
             for (std::size_t i = 0; i < list.size(); ++i) {
-                const ArchiveEntry& e = list[i];
-                KelListEntry& r = listing->records[i];
-                std::memset(&r, 0, sizeof r);
+                const ArchiveEntry e = list[i];
+                KelListEntry r{};
+                r.path = path;
+                path += std::strlen(path) + 1;
                 r.size = e.size;
                 if (e.crc) {
                     r.crc = *e.crc;
@@ -217,8 +233,8 @@ extern "C" intptr_t KEL_CALL OpenListArchive(const char* archivePath, int32_t, K
                 r.modified = e.modified.value_or(0);
                 r.attributes = e.attributes.value_or(e.isDirectory ? 0x10u : 0u);
                 if (e.isDirectory) r.attributes |= 0x10u;
+                listing->records.push_back(r);
             }
-            for (std::size_t i = 0; i < list.size(); ++i) listing->records[i].path = listing->paths.c_str(i);
             *entries = listing->records.data();
             *count = static_cast<int32_t>(list.size());
             const intptr_t handle = reinterpret_cast<intptr_t>(listing.get());
@@ -250,7 +266,7 @@ extern "C" int32_t KEL_CALL ExtractArchive(const char* archivePath, int32_t, con
             check(pathMode == KEL_PATHS_FULL || pathMode == KEL_PATHS_NONE);
             PasswordChain passwords(makeSupplier(password, passwordCallback));
             SevenZipArchive archive(openFileSource(archivePath), passwords);
-            const auto& entries = archive.entries();
+            const EntryTable& entries = archive.entries();
             const ListedTexts paths(entries);
             const std::vector<std::size_t> selected = selectEntries(paths, files);
 
@@ -262,7 +278,7 @@ extern "C" int32_t KEL_CALL ExtractArchive(const char* archivePath, int32_t, con
                 };
             callbacks.overwrite = [&](std::size_t entry, const ExistingFile& existing) {
                 if (!overwriteCallback) return OverwriteChoice::Skip;
-                const ArchiveEntry& e = entries[entry];
+                const ArchiveEntry e = entries[entry];
                 const std::uint64_t newTime = e.modified.value_or(0), oldTime = existing.modified.value_or(0);
                 std::string existingPath = outputFolder;
                 if (!existingPath.empty() && existingPath.back() != '\\' && existingPath.back() != '/') existingPath += '\\';

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "archive/folder_decoder.h"
 #include "common/crc32.h"
@@ -286,22 +287,25 @@ StreamsInfo readStreamsInfo(Reader& r) {
     return s;
 }
 
-// The names item: the UTF-16 names into one buffer, each entry's name a view of it.
-void readNames(Reader& r, std::vector<char16_t>& buffer, std::vector<ArchiveEntry>& entries) {
+// The names item: the UTF-16 names into one buffer, each ended by a zero as stored, and where
+// each of the `files` names starts (the last start is the buffer's end).
+void readNames(Reader& r, std::size_t files, std::vector<char16_t>& buffer, std::vector<std::uint32_t>& starts) {
     if (r.byte() != 0) fail(ErrorCode::UnsupportedMethod, "external names are not supported");
     const std::size_t bytes = r.remaining();
     if (bytes % 2 != 0) corrupt("invalid file names");
+    if (bytes / 2 > std::numeric_limits<std::uint32_t>::max()) fail(ErrorCode::LimitExceeded, "the archive's names are too long");
     const std::uint8_t* p = r.take(bytes);
     buffer.resize(bytes / 2);
-    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    std::size_t entry = 0, start = 0;
+    starts.clear();
+    starts.reserve(files + 1);
+    starts.push_back(0);
     for (std::size_t i = 0; i < buffer.size(); ++i) {
+        buffer[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
         if (buffer[i] != 0) continue;
-        if (entry == entries.size()) corrupt("invalid file names");
-        entries[entry++].name = std::u16string_view(buffer.data() + start, i - start);
-        start = i + 1;
+        if (starts.size() == files + 1) corrupt("invalid file names");
+        starts.push_back(static_cast<std::uint32_t>(i + 1));
     }
-    if (entry != entries.size() || start != buffer.size()) corrupt("invalid file names");
+    if (starts.size() != files + 1 || starts.back() != buffer.size()) corrupt("invalid file names");
 }
 
 // An item of optional values (times, attributes): store(i, value) for each defined one.
@@ -464,12 +468,13 @@ private:
         if (declared > s.subSizes.size() && declared > std::uint64_t(r.remaining()) * 8) corrupt("invalid file count");
         if (declared > a_.limits_.maxEntries) fail(ErrorCode::LimitExceeded, "the archive has too many entries");
         const std::size_t files = static_cast<std::size_t>(declared);
-        // The records are counted against the ceiling before they are made; names add theirs
+        // The columns are counted against the ceiling before they are made; names add theirs
         // once their size is known.
-        if (declared * sizeof(ArchiveEntry) > a_.limits_.maxEntryTable)
+        if (declared * EntryTable::kBytesPerEntry > a_.limits_.maxEntryTable)
             fail(ErrorCode::LimitExceeded, "the archive's entry table is too large");
-        auto& entries = a_.entries_;
-        entries.assign(files, ArchiveEntry{});
+        EntryTable& table = a_.entries_;
+        table = EntryTable{};
+        table.flags_.assign(files, 0);
 
         std::vector<bool> emptyStream(files, false), emptyFile, anti;
         std::size_t emptyCount = 0;
@@ -488,48 +493,51 @@ private:
             case kEmptyFile: emptyFile = p.bits(emptyCount); break;
             case kAnti: anti = p.bits(emptyCount); break;
             case kName:
-                if (files * sizeof(ArchiveEntry) + size > a_.limits_.maxEntryTable)
+                if (files * EntryTable::kBytesPerEntry + size > a_.limits_.maxEntryTable)
                     fail(ErrorCode::LimitExceeded, "the archive's entry table is too large");
-                readNames(p, a_.names_, entries);
+                readNames(p, files, table.names_, table.nameStarts_);
                 break;
             case kModified:
-                readOptionalValues(p, files, [](Reader& x) { return x.u64(); },
-                                   [&](std::size_t i, std::uint64_t v) { entries[i].modified = v; });
+                readOptionalValues(p, files, [](Reader& x) { return x.u64(); }, [&](std::size_t i, std::uint64_t v) {
+                    if (table.modified_.empty()) table.modified_.resize(files);
+                    table.modified_[i] = v;
+                    table.flags_[i] |= EntryTable::kHasModified;
+                });
                 break;
             case kAttributes:
-                readOptionalValues(p, files, [](Reader& x) { return x.u32(); },
-                                   [&](std::size_t i, std::uint32_t v) { entries[i].attributes = v; });
+                readOptionalValues(p, files, [](Reader& x) { return x.u32(); }, [&](std::size_t i, std::uint32_t v) {
+                    if (table.attributes_.empty()) table.attributes_.resize(files);
+                    table.attributes_[i] = v;
+                    table.flags_[i] |= EntryTable::kHasAttributes;
+                });
                 break;
             default: break;  // creation and access times, kDummy padding: not used here
             }
         }
+        if (files - emptyCount != s.subSizes.size()) corrupt("the number of files does not match the data");
 
         // Files with data take the substreams in order, skipping folders without any.
-        std::vector<std::size_t> streamFolder;
-        std::vector<std::uint64_t> streamOffset;
+        table.streams_.reserve(s.subSizes.size());
         for (std::size_t f = 0; f < s.folders.size(); ++f) {
             std::uint64_t offset = 0;
             for (std::uint64_t k = 0; k < s.streamCounts[f]; ++k) {
-                streamFolder.push_back(f);
-                streamOffset.push_back(offset);
-                offset += s.subSizes[streamFolder.size() - 1];
+                const std::size_t stream = table.streams_.size();
+                table.streams_.push_back(EntryTable::Stream{s.subSizes[stream], offset, static_cast<std::uint32_t>(f),
+                                                            s.subCrcs[stream].value_or(0)});
+                offset += s.subSizes[stream];
             }
         }
-        if (files - emptyCount != s.subSizes.size()) corrupt("the number of files does not match the data");
-
+        if (!table.streams_.empty()) table.streamOf_.resize(files);
         std::size_t stream = 0, empty = 0;
         for (std::size_t i = 0; i < files; ++i) {
-            ArchiveEntry& e = entries[i];
+            std::uint8_t& flags = table.flags_[i];
             if (!emptyStream[i]) {
-                e.hasStream = true;
-                e.size = s.subSizes[stream];
-                e.crc = s.subCrcs[stream];
-                e.folder = static_cast<std::uint32_t>(streamFolder[stream]);
-                e.offsetInFolder = streamOffset[stream];
-                ++stream;
+                flags |= EntryTable::kHasStream;
+                if (s.subCrcs[stream]) flags |= EntryTable::kHasCrc;
+                table.streamOf_[i] = static_cast<std::uint32_t>(stream++);
             } else {
-                e.isDirectory = !emptyFile[empty];
-                e.isAnti = anti[empty];
+                if (!emptyFile[empty]) flags |= EntryTable::kDirectory;
+                if (anti[empty]) flags |= EntryTable::kAnti;
                 ++empty;
             }
         }

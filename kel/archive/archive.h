@@ -8,10 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "archive/archive_source.h"
+#include "archive/entry_table.h"
 #include "common/byte_stream.h"
 #include "crypto/seven_zip_aes.h"
 
@@ -26,7 +26,7 @@ struct ReadLimits {
     std::uint64_t maxHeaderSize = 1ull << 28;
     unsigned maxKeyCyclesPower = 24;  // 2^24 SHA-256 rounds already take seconds
     std::uint64_t maxEntries = 1u << 22;
-    // The entry table (records and names) of the header.
+    // The entry table (columns and names) of the header.
     std::uint64_t maxEntryTable = sizeof(void*) >= 8 ? (1ull << 30) : (1ull << 28);
 };
 
@@ -48,20 +48,6 @@ struct Folder {
 
     std::uint64_t unpackSize() const { return unpackSizes[mainOutStream]; }
     bool encrypted() const;
-};
-
-// One entry of the header, kept small: archives may hold millions of them.
-struct ArchiveEntry {
-    std::u16string_view name;            // as stored (in the archive's name buffer): components separated by '/' or '\'
-    std::uint64_t size = 0;
-    std::uint64_t offsetInFolder = 0;    // with hasStream: where its bytes start in the folder
-    std::optional<std::uint64_t> modified;  // FILETIME
-    std::optional<std::uint32_t> crc;
-    std::optional<std::uint32_t> attributes;
-    std::uint32_t folder = 0;            // with hasStream: its folder
-    bool isDirectory = false;
-    bool hasStream = false;              // false for directories and empty files
-    bool isAnti = false;
 };
 
 // Supplies passwords in turn: the first candidate, then alternatives once a candidate failed.
@@ -96,11 +82,12 @@ public:
     // CannotOpen for something that is not a 7z archive or a header no password decrypts,
     // CorruptArchive for damaged or truncated headers.
     SevenZipArchive(std::shared_ptr<const ArchiveSource> source, PasswordChain& passwords, ReadLimits limits = {});
-    // Entries point into the archive's name buffer.
     SevenZipArchive(const SevenZipArchive&) = delete;
     SevenZipArchive& operator=(const SevenZipArchive&) = delete;
 
-    const std::vector<ArchiveEntry>& entries() const { return entries_; }
+    const EntryTable& entries() const { return entries_; }
+    // See EntryTable::releaseNames: the listing keeps its own copy of the names.
+    void releaseNames() { entries_.releaseNames(); }
     const std::vector<Folder>& folders() const { return folders_; }
     const ReadLimits& limits() const { return limits_; }
     bool headerEncrypted() const { return headerEncrypted_; }
@@ -122,8 +109,7 @@ private:
     std::vector<std::uint64_t> packOffsets_;  // absolute offset of each pack stream
     std::vector<std::uint64_t> packSizes_;
     std::vector<Folder> folders_;
-    std::vector<ArchiveEntry> entries_;
-    std::vector<char16_t> names_;  // every entry name, each ended by a zero
+    EntryTable entries_;
     bool headerEncrypted_ = false;
     std::unique_ptr<AesKeyCache> keys_ = std::make_unique<AesKeyCache>();
 

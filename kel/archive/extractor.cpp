@@ -44,7 +44,7 @@ char16_t foldCase(char16_t c) {
 // Whether two files being written could meet: the same output path (the second asks about the
 // file the first wrote), or one file where another needs a folder. Folders on case-insensitive
 // file systems meet regardless of case. Such files must be written in archive order.
-bool outputPathsMeet(const std::vector<Item>& items, const std::vector<ArchiveEntry>& entries) {
+bool outputPathsMeet(const std::vector<Item>& items, const EntryTable& entries) {
     std::unordered_set<std::u16string> files, folders;
     for (const Item& item : items) {
         if (!entries[item.entry].hasStream) continue;
@@ -75,12 +75,12 @@ public:
         try {
             if (refuseUnsupported(items)) return firstError_;
             for (Item& item : items) {
-                const ArchiveEntry& e = entries[item.entry];
+                const ArchiveEntry e = entries[item.entry];
                 if (e.isAnti || !e.isDirectory) continue;
                 guard(item, [&] { target_.createFolder(item.path); });
             }
             for (Item& item : items) {
-                const ArchiveEntry& e = entries[item.entry];
+                const ArchiveEntry e = entries[item.entry];
                 if (e.isAnti || e.isDirectory || e.hasStream) continue;
                 report(item.entry);
                 if (!decide(item)) continue;
@@ -89,7 +89,7 @@ public:
             std::vector<FolderRun> runs;
             std::size_t i = 0;
             while (i < items.size()) {
-                const ArchiveEntry& e = entries[items[i].entry];
+                const ArchiveEntry e = entries[items[i].entry];
                 if (!e.hasStream) {
                     ++i;
                     continue;
@@ -117,7 +117,7 @@ public:
                 for (const FolderRun& r : runs) extractFolder(r.folder, items, r.begin, r.end);
             }
             for (auto it = items.rbegin(); it != items.rend(); ++it) {
-                const ArchiveEntry& e = entries[it->entry];
+                const ArchiveEntry e = entries[it->entry];
                 if (e.isDirectory && !e.isAnti) target_.setFolderInfo(it->path, e.modified, e.attributes);
             }
         } catch (const Cancelled&) {
@@ -210,7 +210,7 @@ private:
         std::vector<std::optional<bool>> supported(archive_.folders().size());
         bool refused = false;
         for (const Item& item : items) {
-            const ArchiveEntry& e = entries[item.entry];
+            const ArchiveEntry e = entries[item.entry];
             if (!e.hasStream) continue;
             auto& known = supported[e.folder];
             if (!known) known = folderSupported(archive_.folders()[e.folder]);
@@ -332,7 +332,7 @@ private:
             std::uint64_t pos = 0;
             for (std::size_t i = begin; i < end; ++i) {
                 Item& item = items[i];
-                const ArchiveEntry& e = entries[item.entry];
+                const ArchiveEntry e = entries[item.entry];
                 if (e.offsetInFolder < pos) corrupt("overlapping files in a folder");
                 skipBytes(*stream, e.offsetInFolder - pos);
                 pos = e.offsetInFolder;
@@ -462,7 +462,7 @@ ErrorCode extractEntries(const SevenZipArchive& archive, std::vector<std::size_t
     try {
         for (std::size_t index : selected) {
             if (index >= entries.size()) return ErrorCode::IllegalPath;
-            const ArchiveEntry& e = entries[index];
+            const ArchiveEntry e = entries[index];
             if (e.isAnti) continue;
             RelativePath path = safeRelativePath(e.name);
             if (!keepPaths) {

@@ -223,7 +223,7 @@ TEST(KelSafety, EntryTableCountsAgainstItsCeiling) {
         return archive.entries().size();
     };
     EXPECT_EQ(open(1u << 20), 20u);
-    for (std::uint64_t ceiling : {std::uint64_t(20 * sizeof(ArchiveEntry) - 1), std::uint64_t(20 * sizeof(ArchiveEntry) + 100)}) {
+    for (std::uint64_t ceiling : {20 * EntryTable::kBytesPerEntry - 1, 20 * EntryTable::kBytesPerEntry + 100}) {
         try {
             open(ceiling);
             ADD_FAILURE() << ceiling;
