@@ -39,3 +39,16 @@ endmacro()
 # bound at run time through the library binder (engine/platform/library_win.h) instead.
 # uuid is a static library of interface identifiers, no DLL.
 set(VELMORA_WIN_LIBS kernel32 user32 gdi32 advapi32 shell32 ole32 oleaut32 uuid)
+
+# velmora_optimise_for_size(<target>...) builds the targets' own sources with -Os on Windows.
+# For code that waits on the user or on the system (windows, the installer, start-up, the
+# component model), where the smaller image is worth more than the instructions saved; the hot
+# paths (decoders, the interpreter and the store it reads) stay at the build type's -O2.
+# Native builds keep the build type's flags: the benchmarks and tests measure those.
+function(velmora_optimise_for_size)
+  if(WIN32)
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:C,CXX>:-Os>)
+    endforeach()
+  endif()
+endfunction()

@@ -2,12 +2,11 @@
 #include "components/state_file.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <unordered_set>
 
 #include "components/size_format.h"
 #include "platform/durable_write.h"
+#include "platform/file_system.h"
 
 namespace velmora {
 namespace {
@@ -46,14 +45,6 @@ void writeVariables(std::string& out, const SavedState& state) {
     writeLine(out, state.platformMode.value_or(""));
     writeLine(out, kOverrideCacheName);
     writeLine(out, state.overrideCache ? state.overrideCache->value : std::string());
-}
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
 }
 
 bool hasExtension(std::string_view name, std::string_view dotExtension) {
@@ -153,7 +144,7 @@ std::optional<std::string> UpdateStateText(std::string_view existing, const Save
 }
 
 std::optional<SavedState> ReadStateFile(const std::string& path, SizeLines sizeLines) {
-    const auto bytes = readWholeFile(path);
+    const auto bytes = localFileSystem().ReadWholeFile(path);
     if (!bytes) return std::nullopt;
     return ParseStateText(*bytes, sizeLines);
 }
@@ -169,7 +160,7 @@ StateFileContent PrepareStateFileContent(const std::optional<std::string>& exist
 
 SaveOutcome SaveStateFile(const std::string& path, const SavedState& state, bool fullRewrite) {
     const StateFileContent prepared =
-        PrepareStateFileContent(fullRewrite ? std::nullopt : readWholeFile(path), state, fullRewrite);
+        PrepareStateFileContent(fullRewrite ? std::nullopt : localFileSystem().ReadWholeFile(path), state, fullRewrite);
     if (prepared.outcome != SaveOutcome::Written) return prepared.outcome;
     const std::string& content = prepared.text;
     const std::string temporary = path + ".~save";

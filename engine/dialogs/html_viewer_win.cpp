@@ -4,12 +4,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <utility>
 
 #include "platform/ansi_path.h"
+#include "platform/file_system.h"
 #include "platform/file_utils.h"
 #include "core/text.h"
 #include "platform/library_win.h"
@@ -36,12 +34,6 @@ COLORREF fromHtml(const std::string& text, COLORREF fallback) {
     return rgb ? RGB((*rgb >> 16) & 0xFF, (*rgb >> 8) & 0xFF, *rgb & 0xFF) : fallback;
 }
 
-std::string readFile(const std::string& path, bool& ok) {
-    std::ifstream in(path, std::ios::binary);
-    ok = static_cast<bool>(in);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool isPage(const std::string& path) {
     const std::string lower = text::lower(path);
     return lower.ends_with(".htm") || lower.ends_with(".html");
@@ -53,9 +45,9 @@ HtmlViewer::HtmlViewer(HWND window, PageResources& resources, PageFont font, Eve
     : window_(window), resources_(resources), font_(std::move(font)), events_(std::move(events)) {}
 
 bool HtmlViewer::Load(const std::string& path) {
-    bool ok = false;
-    const std::string html = readFile(path, ok);
-    show(ok ? ParseHtml(html) : HtmlDocument{}, path);
+    const auto html = localFileSystem().ReadWholeFile(path);
+    const bool ok = html.has_value();
+    show(ok ? ParseHtml(*html) : HtmlDocument{}, path);
     if (ok && document_.refresh && events_.metaRefresh) events_.metaRefresh(document_.refresh->seconds, document_.refresh->url);
     return ok;
 }

@@ -6,11 +6,11 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "platform/ansi_path.h"
+#include "platform/file_system.h"
 #include "platform/iis_metabase.h"
 #include "platform/iis_wrapper_win.h"
 #include "platform/registry_win.h"
@@ -262,12 +262,7 @@ bool WrapperLibraryFile::useIisWrapper(const std::string& supportDir, const std:
     if (!path_.empty()) return true;
     const std::string path = wrapperLibraryPath(supportDir);
     const auto content = bytes_();
-    bool ok = false;
-    if (content) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        ok = out && out.write(content->data(), static_cast<std::streamsize>(content->size())) && out.flush();
-    }
-    if (!ok) throw std::runtime_error("Unable to write " + path);
+    if (!content || !localFileSystem().WriteWholeFile(path, *content)) throw std::runtime_error("Unable to write " + path);
     path_ = path;
     return true;
 }

@@ -6,8 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,10 +104,17 @@ public:
     const std::string& heldFile() const { return name_; }
 
 private:
+    // A C stream rather than std::ifstream: the iostreams would pull the C++ locale machinery
+    // into the engine image for this one reader.
+    struct FileCloser {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+
+    bool atEnd();
     void close();
 
     std::string name_;
-    std::ifstream stream_;
+    std::unique_ptr<std::FILE, FileCloser> file_;
 };
 
 } // namespace velmora::commands::queries

@@ -388,20 +388,17 @@ std::vector<std::string> searchFileTree(const std::string& mask, bool recurse, b
 TextReader::Read TextReader::next(const std::string& file, Mode mode) {
     if (!text::equalsIgnoreCase(file, name_) || name_.empty()) {
         close();
-        stream_.open(file, std::ios::binary);
-        if (!stream_.is_open()) {
-            stream_.clear();
-            return {false, std::nullopt, true};
-        }
+        file_.reset(std::fopen(file.c_str(), "rb"));
+        if (!file_) return {false, std::nullopt, true};
         name_ = file;
     }
     Read read{true, std::nullopt, false};
-    const auto atEnd = [this] { return stream_.peek() == std::ifstream::traits_type::eof(); };
     if (!atEnd()) {
         std::string text;
         std::string line;
         do {
-            std::getline(stream_, line);
+            line.clear();
+            for (int c; (c = std::getc(file_.get())) != EOF && c != '\n';) line += static_cast<char>(c);
             if (!line.empty() && line.back() == '\r') line.pop_back();
             if (read.text) text += "$NEWLINE$";
             text += line;
@@ -417,9 +414,15 @@ void TextReader::release(const std::string& file) {
     if (!name_.empty() && text::equalsIgnoreCase(file, name_)) close();
 }
 
+bool TextReader::atEnd() {
+    const int c = std::getc(file_.get());
+    if (c == EOF) return true;
+    std::ungetc(c, file_.get());
+    return false;
+}
+
 void TextReader::close() {
-    if (stream_.is_open()) stream_.close();
-    stream_.clear();
+    file_.reset();
     name_.clear();
 }
 

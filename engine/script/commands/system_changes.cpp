@@ -4,9 +4,7 @@
 // activation property; the command switches that property on and hands the parameter values to
 // the package as its exported properties. And the immediate ones, which act at once: Delete
 // Registry, Delete Files Recursive, Write to Text File, Register Library.
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <utility>
 
 #include "msi/installer_session.h"
@@ -225,19 +223,9 @@ void WriteToTextFile(Interpreter& in, std::size_t statement) {
     const bool first = ParseBool(vars.ExpandText(in.Param(statement, P::kFirst)));
     // Read from Text File gives up the file, so that its next read starts at the first line.
     in.Reader().release(file);
-    std::string text;
-    {
-        std::ifstream input(file, std::ios::binary);
-        if (input) {
-            std::ostringstream content;
-            content << input.rdbuf();
-            text = content.str();
-        }
-    }
-    const std::string rewritten = AddLineToText(text, line, first);
-    localFileSystem().MakeFileNormal(file);
-    std::ofstream output(file, std::ios::binary | std::ios::trunc);
-    if (output) output.write(rewritten.data(), static_cast<std::streamsize>(rewritten.size()));
+    FileSystem& files = localFileSystem();
+    const std::string rewritten = AddLineToText(files.ReadWholeFile(file).value_or(""), line, first);
+    files.WriteWholeFile(file, rewritten);
 }
 
 void RegisterLibrary(Interpreter& in, std::size_t statement) {
