@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <future>
 
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "gui_driver.h"
 #include "wine_setup.h"
 

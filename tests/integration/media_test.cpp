@@ -11,7 +11,7 @@
 #include <functional>
 #include <thread>
 
-#include "bootstrap/payload/payload.h"
+#include "payload/payload.h"
 #include "builder/media_writer.h"
 #include "builder/file_io.h"
 #include "builder/setup_writer.h"

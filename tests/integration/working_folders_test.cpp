@@ -8,7 +8,7 @@
 #include <future>
 #include <thread>
 
-#include "builder/setup_writer.h"
+#include "builder/file_io.h"
 #include "wine_setup.h"
 
 using namespace velmora;

@@ -255,6 +255,7 @@ struct MediaRun {
         run.exeDir = s.path("setup\\");
         run.initialDataDir = s.path("setup\\data\\");
         run.tempDir = s.path("temp\\");
+        s.files.CreateFolders(run.tempDir);   // TEMP is there on every machine
         host.userRoot = s.path("user\\");
         host.machineRoot = s.path("machine\\");
         vars.DefineVariable("EXEDIR", run.exeDir, AssignmentOrigin::Initialization);

@@ -192,7 +192,7 @@ TEST(InstallThread, LogBlockMasksSecrets) {
     const std::string text = readUtf16(path);
     for (const char* secret : {"Db-Pa55", "Sql-Pwd-1", "Adm1n", "Listed-42"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     for (const char* shown : {"DBPASSWORD,********", "sql_pwd,********", "DBSECRET,********", "SHOWPASSWORD,TRUE",
-                              "EMPTYPASSWORD,\"\"", "TITLE,Sample", "P1234ABCD_3,user=sa;pw=********"})
+                              "EMPTYPASSWORD,,", "TITLE,Sample", "P1234ABCD_3,user=sa;pw=********"})
         EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
     // The property file the package's actions read keeps the real values.
     EXPECT_NE(r.propertyFile().find("Listed-42"), std::string::npos);
