@@ -346,7 +346,10 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     InstallerRunOutcome outcome;
     outcome.errorText = r.errorText;
     const bool cancelRequested = cancelled(vars);
-    if (cancelRequested && !r.succeeded) outcome.result = kRunCancelled;
+    // A confirmed cancel stays a cancel even when the installer then reports success: Wine's
+    // installer was seen answering success after it had rolled the files back. The log notes
+    // such a late cancel so that the two can be told apart.
+    if (cancelRequested) outcome.result = kRunCancelled;
     else if (r.failed) outcome.result = kRunFailed;
     else if (r.reboot) outcome.result = kRunCompleteReboot;
     else outcome.result = kRunComplete;

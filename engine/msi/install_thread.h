@@ -70,13 +70,13 @@ enum InstallerResult : int { kRunFailed = -1, kRunCancelled = 0, kRunComplete = 
 struct InstallerRunOutcome {
     int result = kRunFailed;
     std::string errorText;
-    // The user cancelled, but the installer completed all the same: the product is installed.
+    // The user cancelled, but the installer answered success afterwards (noted in the log).
     bool lateCancel = false;
 };
 
-// The log line of a cancel the installer did not act on.
+// The log line of a cancel the installer answered with success.
 inline constexpr const char* kLateCancelNote =
-    "Cancel requested, but the installer completed the installation: the product stays installed";
+    "Cancel requested, but the installer answered success afterwards";
 
 // Fills the request, starts the worker and waits for it: outside silent mode the user interface
 // handles its events meanwhile. The installer's own result decides the outcome: a cancel that

@@ -145,7 +145,10 @@ TEST(ServerCommands, AccessControlOnARegistryKeyChangesTheKeysList) {
     const auto entries = [&](int n) {
         std::vector<std::string> lines;
         std::istringstream in(builder::readFile(setup.path("acl" + std::to_string(n) + ".txt")));
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();   // the program writes CR LF
+            lines.push_back(line);
+        }
         return lines;
     };
     const auto count = [](const std::vector<std::string>& lines, const std::string& line) {

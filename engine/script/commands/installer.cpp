@@ -123,11 +123,7 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     args.logFile = setup.trace.path();
     msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.supportDir, setup.WindowCaption(),
                                       setup.cancelQuestion};
-    msi::InstallerRunOutcome outcome = msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
-    // A cancel the installer did not act on: the product is installed, and the script goes on
-    // as after any completed run (ABORT follows the outcome, not the question).
-    if (outcome.lateCancel) setup.userCancelled = false;
-    return outcome;
+    return msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
 }
 
 void report(Interpreter& in, const std::string& resultParameter, const msi::InstallerRunOutcome& outcome) {

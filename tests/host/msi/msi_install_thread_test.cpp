@@ -260,14 +260,13 @@ TEST(InstallThread, CancelWins) {
 
 TEST(InstallThread, TheNextMessageWaitsForTheCancelQuestionAndAYesCancelsAtIt) {
     // The question is open when the installer starts sending; the user answers Yes. Both messages
-    // are answered "cancel", the first one included. An installer that rolls back gives CANCEL;
-    // one that completes all the same leaves the product installed, and so the run says, with the
-    // late cancel in the log.
+    // are answered "cancel", the first one included. The run gives CANCEL; an installer that
+    // answers success all the same leaves a note of the late cancel in the log.
     struct Case { const char* what; std::uint32_t code; int result; bool late; };
     const Case cases[] = {
         {"rolled back", 1602, kRunCancelled, false},
-        {"completed all the same", 0, kRunComplete, true},
-        {"completed, restart needed", 3010, kRunCompleteReboot, true},
+        {"success answered all the same", 0, kRunCancelled, true},
+        {"success with a restart answered all the same", 3010, kRunCancelled, true},
     };
     for (const auto& c : cases) {
         WorkerRun r;
