@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,7 +59,14 @@ std::pair<int, std::string> GuiDriver::run(const std::vector<std::string>& argum
 }
 
 bool GuiDriver::wait(const std::string& control, int seconds) const {
-    return run({"wait", control, std::to_string(seconds)}).first == 0;
+    // A wait that fails at once did not wait (the driver's own start under Wine failed now and
+    // then on a busy machine): it is asked again, a wait that timed out is not.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto started = std::chrono::steady_clock::now();
+        if (run({"wait", control, std::to_string(seconds)}).first == 0) return true;
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(2)) return false;
+    }
+    return false;
 }
 
 bool GuiDriver::gone(int seconds) const { return run({"gone", std::to_string(seconds)}).first == 0; }
