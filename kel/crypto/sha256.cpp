@@ -86,4 +86,15 @@ void Sha256::finish(std::uint8_t digest[32]) {
         for (int k = 0; k < 4; ++k) digest[4 * i + k] = static_cast<std::uint8_t>(h_[i] >> (24 - 8 * k));
 }
 
+std::string sha256Hex(std::string_view bytes) {
+    Sha256 hash;
+    hash.update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    std::uint8_t digest[32];
+    hash.finish(digest);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (const std::uint8_t b : digest) out.append({kDigits[b >> 4], kDigits[b & 0xF]});
+    return out;
+}
+
 } // namespace velmora::kel

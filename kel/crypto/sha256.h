@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace velmora::kel {
 
@@ -20,5 +22,9 @@ private:
     std::size_t blockUsed_ = 0;
     std::uint64_t total_ = 0;
 };
+
+// The digest of bytes as 64 lower-case hexadecimal digits (how payloads and media records
+// carry it).
+std::string sha256Hex(std::string_view bytes);
 
 } // namespace velmora::kel

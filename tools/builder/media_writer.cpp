@@ -39,20 +39,6 @@ struct Scratch {
     }
 };
 
-std::string sha256Hex(const std::string& bytes) {
-    kel::Sha256 hash;
-    hash.update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    std::uint8_t digest[32];
-    hash.finish(digest);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const std::uint8_t b : digest) {
-        out.push_back(kDigits[b >> 4]);
-        out.push_back(kDigits[b & 0xF]);
-    }
-    return out;
-}
-
 void placeFile(const fs::path& source, const fs::path& target) {
     fs::create_directories(target.parent_path());
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
@@ -139,7 +125,7 @@ SetupPayload writeMedia(const Project& project, const std::string& outDir) {
         // The engine checks a downloaded archive against these before extracting it.
         payload.webMediaDigests.add(block);
         const std::string bytes = readFile(archive);
-        payload.webMediaDigests.add(sha256Hex(bytes));
+        payload.webMediaDigests.add(kel::sha256Hex(bytes));
         // A download stops once it passes this size.
         payload.webMediaSizes.add(block);
         payload.webMediaSizes.add(std::to_string(bytes.size()));

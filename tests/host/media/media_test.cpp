@@ -36,17 +36,6 @@ namespace {
 
 constexpr const char* kRevision = "{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}";
 
-std::string sha256Hex(const std::string& bytes) {
-    kel::Sha256 hash;
-    hash.update(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    std::uint8_t digest[32];
-    hash.finish(digest);
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (const std::uint8_t b : digest) out.append({kDigits[b >> 4], kDigits[b & 0xF]});
-    return out;
-}
-
 TEST(MediaPassword, Unscrambles) {
     struct Case { const char* stored; std::optional<std::string> want; };
     const Case cases[] = {
@@ -264,7 +253,7 @@ struct MediaRun {
         MediaEnvironment env{run, vars, s.files, &archives, host, session, &web, service};
         env.digest = [](const std::string& path) -> std::optional<std::string> {
             if (!fs::is_regular_file(SlashFileSystem::native(path))) return std::nullopt;
-            return sha256Hex(kel_test::readFile(SlashFileSystem::native(path)));
+            return kel::sha256Hex(kel_test::readFile(SlashFileSystem::native(path)));
         };
         AcquireMedia(env, media);
     }
@@ -384,7 +373,7 @@ TEST(AcquireMedia, MediaInTheCacheAreUsedOnlyWhileTheEngineCanVouchForThem) {
         {"a marker that vouches for the planted file, in a data folder others may write",
          [&](MediaRun& r) {
              r.s.write(r.userData(file), "planted");
-             r.s.write(r.userData(marker), formatMediaManifest({{file, sha256Hex("planted")}}));
+             r.s.write(r.userData(marker), formatMediaManifest({{file, kel::sha256Hex("planted")}}));
              chmod(SlashFileSystem::native(r.s.path(r.userData(""))).c_str(), 0777);
          }},
     };
@@ -394,7 +383,7 @@ TEST(AcquireMedia, MediaInTheCacheAreUsedOnlyWhileTheEngineCanVouchForThem) {
         c.plant(r);
         r.acquire(kOfflineMedia);
         EXPECT_EQ(r.s.read(r.userData(file)), "A") << c.name;
-        EXPECT_EQ(parseMediaManifest(r.s.read(r.userData(marker))), (std::vector<PlacedFile>{{file, sha256Hex("A")}})) << c.name;
+        EXPECT_EQ(parseMediaManifest(r.s.read(r.userData(marker))), (std::vector<PlacedFile>{{file, kel::sha256Hex("A")}})) << c.name;
     }
 
     // Media the engine placed stay present for a later run while their files are unchanged.
@@ -411,7 +400,7 @@ TEST(AcquireMedia, ArchiveBesideTheSetupMustBeTheBlocksOwn) {
     {   // Another archive in its place is never opened.
         WebRun r;
         r.s.write("setup\\extras.7zip", "substituted");
-        r.session.block.sha256 = sha256Hex("7z");
+        r.session.block.sha256 = kel::sha256Hex("7z");
         r.host.quiet = true;
         EXPECT_EQ(r.failure("EXTRAS\\"), "Unable to extract installation data downloaded from the web");
         EXPECT_EQ(r.archives.calls, 0);
@@ -420,7 +409,7 @@ TEST(AcquireMedia, ArchiveBesideTheSetupMustBeTheBlocksOwn) {
     {   // The block's own archive is extracted, under the block's rules for what it may hold.
         WebRun r;
         r.s.write("setup\\extras.7zip", "7z");
-        r.session.block.sha256 = text::upper(sha256Hex("7z"));
+        r.session.block.sha256 = text::upper(kel::sha256Hex("7z"));
         r.session.block.encrypted = true;
         r.acquire("EXTRAS\\");
         ASSERT_EQ(r.archives.calls, 1);
