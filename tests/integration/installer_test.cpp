@@ -203,10 +203,10 @@ TEST(Installer, CancelOfTheProgressPageGivesCancel) {
 
 // A product of many small files (or a few large ones) installed through a generated package:
 // the progress page, the installer run, and a line saying what the script saw afterwards.
-std::string outcomeProject(const std::string& title, const std::string& productCode, bool pages) {
+std::string outcomeProject(const std::string& title, const std::string& productCode) {
     std::string text = "[product]\ntitle: " + title + "\nproduct-code: " + productCode +
                        "\nrevision-code: {5A4B3C2D-1E0F-4A9B-8C7D-6E5F4A3B2C1D}\ncompany: Velmora Samples\nversion: 1.0.0\n\n[build]\n";
-    if (pages) text += "pages: " + std::string(VELMORA_SOURCE_DIR) + "/pages/standard\n";
+    text += "pages: " + std::string(VELMORA_SOURCE_DIR) + "/pages/standard\n";
     text += R"(
 [script]
 Install Files
@@ -256,7 +256,7 @@ TEST(Installer, DISABLED_CancelOnTheProgressPageStopsTheInstallerAndTheOutcomeAg
     constexpr int kFiles = 3000;
     fs::create_directories(setup.path("files"));
     for (int i = 0; i < kFiles; ++i) writeText(setup.path("files/file" + std::to_string(i) + ".txt"), std::string(512, 'x'));
-    setup.build(outcomeProject(title, productCode, true));
+    setup.build(outcomeProject(title, productCode));
     const std::string target = setup.path("Target");
     auto exit = std::async(std::launch::async, [&] {
         return setup.run({"TARGETDIR=" + setup.windowsPath("Target"), "/l=" + setup.windowsPath("install.log")},
@@ -301,8 +301,7 @@ TEST(Installer, DISABLED_CancelOnTheProgressPageStopsTheInstallerAndTheOutcomeAg
 
 // TARGETDIR on a drive of 1 MiB, 3 MiB of files: the setup refuses before the installer runs,
 // ends with a failure exit code and says in its log which drive lacks how much.
-// Disabled: under wine64 the log line naming the drive and the space is not found yet; open.
-TEST(Installer, DISABLED_SelectionThatDoesNotFitOnTheTargetDriveEndsTheSilentRunBeforeTheInstaller) {
+TEST(Installer, SelectionThatDoesNotFitOnTheTargetDriveEndsTheSilentRunBeforeTheInstaller) {
     const std::string mount = (fs::temp_directory_path() / ("velmora_small_drive_" + std::to_string(getpid()))).string();
     fs::create_directories(mount);
     shell("umount '" + mount + "' 2>/dev/null");
@@ -327,7 +326,7 @@ TEST(Installer, DISABLED_SelectionThatDoesNotFitOnTheTargetDriveEndsTheSilentRun
     WineSetup setup("installer_small_drive");
     fs::create_directories(setup.path("files"));
     for (int i = 0; i < 3; ++i) writeText(setup.path("files/part" + std::to_string(i) + ".bin"), std::string(1 << 20, 'x'));
-    setup.build(outcomeProject("Space Sample", "{8C7B6A5D-4E3F-4B2A-8D9C-6F5E4D3C2B1A}", false));
+    setup.build(outcomeProject("Space Sample", "{8C7B6A5D-4E3F-4B2A-8D9C-6F5E4D3C2B1A}"));
     EXPECT_EQ(runSample(setup, {"TARGETDIR=Q:\\App", "/l=" + setup.windowsPath("install.log")}), 11);
     EXPECT_FALSE(fs::exists(setup.path("result.txt")));   // the script ended at Apply Changes
     EXPECT_TRUE(fs::is_empty(mount));
