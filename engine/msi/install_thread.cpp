@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -190,7 +191,7 @@ void runSteps(InstallWorkerContext& ctx) {
         return WorkerChannel(vars).Publish(text, minimum, total, position);
     };
     InstallerMessageHandler handler(r, host, std::move(publish));
-    const ExternalUiRegistration registration(api, handler, kExternalUiFilter);
+    std::optional<ExternalUiRegistration> registration(std::in_place, api, handler, kExternalUiFilter);
 
     // 13-17. The property string and the installer call.
     PropertyStringInput in;
@@ -234,6 +235,21 @@ void runSteps(InstallWorkerContext& ctx) {
         } else {
             r.succeeded = true;
             r.reboot = api.GetMode(install.get(), kRunModeRebootAtEnd) || api.GetMode(install.get(), kRunModeRebootNow);
+        }
+    }
+
+    // A confirmed cancel that the installer did not act on (Wine's installer copies a cabinet's
+    // files with no message in between, so the answer reaches it only when they are all there)
+    // leaves a first installation complete: it is removed again, with the handler gone (it would
+    // answer the removal's messages with the cancel), so that the run ends as the user chose. A
+    // product that was installed before stays as the installer left it, and the outcome says so.
+    registration.reset();
+    if (r.succeeded && r.install && !r.patch && !r.advertise && productState != 5 && cancelled(vars)) {
+        in.install = false;
+        const std::uint32_t removal = api.InstallProduct(r.package, BuildPropertyString(in));
+        if (removal == kSuccess || removal == kRebootInitiated || removal == kRebootRequired) {
+            r.succeeded = r.reboot = false;
+            r.undone = true;
         }
     }
 
@@ -346,13 +362,14 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     InstallerRunOutcome outcome;
     outcome.errorText = r.errorText;
     const bool cancelRequested = cancelled(vars);
-    // A confirmed cancel stays a cancel even when the installer then reports success: Wine's
-    // installer was seen answering success after it had rolled the files back. The log notes
-    // such a late cancel so that the two can be told apart.
-    if (cancelRequested) outcome.result = kRunCancelled;
+    // The outcome says what is on the machine: a cancel the installer acted on, or whose first
+    // installation the worker removed again, is a cancel; a run the installer completed all the
+    // same is reported complete, with the late cancel in the log.
+    if (cancelRequested && !r.succeeded) outcome.result = kRunCancelled;
     else if (r.failed) outcome.result = kRunFailed;
     else if (r.reboot) outcome.result = kRunCompleteReboot;
     else outcome.result = kRunComplete;
+    if (r.undone) ctx.log.WriteTraceMarker(kCancelUndoneNote);
     if (cancelRequested && r.succeeded) {
         outcome.lateCancel = true;
         ctx.log.WriteTraceMarker(kLateCancelNote);
