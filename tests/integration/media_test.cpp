@@ -376,9 +376,9 @@ void installFromFaultServer(const std::string& name, const std::vector<std::stri
 // Mirrors [a dead port, a 404 with an empty body, a 206 whose range starts elsewhere, a good
 // one]: each downloader moves on past every bad answer and installs from the good mirror, also
 // for a setup whose payload records no digest or size for the block (nothing else would catch
-// the empty 404 body or the misplaced range).
-// Disabled: under wine64 the HTTP client's requests differ from what the test expects; open.
-TEST(WebMedia, DISABLED_BothDownloadersSkipADeadMirrorA404AndAWrongRange) {
+// the empty 404 body or the misplaced range). The HTTP client, which asks HEAD first, may leave
+// the 404 mirror at its HEAD; the system service asks it with GET.
+TEST(WebMedia, BothDownloadersSkipADeadMirrorA404AndAWrongRange) {
     for (const auto& [downloader, environment] : kDownloaders) {
         SCOPED_TRACE(downloader);
         const std::string dead = "http://127.0.0.1:" + std::to_string(freeLoopbackPort()) + "/extras.7zip";
@@ -386,7 +386,7 @@ TEST(WebMedia, DISABLED_BothDownloadersSkipADeadMirrorA404AndAWrongRange) {
             "media_bad_answers_" + downloader, {dead, "/notfound/extras.7zip", "/badrange/extras.7zip", "/ok/extras.7zip"},
             environment, dropRecordedDigestAndSize, [](const WineSetup&, const std::string& log) {
                 const std::string requests = builder::readFile(log);
-                for (const char* asked : {"GET /notfound/extras.7zip", "GET /badrange/extras.7zip", "GET /ok/extras.7zip -"})
+                for (const char* asked : {" /notfound/extras.7zip", "GET /badrange/extras.7zip", "GET /ok/extras.7zip -"})
                     EXPECT_NE(requests.find(asked), std::string::npos) << asked << "\n" << requests;
             });
     }
