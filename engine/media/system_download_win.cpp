@@ -51,7 +51,13 @@ public:
     ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
     ULONG STDMETHODCALLTYPE Release() override { return --references_; }
 
-    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding* binding) override {
+        if (binding) {
+            binding->AddRef();
+            *binding_.out() = binding;
+        }
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE OnProgress(ULONG progress, ULONG maximum, ULONG code, LPCWSTR extra) override {
@@ -61,18 +67,25 @@ public:
         if (maximum > 0) this->maximum = maximum;
         if ((code == kStatusDownloadingData || code == kStatusEndDownloadData) && limits().passed(progress)) {
             overran = true;
-            return E_ABORT;
+            return abort();
         }
         const auto [percent, text] = progress_.update(code, info, progress, maximum);
         if (!report_(percent, text)) {
             cancelled = true;
-            return E_ABORT;
+            return abort();
         }
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override {
+        binding_.reset();
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD size, FORMATETC*, STGMEDIUM*) override {
+        if (!limits().passed(size)) return S_OK;
+        overran = true;
+        return abort();
+    }
     HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
     HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additional) override {
@@ -99,7 +112,15 @@ public:
     std::uint64_t maximum = 0;             // the size the service announced last
 
 private:
+    // Some implementations of the service go on reading after a callback answered E_ABORT (Wine's
+    // read a body without end to its last byte): the binding is stopped as well.
+    HRESULT abort() {
+        if (binding_) binding_->Abort();
+        return E_ABORT;
+    }
+
     const std::function<bool(int, const std::string&)>& report_;
+    platform::win::ComPtr<IBinding> binding_;
     std::optional<std::uint64_t> recordedSize_;
     ServiceProgress progress_;
     ULONG references_ = 1;

@@ -397,9 +397,7 @@ TEST(WebMedia, BothDownloadersSkipADeadMirrorA404AndAWrongRange) {
 // the payload records (the system service, which asks no HEAD), and installs from the next
 // mirror. The server stops at 256 MiB on its own, so a downloader that never stops fails here
 // rather than filling the disk.
-// Disabled: under wine64 the system download service still read the whole 256 MiB endless body
-// (the size cap does not stop Wine's urlmon); open.
-TEST(WebMedia, DISABLED_AnEndlessBodyIsCutOffAndTheNextMirrorServes) {
+TEST(WebMedia, AnEndlessBodyIsCutOffAndTheNextMirrorServes) {
     for (const auto& [downloader, environment] : kDownloaders) {
         SCOPED_TRACE(downloader);
         installFromFaultServer(
