@@ -36,9 +36,6 @@ struct InstallRequest {
     bool succeeded = false;       // the installer reported success (a restart included)
     bool reboot = false;
     bool failed = false;
-    // A first installation that the installer completed after the user had confirmed a cancel,
-    // removed again by the worker: the machine is as before the run.
-    bool undone = false;
     std::string errorText;
     std::string lastMessage;      // the last fatal or error message of the run
 
@@ -46,7 +43,7 @@ struct InstallRequest {
     ProgressState progress;
 
     void clearResults() {
-        succeeded = reboot = failed = undone = false;
+        succeeded = reboot = failed = false;
         errorText.clear();
         lastMessage.clear();
     }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -191,7 +190,7 @@ void runSteps(InstallWorkerContext& ctx) {
         return WorkerChannel(vars).Publish(text, minimum, total, position);
     };
     InstallerMessageHandler handler(r, host, std::move(publish));
-    std::optional<ExternalUiRegistration> registration(std::in_place, api, handler, kExternalUiFilter);
+    const ExternalUiRegistration registration(api, handler, kExternalUiFilter);
 
     // 13-17. The property string and the installer call.
     PropertyStringInput in;
@@ -235,21 +234,6 @@ void runSteps(InstallWorkerContext& ctx) {
         } else {
             r.succeeded = true;
             r.reboot = api.GetMode(install.get(), kRunModeRebootAtEnd) || api.GetMode(install.get(), kRunModeRebootNow);
-        }
-    }
-
-    // A confirmed cancel that the installer did not act on (Wine's installer copies a cabinet's
-    // files with no message in between, so the answer reaches it only when they are all there)
-    // leaves a first installation complete: it is removed again, with the handler gone (it would
-    // answer the removal's messages with the cancel), so that the run ends as the user chose. A
-    // product that was installed before stays as the installer left it, and the outcome says so.
-    registration.reset();
-    if (r.succeeded && r.install && !r.patch && !r.advertise && productState != 5 && cancelled(vars)) {
-        in.install = false;
-        const std::uint32_t removal = api.InstallProduct(r.package, BuildPropertyString(in));
-        if (removal == kSuccess || removal == kRebootInitiated || removal == kRebootRequired) {
-            r.succeeded = r.reboot = false;
-            r.undone = true;
         }
     }
 
@@ -362,14 +346,14 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     InstallerRunOutcome outcome;
     outcome.errorText = r.errorText;
     const bool cancelRequested = cancelled(vars);
-    // The outcome says what is on the machine: a cancel the installer acted on, or whose first
-    // installation the worker removed again, is a cancel; a run the installer completed all the
-    // same is reported complete, with the late cancel in the log.
+    // The outcome says what is on the machine: a cancel the installer acted on is a cancel; a run
+    // it completed all the same (Wine's installer copies a cabinet's files with no message in
+    // between, so a Yes reaches it only after the last one) is reported as the installer gave
+    // it, so that the uninstall entry and the cache are written, with the late cancel in the log.
     if (cancelRequested && !r.succeeded) outcome.result = kRunCancelled;
     else if (r.failed) outcome.result = kRunFailed;
     else if (r.reboot) outcome.result = kRunCompleteReboot;
     else outcome.result = kRunComplete;
-    if (r.undone) ctx.log.WriteTraceMarker(kCancelUndoneNote);
     if (cancelRequested && r.succeeded) {
         outcome.lateCancel = true;
         ctx.log.WriteTraceMarker(kLateCancelNote);

@@ -77,15 +77,12 @@ struct InstallerRunOutcome {
 // The log line of a cancel the installer answered with success, the product left installed.
 inline constexpr const char* kLateCancelNote =
     "Cancel requested, but the installer answered success afterwards";
-// The log line of a first installation completed after a confirmed cancel and removed again.
-inline constexpr const char* kCancelUndoneNote =
-    "Cancel requested after the installer had finished: the installation was removed again";
 
 // Fills the request, starts the worker and waits for it: outside silent mode the user interface
 // handles its events meanwhile. The outcome follows what is on the machine: a cancel that reached
 // the installer made it roll back (reported as cancelled, as is a cancel before it was called); a
-// first installation it completed all the same is removed again and reported as cancelled; any
-// other run it completed all the same is reported complete, with the late cancel in the log.
+// run it completed all the same is reported as the installer gave it, with the late cancel noted
+// in the log.
 InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, const RunInstallerArgs& args,
                                  bool silent, std::intptr_t ownerWindow);
 

@@ -245,13 +245,15 @@ std::size_t filesIn(const std::string& folder) {
 // installer rolled back (CANCEL, nothing installed, no entry) or it completed all the same
 // (COMPLETE, every file, the entry and the cache, the late cancel in the log).
 // Wine's installer copies a cabinet's files with no message in between, so under wine64 the
-// answer reaches it only after the last file: the first installation it then reports complete is
-// removed again by the setup, and the run gives CANCEL with nothing left behind.
+// answer reaches it only after the last file and it completes: the run then says COMPLETE, ABORT
+// is FALSE and the product has its uninstall entry (before, it said CANCEL and left the product
+// invisible).
 TEST(Installer, CancelOnTheProgressPageStopsTheInstallerAndTheOutcomeAgreesWithTheDisk) {
     GuiDriver::ensureDisplay();
     const std::string productCode = "{7B6A5C4D-3E2F-4A1B-9C8D-7E6F5A4B3C2D}";
     const std::string title = "Cancel Sample";
-    const std::string uninstallKey = R"(HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\)" + title;
+    // The engine writes its entry in the registry's 32-bit view, as a 32-bit setup's lands.
+    const std::string uninstallKey = R"(HKLM\SOFTWARE\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\)" + title;
     WineSetup setup("installer_cancel_gui");
     constexpr int kFiles = 3000;
     fs::create_directories(setup.path("files"));
@@ -334,7 +336,7 @@ TEST(Installer, SelectionThatDoesNotFitOnTheTargetDriveEndsTheSilentRunBeforeThe
     const auto line = std::find_if(log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     ASSERT_NE(line, log.end());
     std::cout << *line << "\n";
-    EXPECT_EQ(registryKey(setup, R"(HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Space Sample)"), "");
+    EXPECT_EQ(registryKey(setup, R"(HKLM\SOFTWARE\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Space Sample)"), "");
 }
 
 TEST(SystemChanges, ImmediateCommandsActAtOnce) {

@@ -123,7 +123,12 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     args.logFile = setup.trace.path();
     msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.supportDir, setup.WindowCaption(),
                                       setup.cancelQuestion};
-    return msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
+    const msi::InstallerRunOutcome outcome =
+        msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
+    // A cancel the installer completed the run past did not happen: ABORT must agree with the
+    // result and with what is on the machine.
+    if (outcome.lateCancel) setup.userCancelled = false;
+    return outcome;
 }
 
 void report(Interpreter& in, const std::string& resultParameter, const msi::InstallerRunOutcome& outcome) {

@@ -261,32 +261,22 @@ TEST(InstallThread, CancelWins) {
 TEST(InstallThread, TheNextMessageWaitsForTheCancelQuestionAndAYesCancelsAtIt) {
     // The question is open when the installer starts sending; the user answers Yes. Both messages
     // are answered "cancel", the first one included. What the run reports matches the machine: an
-    // installer that answers success all the same has its first installation removed again (a
-    // second call with REMOVE=ALL) and the run gives CANCEL; when that removal fails, or the
-    // product was installed before the run, the run gives COMPLETE with the late cancel noted.
-    struct Case {
-        const char* what;
-        int productState;
-        std::vector<std::uint32_t> codes;   // the installation's, then the removal's
-        int result;
-        bool late;
-        bool undone;
-    };
+    // installer that rolled back gives CANCEL; one that answers success all the same has installed
+    // the product, so the run reports its result (the entry and the cache follow) and the log notes
+    // the late cancel.
+    struct Case { const char* what; std::uint32_t code; int result; bool late; };
     const Case cases[] = {
-        {"rolled back", -1, {1602}, kRunCancelled, false, false},
-        {"success answered all the same, removed again", -1, {0, 0}, kRunCancelled, false, true},
-        {"success with a restart answered all the same, removed again", -1, {3010, 0}, kRunCancelled, false, true},
-        {"success answered all the same, the removal failed", -1, {0, 1603}, kRunComplete, true, false},
-        {"a repair of an installed product answered with success", 5, {0}, kRunComplete, true, false},
+        {"rolled back", 1602, kRunCancelled, false},
+        {"success answered all the same", 0, kRunComplete, true},
+        {"success with a restart answered all the same", 3010, kRunCompleteReboot, true},
     };
     for (const auto& c : cases) {
         WorkerRun r;
         const std::string logPath = ::testing::TempDir() + "late_cancel.log";
         std::remove(logPath.c_str());
         r.log.setPath(logPath);
-        r.api.productState = c.productState;
         r.api.messages = {{kMessageActionData << 24, "File: a.txt"}, {kMessageActionData << 24, "File: b.txt"}};
-        r.api.installResults.assign(c.codes.begin(), c.codes.end());
+        r.api.installResults = {c.code};
         std::promise<void> sending;
         r.api.beforeMessages = [&] { sending.set_value(); };
         std::optional<CancelQuestion::Asking> asking(std::in_place, r.question);
@@ -298,14 +288,7 @@ TEST(InstallThread, TheNextMessageWaitsForTheCancelQuestionAndAYesCancelsAtIt) {
         EXPECT_EQ(r.api.answers, (std::vector<int>{2, 2})) << c.what;
         EXPECT_EQ(outcome.result, c.result) << c.what;
         EXPECT_EQ(outcome.lateCancel, c.late) << c.what;
-        const std::string log = readUtf16(logPath);
-        EXPECT_EQ(log.find(kLateCancelNote) != std::string::npos, c.late) << c.what;
-        EXPECT_EQ(log.find(kCancelUndoneNote) != std::string::npos, c.undone) << c.what;
-        ASSERT_EQ(r.api.commandLines.size(), c.codes.size()) << c.what;
-        if (c.codes.size() == 2) {
-            EXPECT_EQ(r.api.commandLines[0].find("REMOVE=ALL"), std::string::npos) << c.what;
-            EXPECT_NE(r.api.commandLines[1].find("REMOVE=ALL"), std::string::npos) << c.what;
-        }
+        EXPECT_EQ(readUtf16(logPath).find(kLateCancelNote) != std::string::npos, c.late) << c.what;
         std::remove(logPath.c_str());
     }
 }
