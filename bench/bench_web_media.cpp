@@ -11,7 +11,12 @@
 // switched off for the run). The peers: curl then 7zz with its default threads, and with -mmt1.
 // An empty setup (the same engine, a script of Terminate with Exit Code alone) shows the fixed
 // start-up cost of an engine run under Wine, and a setup whose Extract 7Zip Archive statement
-// unpacks the archive from disk shows kel.lib under Wine without the media steps.
+// unpacks the archive from disk shows kel.lib under Wine without the media steps. Two more give
+// the floor those are measured against: velmora-write-floor, a minimal Win32 program that writes
+// the same names and sizes from memory under wine64 (Wine's cost per file and byte, no decoding),
+// and kel's ExtractArchive run natively on the same archive (the decoding). The goals printed at
+// the end: kel.lib alone within 1.25x of the two together, the whole engine within 1.15x of
+// kel.lib alone.
 //
 // Wall times, medians of three rounds (an engine run takes tens of seconds under Wine); every round runs each contender once, so a change in the
 // machine's load meets all of them alike. Each run starts from nothing: no cache folder, no
@@ -40,6 +45,7 @@
 #include <unistd.h>
 
 #include "bench_7z_support.h"
+#include "kel/kel_abi.h"
 #include "loopback_server.h"
 
 using namespace bench7z;
@@ -68,13 +74,25 @@ std::string shellQuoted(const fs::path& p) {
     return out;
 }
 
+// A host path in its Windows form (the prefix's Z: drive).
+std::string windowsPath(const fs::path& p) {
+    std::string windows = "Z:" + p.string();
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
 // A command-line variable NAME=path with the path in its Windows form, quoted for the shell.
 std::string pathVariable(const std::string& name, const fs::path& p) {
-    std::string windows = p.string();
-    std::replace(windows.begin(), windows.end(), '/', '\\');
     std::string out(" ");
-    out.append(shellQuoted(name + "=Z:" + windows));
+    out.append(shellQuoted(name + "=" + windowsPath(p)));
     return out;
+}
+
+// One "name<TAB>size" line per file of the flat data folder, for the floor writer.
+void writeManifest(const fs::path& data, const fs::path& manifest) {
+    std::ofstream out(manifest);
+    for (const auto& e : fs::directory_iterator(data))
+        out << e.path().filename().string() << '\t' << fs::file_size(e.path()) << '\n';
 }
 
 std::string readAll(const fs::path& p) {
@@ -143,7 +161,7 @@ std::string project(Script script) {
 }
 
 struct Tools {
-    fs::path root, stub, kel, builder;
+    fs::path root, stub, kel, builder, floorWriter;
 };
 
 // Writes setup.exe and what goes beside it into `folder`; the project's files come from `data`.
@@ -259,8 +277,9 @@ std::string ratio(const std::optional<double>& peer, const std::optional<double>
 
 int main() {
     const Tools tools{env("VELMORA_ROOT"), fs::path(env("VELMORA_WIN64_DIR")) / "engine" / "velmora-stub.exe",
-                      fs::path(env("VELMORA_WIN64_DIR")) / "kel" / "kel.lib", env("VELMORA_BUILDER")};
-    for (const fs::path& p : {tools.root / "scripts" / "wine-run.sh", tools.stub, tools.kel, tools.builder})
+                      fs::path(env("VELMORA_WIN64_DIR")) / "kel" / "kel.lib", env("VELMORA_BUILDER"),
+                      fs::path(env("VELMORA_WIN64_DIR")) / "tests" / "velmora-write-floor.exe"};
+    for (const fs::path& p : {tools.root / "scripts" / "wine-run.sh", tools.stub, tools.kel, tools.builder, tools.floorWriter})
         if (!fs::exists(p)) {
             std::printf("missing %s: run this benchmark through scripts/bench.sh\n", p.c_str());
             return 1;
@@ -364,6 +383,8 @@ int main() {
     std::printf("wall time, medians of %d rounds (each round runs every contender once)\n", kRounds);
     std::fflush(stdout);
     const auto nothing = [] { return std::string(); };
+    const fs::path manifest = work / "manifest.txt";
+    writeManifest(data, manifest);
     const std::vector<Contender> contenders = {
         {"empty setup", [] {}, [&] { return runSetup(empty, ""); }, nothing},
         {"kel alone: Extract 7Zip Archive of the archive on disk", clearPeerState,
@@ -373,6 +394,21 @@ int main() {
         {"engine, WinHTTP", clearEngineState, [&] { return runSetup(setup, "urlmon=d;mscoree,mshtml="); }, placed},
         {"curl + 7zz", clearPeerState, [&] { return peer(""); }, extracted},
         {"curl + 7zz -mmt1", clearPeerState, [&] { return peer("-mmt1 "); }, extracted},
+        // The floor under Wine: the same names and sizes written from memory by a minimal Win32
+        // program (start-up of a Wine process included, as in every engine run).
+        {"floor: the files written from memory under wine64", clearPeerState,
+         [&] {
+             return exitCode(wine + " " + shellQuoted(tools.floorWriter) + " " + shellQuoted(windowsPath(manifest)) + " " +
+                             shellQuoted(windowsPath(out))) == 0;
+         },
+         [&] { return complete(out); }},
+        // kel's decoder natively, into the same folder.
+        {"kel natively: ExtractArchive of the archive on disk", clearPeerState,
+         [&] {
+             return ExtractArchive(archive.c_str(), 1, out.c_str(), nullptr, KEL_PATHS_FULL, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr) == 1;
+         },
+         [&] { return complete(out); }},
     };
     const auto t = medianWalls(contenders);
     clearEngineState();
@@ -391,6 +427,20 @@ int main() {
         std::printf("%-60s %14s %14s\n", ("  the same, start-up taken off"),
                     ratio(t[4], lessStartUp(t[k])).c_str(), ratio(t[5], lessStartUp(t[k])).c_str());
     }
+    // The goals: kel.lib under Wine within 1.25x of the floor plus kel's native time; the whole
+    // engine within 1.15x of kel.lib alone.
+    const auto sum = [](const std::optional<double>& a, const std::optional<double>& b) {
+        return a && b ? std::optional<double>(*a + *b) : std::nullopt;
+    };
+    std::printf("\nagainst the floor (ratio = ours / floor: at most the goal is met)\n");
+    const auto against = [](const char* what, const std::optional<double>& ours, const std::optional<double>& floor, double goal) {
+        char text[32] = "n/a";
+        if (ours && floor && *floor > 0) std::snprintf(text, sizeof text, "%6.2fx", *ours / *floor);
+        std::printf("%-60s %14s  (goal %.2fx)\n", what, text, goal);
+    };
+    against("kel alone / (floor + kel natively)", t[1], sum(t[6], t[7]), 1.25);
+    against("engine, urlmon / kel alone", t[2], t[1], 1.15);
+    against("engine, WinHTTP / kel alone", t[3], t[1], 1.15);
     const bool allRan = std::all_of(t.begin(), t.end(), [](const std::optional<double>& x) { return x.has_value(); });
     return allRan ? 0 : 1;
 }

@@ -18,7 +18,7 @@ fi
 if printf '%s\n' "${names[@]}" | grep -qx bench_web_media; then
   [ -f "$build/win64/build.ninja" ] || cmake -S "$root" -B "$build/win64" -G Ninja -DVELMORA_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw64.cmake" >/dev/null
-  cmake --build "$build/win64" -j "$(nproc)" --target velmora-stub kel
+  cmake --build "$build/win64" -j "$(nproc)" --target velmora-stub kel velmora-write-floor
   export VELMORA_ROOT="$root" VELMORA_WIN64_DIR="$build/win64" VELMORA_BUILDER="$build/bench/tools/velmora-build"
 fi
 for n in "${names[@]}"; do echo "== $n"; "$build/bench/bench/$n"; done
