@@ -132,16 +132,24 @@ void PageWindow::showActiveSheet(Control& pageControl) {
         if (HWND w = windowOf(*sheets[i])) ShowWindow(w, i == shown && sheets[i]->flag(prop::Visible) ? SW_SHOWNA : SW_HIDE);
 }
 
+// The document a rich edit, an index page viewer or a movie frame shows; false for the kinds
+// that show none.
+bool PageWindow::showSupportDocument(Control& c, HWND w) {
+    switch (KindOf(c.kind()).binding) {
+    case BindRule::RichEdit: WriteRichText(w, c); return true;
+    case BindRule::IndexPage: showDocument(c); return true;
+    case BindRule::Movie: showMovie(c); return true;
+    default: return false;
+    }
+}
+
 void PageWindow::refreshAll(Control& c) {
     HWND w = windowOf(c);
     if (!w) return;
     if (c.is(C::TreeView) && c.tag() == 1)
         if (HIMAGELIST images = resources_.ComponentImages()) TreeView_SetImageList(w, images, TVSIL_NORMAL);
     if (c.is(C::TreeView)) WriteTree(w, c);
-    else if (c.is(C::RichEdit)) WriteRichText(w, c);
-    else if (c.is(C::HTMLViewer)) showDocument(c);
-    else if (c.is(C::FlashFrame)) showMovie(c);
-    else if (!fillFolderControl(c)) WriteItems(w, c);
+    else if (!showSupportDocument(c, w) && !fillFolderControl(c)) WriteItems(w, c);
     WriteText(w, c);
     WriteStates(w, c);
     WriteRange(w, c);
@@ -187,10 +195,7 @@ void PageWindow::modelChanged(Control& c, ControlChange change) {
     case ControlChange::Selection: WriteSelection(w, c); break;
     case ControlChange::Nodes: WriteTree(w, c); break;
     case ControlChange::Document:
-        if (c.is(C::RichEdit)) WriteRichText(w, c);
-        else if (c.is(C::HTMLViewer)) showDocument(c);
-        else if (c.is(C::FlashFrame)) showMovie(c);
-        else InvalidateRect(w, nullptr, TRUE);
+        if (!showSupportDocument(c, w)) InvalidateRect(w, nullptr, TRUE);
         break;
     }
 }

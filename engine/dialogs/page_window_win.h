@@ -82,6 +82,7 @@ private:
     void openFolder(Control& control, std::string folder);
     void createHtmlViewer(Control& control, HWND window);
     void showDocument(Control& control);
+    bool showSupportDocument(Control& control, HWND window);
     void showMovie(Control& control);
     void showGlyph(Control& control, HWND window);
     void openAnimation(Control& control, HWND window);
