@@ -376,9 +376,10 @@ void WriteText(HWND window, const Control& c) {
 }
 
 void WriteItems(HWND window, const Control& c) {
-    if (c.is(C::Memo)) return WriteText(window, c);
-    if (c.is(C::RichEdit)) return WriteRichText(window, c);
-    if (c.is(C::PTShellList)) return writeShellList(window, c);
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::Memo) return WriteText(window, c);
+    if (shape == WindowShape::RichEdit) return WriteRichText(window, c);
+    if (shape == WindowShape::ShellList) return writeShellList(window, c);
     const bool combo = IsComboKind(c);
     if (!combo && !IsListKind(c)) {
         InvalidateRect(window, nullptr, TRUE);
@@ -396,8 +397,9 @@ void WriteItems(HWND window, const Control& c) {
 }
 
 void WriteSelection(HWND window, const Control& c) {
-    if (c.is(C::TreeView)) return WriteTreeSelection(window, c);
-    if (c.is(C::PTShellList)) {
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::TreeView) return WriteTreeSelection(window, c);
+    if (shape == WindowShape::ShellList) {
         const LRESULT shown = ListView_GetNextItem(window, -1, LVNI_SELECTED);
         if (shown == c.itemIndex()) return;
         if (c.itemIndex() < 0) {
@@ -509,7 +511,8 @@ void WriteTreeSelection(HWND window, const Control& c) {
 
 void WriteRange(HWND window, const Control& c) {
     const auto i32 = [&](std::string_view name) { return static_cast<int>(c.integer(name)); };
-    if (c.is(C::ProgressBar)) {
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::ProgressBar) {
         // An indeterminate bar animates on its own; a normal one shows the numbers.
         const bool marquee = c.text(prop::Style) == "pbstMarquee";
         const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
@@ -521,14 +524,14 @@ void WriteRange(HWND window, const Control& c) {
         if (SendMessageA(window, PBM_GETRANGE, TRUE, 0) != i32(prop::Min) || SendMessageA(window, PBM_GETRANGE, FALSE, 0) != i32(prop::Max))
             SendMessageA(window, PBM_SETRANGE32, static_cast<WPARAM>(i32(prop::Min)), i32(prop::Max));
         if (SendMessageA(window, PBM_GETPOS, 0, 0) != i32(prop::Position)) SendMessageA(window, PBM_SETPOS, static_cast<WPARAM>(i32(prop::Position)), 0);
-    } else if (c.is(C::TrackBar)) {
+    } else if (shape == WindowShape::TrackBar) {
         SendMessageA(window, TBM_SETRANGEMIN, FALSE, i32(prop::Min));
         SendMessageA(window, TBM_SETRANGEMAX, FALSE, i32(prop::Max));
         SendMessageA(window, TBM_SETPAGESIZE, 0, i32(prop::PageSize));
         SendMessageA(window, TBM_SETLINESIZE, 0, i32(prop::LineSize));
         SendMessageA(window, TBM_SETTICFREQ, static_cast<WPARAM>(i32(prop::Frequency)), 0);
         if (SendMessageA(window, TBM_GETPOS, 0, 0) != i32(prop::Position)) SendMessageA(window, TBM_SETPOS, TRUE, i32(prop::Position));
-    } else if (c.is(C::UpDown)) {
+    } else if (shape == WindowShape::UpDown) {
         SendMessageA(window, UDM_SETRANGE32, static_cast<WPARAM>(i32(prop::Min)), i32(prop::Max));
         if (SendMessageA(window, UDM_GETPOS32, 0, 0) != i32(prop::Position)) SendMessageA(window, UDM_SETPOS32, 0, i32(prop::Position));
     } else if (c.is(C::Gauge)) {
@@ -559,23 +562,24 @@ WPARAM CheckState(const Control& c) {
 }
 
 void WriteStates(HWND window, const Control& c) {
-    if (c.is(C::RzCheckBox) || c.is(C::RzRadioButton)) {
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::CheckBox || shape == WindowShape::RadioButton) {
         const WPARAM state = CheckState(c);
         if (static_cast<WPARAM>(SendMessageA(window, BM_GETCHECK, 0, 0)) != state) SendMessageA(window, BM_SETCHECK, state, 0);
-        if (c.is(C::RzRadioButton)) {
+        if (shape == WindowShape::RadioButton) {
             const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
             const LONG_PTR wanted = c.flag(prop::Checked) ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
             if (wanted != style) SetWindowLongPtrA(window, GWL_STYLE, wanted);
         }
     }
-    if (c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::Memo) || c.is(C::RichEdit)) {
+    if (shape == WindowShape::Edit || shape == WindowShape::Memo || shape == WindowShape::RichEdit) {
         const bool readOnly = c.flag(prop::ReadOnly);
         if (((GetWindowLongPtrA(window, GWL_STYLE) & ES_READONLY) != 0) != readOnly)
             SendMessageA(window, EM_SETREADONLY, readOnly, 0);
         const std::int64_t limit = c.integer(prop::MaxLength);
         SendMessageA(window, EM_LIMITTEXT, limit > 0 && limit < 0x7FFFFFFE ? static_cast<WPARAM>(limit) : 0, 0);
     }
-    if (c.is(C::Edit) || c.is(C::MaskEdit)) {
+    if (shape == WindowShape::Edit) {
         const std::string password = c.text(prop::PasswordChar);
         const char shown = password.empty() || password == "#0" ? '\0' : password[0];
         if (shown && static_cast<char>(SendMessageA(window, EM_GETPASSWORDCHAR, 0, 0)) != shown)
