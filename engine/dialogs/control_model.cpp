@@ -110,8 +110,8 @@ private:
 };
 
 bool isStringsProperty(ControlClass kind, std::string_view name) {
-    if (text::equalsIgnoreCase(name, "Lines.Strings")) return IsA(kind, ControlClass::Memo) || IsA(kind, ControlClass::RichEdit);
-    if (text::equalsIgnoreCase(name, "Items.Strings"))
+    if (text::equalsIgnoreCase(name, prop::LinesStrings)) return IsA(kind, ControlClass::Memo) || IsA(kind, ControlClass::RichEdit);
+    if (text::equalsIgnoreCase(name, prop::ItemsStrings))
         return IsA(kind, ControlClass::ListBox) || IsA(kind, ControlClass::ComboBox) || IsA(kind, ControlClass::CheckListBox);
     return false;
 }
@@ -122,25 +122,11 @@ bool hasItemIndex(ControlClass kind) {
 
 } // namespace
 
-std::string_view HandlerName(Handler handler) {
-    static constexpr std::string_view kNames[] = {
-        "",
-        "Label1Click", "Button1Click", "BitBtn1Click", "SpeedButton1Click", "RzBmpButton1Click", "Image1Click",
-        "Shape1MouseUp",
-        "Edit1Change", "MaskEdit1Change", "MaskEdit1KeyUp", "Memo1Change", "RichEdit1Change",
-        "CheckBox1Click", "RadioButton1Click", "ListBox1Click", "ComboBox1Change", "ComboBox1Click",
-        "CheckListBox1Click", "CheckListBox1ClickCheck",
-        "TreeView1Change", "TreeView1MouseUp", "TreeView1KeyUp", "TrackBar1Change",
-        "FileListBox1Change", "DirectoryListBox1Change", "DriveComboBox1Change",
-        "PTShellTree1Change", "PTShellList1Change", "PTShellCombo1Change",
-        "htmlLite1HotSpotClick", "htmlLite1MetaRefresh",
-    };
-    return kNames[static_cast<std::size_t>(handler)];
-}
+std::string_view HandlerName(Handler handler) { return HandlerOf(handler).name; }
 
 Control::Control(Form& form, ControlClass kind, std::string name) : form_(&form), kind_(kind), name_(std::move(name)) {
     for (const PropertyDef& def : PublishedProperties(kind)) slots_.push_back({def.name, def.type, def.defaultText});
-    if (Slot* slot = findSlot("Name")) slot->value = name_;
+    if (Slot* slot = findSlot(prop::Name)) slot->value = name_;
 }
 
 Control::Slot* Control::findSlot(std::string_view name) {
@@ -154,14 +140,14 @@ const Control::Slot* Control::findSlot(std::string_view name) const {
 }
 
 std::optional<std::string> Control::property(std::string_view name) const {
-    if (hasItemIndex(kind_) && text::equalsIgnoreCase(name, "ItemIndex")) return text::decimal(itemIndex_);
+    if (hasItemIndex(kind_) && text::equalsIgnoreCase(name, prop::ItemIndex)) return text::decimal(itemIndex_);
     const Slot* slot = findSlot(name);
     if (!slot) return std::nullopt;
     return slot->value;
 }
 
 bool Control::setProperty(std::string_view name, std::string_view value) {
-    if (hasItemIndex(kind_) && text::equalsIgnoreCase(name, "ItemIndex")) {
+    if (hasItemIndex(kind_) && text::equalsIgnoreCase(name, prop::ItemIndex)) {
         const auto index = parseInt64(value);
         if (!index) return false;
         setItemIndex(static_cast<std::ptrdiff_t>(*index));
@@ -171,7 +157,7 @@ bool Control::setProperty(std::string_view name, std::string_view value) {
     if (!slot) return false;
     std::string canonical;
     if (!NormalizePropertyText(slot->type, value, canonical)) return false;
-    if (text::equalsIgnoreCase(slot->name, "Name")) return false;   // names are fixed at load
+    if (text::equalsIgnoreCase(slot->name, prop::Name)) return false;   // names are fixed at load
     if (slot->value == canonical) return true;
     slot->value = std::move(canonical);
     notify(ControlChange::Property);
@@ -180,7 +166,7 @@ bool Control::setProperty(std::string_view name, std::string_view value) {
     if (kind_ == ControlClass::RzRadioButton && parent_ && text::equalsIgnoreCase(slot->name, "Checked") &&
         slot->value == "True")
         for (Control* sibling : parent_->children_)
-            if (sibling != this && sibling->kind_ == ControlClass::RzRadioButton) sibling->setProperty("Checked", "False");
+            if (sibling != this && sibling->kind_ == ControlClass::RzRadioButton) sibling->setProperty(prop::Checked, "False");
     return true;
 }
 
@@ -285,7 +271,7 @@ void Control::load(const forms::FormObject& object) {
             checks_.assign(lines_.size(), false);
             continue;
         }
-        if (kind_ == ControlClass::TreeView && text::equalsIgnoreCase(p.name, "Items.Data")) {
+        if (kind_ == ControlClass::TreeView && text::equalsIgnoreCase(p.name, prop::ItemsData)) {
             if (p.value.kind != ValueKind::Binary) throw FormError("Error reading " + where + ": Invalid property value");
             NodeReader(p.value.text, nodes_).read();
             continue;
@@ -295,10 +281,10 @@ void Control::load(const forms::FormObject& object) {
             design_.push_back(p);   // design data: fonts, pictures, glyphs, column collections
             continue;
         }
-        if (text::equalsIgnoreCase(p.name, "Name")) continue;
+        if (text::equalsIgnoreCase(p.name, prop::Name)) continue;
         const auto value = scalarText(p.value);
         if (!value) throw FormError("Error reading " + where + ": Invalid property value");
-        if (hasItemIndex(kind_) && text::equalsIgnoreCase(p.name, "ItemIndex")) {
+        if (hasItemIndex(kind_) && text::equalsIgnoreCase(p.name, prop::ItemIndex)) {
             itemIndex_ = static_cast<std::ptrdiff_t>(p.value.integer);
             continue;
         }
@@ -322,12 +308,30 @@ void Control::load(const forms::FormObject& object) {
     if (itemIndex_ >= static_cast<std::ptrdiff_t>(lines_.size())) itemIndex_ = -1;
 }
 
+CheckMark CheckBoxMark(const Control& box) {
+    if (box.is(ControlClass::RzCheckBox) && box.flag(prop::AllowGrayed) && box.text(prop::State) == "cbGrayed")
+        return CheckMark::Grayed;
+    return box.flag(prop::Checked) ? CheckMark::Checked : CheckMark::Unchecked;
+}
+
+void ClickCheckBox(Control& box) {
+    if (box.flag(prop::AllowGrayed)) {
+        const bool grayed = box.text(prop::State) == "cbGrayed";
+        const bool checked = !grayed && box.flag(prop::Checked);
+        box.setText(prop::State, grayed ? "cbUnchecked" : checked ? "cbGrayed" : "cbChecked");
+        box.setFlag(prop::Checked, !grayed && !checked);
+    } else {
+        box.setFlag(prop::Checked, !box.flag(prop::Checked));
+        box.setText(prop::State, box.flag(prop::Checked) ? "cbChecked" : "cbUnchecked");
+    }
+}
+
 std::unique_ptr<Form> Form::FromDefinition(const forms::FormObject& root, std::string_view fileName) {
     auto form = std::make_unique<Form>(Key{});
     form->fileName_ = std::string(fileName);
     form->self_ = std::make_unique<Control>(*form, ControlClass::PoolTemplate, root.name);
     form->self_->load(root);
-    form->self_->setProperty("Hint", fileName);
+    form->self_->setProperty(prop::Hint, fileName);
     form->addChildren(root, form->self_.get(), 1);
     return form;
 }

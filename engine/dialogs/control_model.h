@@ -15,27 +15,12 @@
 #include <vector>
 
 #include "dialogs/control_classes.h"
+#include "dialogs/control_kinds.h"
 #include "dialogs/control_properties.h"
+#include "dialogs/property_names.h"
 #include "forms/form_object.h"
 
 namespace velmora::dialogs {
-
-// The events a control can raise, and the engine's handlers that binding attaches to them.
-enum class ControlEvent : std::uint8_t { Click, Change, MouseUp, KeyUp, ClickCheck, HotSpotClick, MetaRefresh };
-inline constexpr std::size_t kControlEventCount = 7;
-
-enum class Handler : std::uint8_t {
-    None,
-    Label1Click, Button1Click, BitBtn1Click, SpeedButton1Click, RzBmpButton1Click, Image1Click,
-    Shape1MouseUp,
-    Edit1Change, MaskEdit1Change, MaskEdit1KeyUp, Memo1Change, RichEdit1Change,
-    CheckBox1Click, RadioButton1Click, ListBox1Click, ComboBox1Change, ComboBox1Click,
-    CheckListBox1Click, CheckListBox1ClickCheck,
-    TreeView1Change, TreeView1MouseUp, TreeView1KeyUp, TrackBar1Change,
-    FileListBox1Change, DirectoryListBox1Change, DriveComboBox1Change,
-    PTShellTree1Change, PTShellList1Change, PTShellCombo1Change,
-    HtmlHotSpotClick, HtmlMetaRefresh,
-};
 
 // The handler's name, also the caller label of the variable assignments it makes.
 std::string_view HandlerName(Handler handler);
@@ -82,8 +67,8 @@ public:
     void setInteger(std::string_view name, std::int64_t value);
     void setFlag(std::string_view name, bool value) { setProperty(name, value ? "True" : "False"); }
 
-    std::int64_t tag() const { return integer("Tag"); }
-    std::string hint() const { return text("Hint"); }
+    std::int64_t tag() const { return integer(prop::Tag); }
+    std::string hint() const { return text(prop::Hint); }
 
     // Design data beyond the published values (Font.Name, Picture.Data, Items.Data, ...), as
     // stored in the definition, for the renderer.
@@ -150,6 +135,13 @@ private:
     std::string document_;
     std::array<Handler, kControlEventCount> handlers_{};
 };
+
+// The mark a check box or radio button shows.
+enum class CheckMark : std::uint8_t { Unchecked, Checked, Grayed };
+CheckMark CheckBoxMark(const Control& box);
+// The user clicked a check box: unchecked, checked, grayed (where AllowGrayed) and round again.
+// Checked and State follow the mark.
+void ClickCheckBox(Control& box);
 
 // A page: the form itself (a control of class TPoolTemplate) and the components it owns, in
 // ownership order (the order the definition lists them, depth first).

@@ -26,7 +26,7 @@ namespace win = platform::win;
 std::string richEditClass;
 
 DWORD textAlignment(const Control& c, bool wraps) {
-    const std::string align = c.text("Alignment");
+    const std::string align = c.text(prop::Alignment);
     if (align == "taCenter") return SS_CENTER;
     if (align == "taRightJustify") return SS_RIGHT;
     return wraps ? SS_LEFT : SS_LEFTNOWORDWRAP;
@@ -34,19 +34,19 @@ DWORD textAlignment(const Control& c, bool wraps) {
 
 DWORD memoStyles(const Control& c) {
     DWORD style = ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
-    const std::string bars = c.text("ScrollBars");
+    const std::string bars = c.text(prop::ScrollBars);
     if (bars == "ssVertical" || bars == "ssBoth") style |= WS_VSCROLL;
     if (bars == "ssHorizontal" || bars == "ssBoth") style |= WS_HSCROLL;
-    if (!c.flag("WordWrap")) style |= ES_AUTOHSCROLL;
-    if (c.flag("ReadOnly")) style |= ES_READONLY;
-    else if (c.flag("WantReturns")) style |= ES_WANTRETURN;
-    const std::string align = c.text("Alignment");
+    if (!c.flag(prop::WordWrap)) style |= ES_AUTOHSCROLL;
+    if (c.flag(prop::ReadOnly)) style |= ES_READONLY;
+    else if (c.flag(prop::WantReturns)) style |= ES_WANTRETURN;
+    const std::string align = c.text(prop::Alignment);
     if (align == "taCenter") style |= ES_CENTER;
     if (align == "taRightJustify") style |= ES_RIGHT;
     return style;
 }
 
-DWORD clientEdge(const Control& c) { return c.text("BorderStyle") == "bsNone" ? 0 : WS_EX_CLIENTEDGE; }
+DWORD clientEdge(const Control& c) { return c.text(prop::BorderStyle) == "bsNone" ? 0 : WS_EX_CLIENTEDGE; }
 
 std::string itemText(HWND list, UINT lengthMessage, UINT textMessage, std::size_t index) {
     const LRESULT length = SendMessageA(list, lengthMessage, index, 0);
@@ -155,213 +155,208 @@ const std::string& PrepareControlLibraries() {
 }
 
 bool IsListKind(const Control& c) {
-    return c.is(C::ListBox) || c.is(C::CheckListBox) || c.is(C::FileListBox) || c.is(C::DirectoryListBox);
+    const WindowShape shape = KindOf(c.kind()).window;
+    return shape == WindowShape::ListBox || shape == WindowShape::CheckListBox || shape == WindowShape::FolderList;
 }
 
 bool IsComboKind(const Control& c) {
-    return c.is(C::ComboBox) || c.is(C::DriveComboBox) || c.is(C::FilterComboBox) || c.is(C::PTShellCombo);
+    const WindowShape shape = KindOf(c.kind()).window;
+    return shape == WindowShape::ComboBox || shape == WindowShape::PickList;
 }
+
+bool IsPushButtonKind(const Control& c) { return KindOf(c.kind()).window == WindowShape::PushButton; }
 
 NativeWindow NativeWindowFor(const Control& c) {
     NativeWindow w;
     w.style = WS_CHILD | WS_CLIPSIBLINGS;
-    if (c.flag("Visible")) w.style |= WS_VISIBLE;
-    if (!c.flag("Enabled")) w.style |= WS_DISABLED;
-    bool tabStop = HasTabOrder(c) && c.flag("TabStop");
-    if (c.is(C::RzRadioButton)) tabStop = c.flag("Checked");   // the group is reached at its checked button
+    if (c.flag(prop::Visible)) w.style |= WS_VISIBLE;
+    if (!c.flag(prop::Enabled)) w.style |= WS_DISABLED;
+    bool tabStop = HasTabOrder(c) && c.flag(prop::TabStop);
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::RadioButton) tabStop = c.flag(prop::Checked);   // the group is reached at its checked button
     if (tabStop) w.style |= WS_TABSTOP;
 
-    if (IsPaintedKind(c)) {
+    switch (shape) {
+    case WindowShape::None:
+        w.className = kPaintedClass;
+        break;
+    case WindowShape::Painted:
         w.className = kPaintedClass;
         if (c.is(C::FlashFrame)) w.style |= WS_CLIPCHILDREN;   // the player's window is not painted over
-        return w;
-    }
-    switch (c.kind()) {
-    case C::Label:
-        w.className = "STATIC";
-        w.style |= SS_NOTIFY | textAlignment(c, c.flag("WordWrap"));
-        if (!c.flag("ShowAccelChar")) w.style |= SS_NOPREFIX;
-        if (c.text("Layout") == "tlCenter") w.style |= SS_CENTERIMAGE;
         break;
-    case C::StaticText:
+    case WindowShape::Label:
+        w.className = "STATIC";
+        w.style |= SS_NOTIFY | textAlignment(c, c.flag(prop::WordWrap));
+        if (!c.flag(prop::ShowAccelChar)) w.style |= SS_NOPREFIX;
+        if (c.text(prop::Layout) == "tlCenter") w.style |= SS_CENTERIMAGE;
+        break;
+    case WindowShape::StaticText:
         w.className = "STATIC";
         w.style |= SS_NOTIFY | textAlignment(c, true);
-        if (!c.flag("ShowAccelChar")) w.style |= SS_NOPREFIX;
-        if (c.text("BorderStyle") == "sbsSunken") w.style |= SS_SUNKEN;
-        if (c.text("BorderStyle") == "sbsSingle") w.style |= WS_BORDER;
+        if (!c.flag(prop::ShowAccelChar)) w.style |= SS_NOPREFIX;
+        if (c.text(prop::BorderStyle) == "sbsSunken") w.style |= SS_SUNKEN;
+        if (c.text(prop::BorderStyle) == "sbsSingle") w.style |= WS_BORDER;
         break;
-    case C::Button:
-    case C::BitBtn:
-    case C::SpeedButton:
-    case C::RzBmpButton:
+    case WindowShape::PushButton:
         w.className = "BUTTON";
-        w.style |= c.flag("Default") ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
-        if (c.flag("WordWrap")) w.style |= BS_MULTILINE;
+        w.style |= c.flag(prop::Default) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        if (c.flag(prop::WordWrap)) w.style |= BS_MULTILINE;
         break;
-    case C::RzCheckBox:
-    case C::RzRadioButton:
+    case WindowShape::CheckBox:
+    case WindowShape::RadioButton:
         w.className = "BUTTON";
-        if (c.is(C::RzRadioButton)) w.style |= BS_RADIOBUTTON;
-        else w.style |= c.flag("AllowGrayed") ? BS_3STATE : BS_CHECKBOX;
-        if (c.text("Alignment") == "taLeftJustify") w.style |= BS_LEFTTEXT;
-        if (c.flag("WordWrap")) w.style |= BS_MULTILINE;
+        if (shape == WindowShape::RadioButton) w.style |= BS_RADIOBUTTON;
+        else w.style |= c.flag(prop::AllowGrayed) ? BS_3STATE : BS_CHECKBOX;
+        if (c.text(prop::Alignment) == "taLeftJustify") w.style |= BS_LEFTTEXT;
+        if (c.flag(prop::WordWrap)) w.style |= BS_MULTILINE;
         break;
-    case C::Edit:
-    case C::MaskEdit: {
+    case WindowShape::Edit: {
         w.className = "EDIT";
         w.style |= ES_AUTOHSCROLL;
-        if (c.flag("ReadOnly")) w.style |= ES_READONLY;
-        const std::string password = c.text("PasswordChar");
+        if (c.flag(prop::ReadOnly)) w.style |= ES_READONLY;
+        const std::string password = c.text(prop::PasswordChar);
         if (!password.empty() && password != "#0" && password[0] != '\0') w.style |= ES_PASSWORD;
-        if (c.text("CharCase") == "ecUpperCase") w.style |= ES_UPPERCASE;
-        if (c.text("CharCase") == "ecLowerCase") w.style |= ES_LOWERCASE;
+        if (c.text(prop::CharCase) == "ecUpperCase") w.style |= ES_UPPERCASE;
+        if (c.text(prop::CharCase) == "ecLowerCase") w.style |= ES_LOWERCASE;
         w.exStyle |= clientEdge(c);
         break;
     }
-    case C::Memo:
+    case WindowShape::Memo:
         w.className = "EDIT";
         w.style |= memoStyles(c);
         w.exStyle |= clientEdge(c);
         break;
-    case C::RichEdit:
+    case WindowShape::RichEdit:
         w.className = PrepareControlLibraries().empty() ? "EDIT" : PrepareControlLibraries();
         w.style |= memoStyles(c);
         w.exStyle |= clientEdge(c);
         break;
-    case C::ListBox:
+    case WindowShape::ListBox:
         w.className = "LISTBOX";
         w.style |= LBS_NOTIFY | WS_VSCROLL;
-        if (!c.flag("IntegralHeight")) w.style |= LBS_NOINTEGRALHEIGHT;
-        if (c.integer("Columns") > 0) w.style |= LBS_MULTICOLUMN | WS_HSCROLL;
+        if (!c.flag(prop::IntegralHeight)) w.style |= LBS_NOINTEGRALHEIGHT;
+        if (c.integer(prop::Columns) > 0) w.style |= LBS_MULTICOLUMN | WS_HSCROLL;
         w.exStyle |= clientEdge(c);
         break;
-    case C::CheckListBox:
+    case WindowShape::CheckListBox:
         w.className = "LISTBOX";
         w.style |= LBS_NOTIFY | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT;
         w.exStyle |= clientEdge(c);
         break;
-    case C::FileListBox:
-    case C::DirectoryListBox:
+    case WindowShape::FolderList:
         w.className = "LISTBOX";
         w.style |= LBS_NOTIFY | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
         w.exStyle |= clientEdge(c);
         break;
-    case C::Animate:
+    case WindowShape::Animation:
         w.className = ANIMATE_CLASSA;
-        if (c.flag("Center")) w.style |= ACS_CENTER;
-        if (c.flag("Transparent")) w.style |= ACS_TRANSPARENT;
-        if (c.flag("Timers")) w.style |= ACS_TIMER;
+        if (c.flag(prop::Center)) w.style |= ACS_CENTER;
+        if (c.flag(prop::Transparent)) w.style |= ACS_TRANSPARENT;
+        if (c.flag(prop::Timers)) w.style |= ACS_TIMER;
         break;
-    case C::DriveComboBox:
-    case C::FilterComboBox:
-    case C::PTShellCombo:
+    case WindowShape::PickList:
         w.className = "COMBOBOX";
         w.style |= CBS_DROPDOWNLIST | WS_VSCROLL;
         break;
-    case C::ComboBox: {
+    case WindowShape::ComboBox: {
         w.className = "COMBOBOX";
-        const std::string style = c.text("Style");
+        const std::string style = c.text(prop::Style);
         if (style == "csSimple") w.style |= CBS_SIMPLE;
         else if (style == "csDropDown") w.style |= CBS_DROPDOWN | CBS_AUTOHSCROLL;
         else w.style |= CBS_DROPDOWNLIST;
         w.style |= WS_VSCROLL;
         break;
     }
-    case C::GroupBox:
-    case C::Panel:
-    case C::TabSheet:
+    case WindowShape::Container:
         w.className = kContainerClass;
         w.style |= WS_CLIPCHILDREN;
         w.exStyle |= WS_EX_CONTROLPARENT;
         break;
-    case C::PageControl:
+    case WindowShape::Tabs:
         w.className = WC_TABCONTROLA;
         w.style |= WS_CLIPCHILDREN;
-        if (c.flag("MultiLine")) w.style |= TCS_MULTILINE;
-        if (c.text("Style") == "tsButtons") w.style |= TCS_BUTTONS;
+        if (c.flag(prop::MultiLine)) w.style |= TCS_MULTILINE;
+        if (c.text(prop::Style) == "tsButtons") w.style |= TCS_BUTTONS;
         w.exStyle |= WS_EX_CONTROLPARENT;
         break;
-    case C::ProgressBar:
+    case WindowShape::ProgressBar:
         w.className = PROGRESS_CLASSA;
-        if (c.flag("Smooth")) w.style |= PBS_SMOOTH;
-        if (c.text("Orientation") == "pbVertical") w.style |= PBS_VERTICAL;
+        if (c.flag(prop::Smooth)) w.style |= PBS_SMOOTH;
+        if (c.text(prop::Orientation) == "pbVertical") w.style |= PBS_VERTICAL;
         break;
-    case C::TrackBar: {
+    case WindowShape::TrackBar: {
         w.className = TRACKBAR_CLASSA;
-        if (c.text("Orientation") == "trVertical") w.style |= TBS_VERT;
-        const std::string ticks = c.text("TickMarks");
+        if (c.text(prop::Orientation) == "trVertical") w.style |= TBS_VERT;
+        const std::string ticks = c.text(prop::TickMarks);
         if (ticks == "tmBoth") w.style |= TBS_BOTH;
         else if (ticks == "tmTopLeft") w.style |= TBS_TOP;
-        if (c.text("TickStyle") == "tsNone") w.style |= TBS_NOTICKS;
-        else if (c.text("TickStyle") == "tsAuto") w.style |= TBS_AUTOTICKS;
-        if (!c.flag("SliderVisible")) w.style |= TBS_NOTHUMB;
+        if (c.text(prop::TickStyle) == "tsNone") w.style |= TBS_NOTICKS;
+        else if (c.text(prop::TickStyle) == "tsAuto") w.style |= TBS_AUTOTICKS;
+        if (!c.flag(prop::SliderVisible)) w.style |= TBS_NOTHUMB;
         break;
     }
-    case C::UpDown:
+    case WindowShape::UpDown:
         w.className = UPDOWN_CLASSA;
         w.style |= UDS_SETBUDDYINT;
-        if (c.flag("ArrowKeys")) w.style |= UDS_ARROWKEYS;
-        if (c.flag("Wrap")) w.style |= UDS_WRAP;
-        if (c.text("Orientation") == "udHorizontal") w.style |= UDS_HORZ;
-        if (!c.flag("Thousands")) w.style |= UDS_NOTHOUSANDS;
+        if (c.flag(prop::ArrowKeys)) w.style |= UDS_ARROWKEYS;
+        if (c.flag(prop::Wrap)) w.style |= UDS_WRAP;
+        if (c.text(prop::Orientation) == "udHorizontal") w.style |= UDS_HORZ;
+        if (!c.flag(prop::Thousands)) w.style |= UDS_NOTHOUSANDS;
         break;
-    case C::PTShellTree:
+    case WindowShape::ShellTree:
         w.className = WC_TREEVIEWA;
         // The folder it stands on stays marked when the focus is elsewhere.
         w.style |= TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS;
         w.exStyle |= clientEdge(c);
         break;
-    case C::PTShellList: {
+    case WindowShape::ShellList: {
         w.className = WC_LISTVIEWA;
-        const std::string view = c.text("ViewStyle");
+        const std::string view = c.text(prop::ViewStyle);
         // The shell's image lists are shared by every program: the list must not destroy them.
         // The report view has one column and no header: the names are what the list is for.
         w.style |= LVS_SINGLESEL | LVS_SHAREIMAGELISTS | WS_TABSTOP |
                    (view == "vsIcon" ? LVS_ICON : view == "vsSmallIcon" ? LVS_SMALLICON : view == "vsList" ? LVS_LIST
                                                                                            : LVS_REPORT | LVS_NOCOLUMNHEADER);
-        if (!c.flag("HideSelection")) w.style |= LVS_SHOWSELALWAYS;
+        if (!c.flag(prop::HideSelection)) w.style |= LVS_SHOWSELALWAYS;
         w.exStyle |= clientEdge(c);
         break;
     }
-    case C::HTMLViewer:
+    case WindowShape::HtmlViewer:
         w.className = kHtmlViewerClass;
         w.style |= WS_VSCROLL | WS_TABSTOP;
         w.exStyle |= WS_EX_CLIENTEDGE;
         break;
-    case C::TreeView:
+    case WindowShape::TreeView:
         w.className = WC_TREEVIEWA;
-        if (c.flag("ShowLines")) w.style |= TVS_HASLINES;
-        if (c.flag("ShowButtons")) w.style |= TVS_HASBUTTONS;
-        if (c.flag("ShowRoot")) w.style |= TVS_LINESATROOT;
-        if (!c.flag("HideSelection")) w.style |= TVS_SHOWSELALWAYS;
+        if (c.flag(prop::ShowLines)) w.style |= TVS_HASLINES;
+        if (c.flag(prop::ShowButtons)) w.style |= TVS_HASBUTTONS;
+        if (c.flag(prop::ShowRoot)) w.style |= TVS_LINESATROOT;
+        if (!c.flag(prop::HideSelection)) w.style |= TVS_SHOWSELALWAYS;
         w.exStyle |= clientEdge(c);
-        break;
-    default:
-        w.className = kPaintedClass;
         break;
     }
     return w;
 }
 
 bool ShowsText(const Control& c) {
-    switch (c.kind()) {
-    case C::Label: case C::StaticText: case C::Button: case C::BitBtn: case C::SpeedButton: case C::RzBmpButton:
-    case C::RzCheckBox: case C::RzRadioButton: case C::Edit: case C::MaskEdit: case C::Memo:
-    case C::Panel: case C::GroupBox: case C::TabSheet:   // painted from the model; the text names the window
-        return true;
-    case C::ComboBox: return c.text("Style") == "csDropDown" || c.text("Style") == "csSimple";
-    default: return false;
+    switch (KindOf(c.kind()).shown) {
+    case TextShown::None: return false;
+    case TextShown::EditableComboText: return c.text(prop::Style) == "csDropDown" || c.text(prop::Style) == "csSimple";
+    default: return true;   // containers are painted from the model; their text names the window
     }
 }
 
 std::string ShownText(const Control& c) {
-    if (c.is(C::Memo)) return c.joinedLines();
-    if (c.is(C::MaskEdit)) {
-        const EditMask mask = ParseEditMask(c.text("EditMask"));
-        return mask.empty() ? c.text("Text") : MaskedDisplay(mask, c.text("Text"));
+    switch (KindOf(c.kind()).shown) {
+    case TextShown::Lines: return c.joinedLines();
+    case TextShown::MaskedText: {
+        const EditMask mask = ParseEditMask(c.text(prop::EditMask));
+        return mask.empty() ? c.text(prop::Text) : MaskedDisplay(mask, c.text(prop::Text));
     }
-    if (c.is(C::Edit) || c.is(C::ComboBox)) return c.text("Text");
-    return c.text("Caption");
+    case TextShown::Text:
+    case TextShown::EditableComboText: return c.text(prop::Text);
+    default: return c.text(prop::Caption);
+    }
 }
 
 // Read as UTF-16 and converted without best fit: what the user typed outside the code page
@@ -381,9 +376,10 @@ void WriteText(HWND window, const Control& c) {
 }
 
 void WriteItems(HWND window, const Control& c) {
-    if (c.is(C::Memo)) return WriteText(window, c);
-    if (c.is(C::RichEdit)) return WriteRichText(window, c);
-    if (c.is(C::PTShellList)) return writeShellList(window, c);
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::Memo) return WriteText(window, c);
+    if (shape == WindowShape::RichEdit) return WriteRichText(window, c);
+    if (shape == WindowShape::ShellList) return writeShellList(window, c);
     const bool combo = IsComboKind(c);
     if (!combo && !IsListKind(c)) {
         InvalidateRect(window, nullptr, TRUE);
@@ -401,8 +397,9 @@ void WriteItems(HWND window, const Control& c) {
 }
 
 void WriteSelection(HWND window, const Control& c) {
-    if (c.is(C::TreeView)) return WriteTreeSelection(window, c);
-    if (c.is(C::PTShellList)) {
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::TreeView) return WriteTreeSelection(window, c);
+    if (shape == WindowShape::ShellList) {
         const LRESULT shown = ListView_GetNextItem(window, -1, LVNI_SELECTED);
         if (shown == c.itemIndex()) return;
         if (c.itemIndex() < 0) {
@@ -513,29 +510,30 @@ void WriteTreeSelection(HWND window, const Control& c) {
 }
 
 void WriteRange(HWND window, const Control& c) {
-    const auto i32 = [&](const char* name) { return static_cast<int>(c.integer(name)); };
-    if (c.is(C::ProgressBar)) {
+    const auto i32 = [&](std::string_view name) { return static_cast<int>(c.integer(name)); };
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::ProgressBar) {
         // An indeterminate bar animates on its own; a normal one shows the numbers.
-        const bool marquee = c.text("Style") == "pbstMarquee";
+        const bool marquee = c.text(prop::Style) == "pbstMarquee";
         const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
         if (((style & PBS_MARQUEE) != 0) != marquee) {
             SetWindowLongPtrA(window, GWL_STYLE, marquee ? style | PBS_MARQUEE : style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
-            SendMessageA(window, PBM_SETMARQUEE, marquee, marquee ? i32("MarqueeInterval") : 0);
+            SendMessageA(window, PBM_SETMARQUEE, marquee, marquee ? i32(prop::MarqueeInterval) : 0);
         }
         if (marquee) return;
-        if (SendMessageA(window, PBM_GETRANGE, TRUE, 0) != i32("Min") || SendMessageA(window, PBM_GETRANGE, FALSE, 0) != i32("Max"))
-            SendMessageA(window, PBM_SETRANGE32, static_cast<WPARAM>(i32("Min")), i32("Max"));
-        if (SendMessageA(window, PBM_GETPOS, 0, 0) != i32("Position")) SendMessageA(window, PBM_SETPOS, static_cast<WPARAM>(i32("Position")), 0);
-    } else if (c.is(C::TrackBar)) {
-        SendMessageA(window, TBM_SETRANGEMIN, FALSE, i32("Min"));
-        SendMessageA(window, TBM_SETRANGEMAX, FALSE, i32("Max"));
-        SendMessageA(window, TBM_SETPAGESIZE, 0, i32("PageSize"));
-        SendMessageA(window, TBM_SETLINESIZE, 0, i32("LineSize"));
-        SendMessageA(window, TBM_SETTICFREQ, static_cast<WPARAM>(i32("Frequency")), 0);
-        if (SendMessageA(window, TBM_GETPOS, 0, 0) != i32("Position")) SendMessageA(window, TBM_SETPOS, TRUE, i32("Position"));
-    } else if (c.is(C::UpDown)) {
-        SendMessageA(window, UDM_SETRANGE32, static_cast<WPARAM>(i32("Min")), i32("Max"));
-        if (SendMessageA(window, UDM_GETPOS32, 0, 0) != i32("Position")) SendMessageA(window, UDM_SETPOS32, 0, i32("Position"));
+        if (SendMessageA(window, PBM_GETRANGE, TRUE, 0) != i32(prop::Min) || SendMessageA(window, PBM_GETRANGE, FALSE, 0) != i32(prop::Max))
+            SendMessageA(window, PBM_SETRANGE32, static_cast<WPARAM>(i32(prop::Min)), i32(prop::Max));
+        if (SendMessageA(window, PBM_GETPOS, 0, 0) != i32(prop::Position)) SendMessageA(window, PBM_SETPOS, static_cast<WPARAM>(i32(prop::Position)), 0);
+    } else if (shape == WindowShape::TrackBar) {
+        SendMessageA(window, TBM_SETRANGEMIN, FALSE, i32(prop::Min));
+        SendMessageA(window, TBM_SETRANGEMAX, FALSE, i32(prop::Max));
+        SendMessageA(window, TBM_SETPAGESIZE, 0, i32(prop::PageSize));
+        SendMessageA(window, TBM_SETLINESIZE, 0, i32(prop::LineSize));
+        SendMessageA(window, TBM_SETTICFREQ, static_cast<WPARAM>(i32(prop::Frequency)), 0);
+        if (SendMessageA(window, TBM_GETPOS, 0, 0) != i32(prop::Position)) SendMessageA(window, TBM_SETPOS, TRUE, i32(prop::Position));
+    } else if (shape == WindowShape::UpDown) {
+        SendMessageA(window, UDM_SETRANGE32, static_cast<WPARAM>(i32(prop::Min)), i32(prop::Max));
+        if (SendMessageA(window, UDM_GETPOS32, 0, 0) != i32(prop::Position)) SendMessageA(window, UDM_SETPOS32, 0, i32(prop::Position));
     } else if (c.is(C::Gauge)) {
         InvalidateRect(window, nullptr, FALSE);
     }
@@ -555,29 +553,34 @@ void WriteRichText(HWND window, const Control& c) {
 }
 
 WPARAM CheckState(const Control& c) {
-    if (c.is(C::RzCheckBox) && c.flag("AllowGrayed") && c.text("State") == "cbGrayed") return BST_INDETERMINATE;
-    return c.flag("Checked") ? BST_CHECKED : BST_UNCHECKED;
+    switch (CheckBoxMark(c)) {
+    case CheckMark::Grayed: return BST_INDETERMINATE;
+    case CheckMark::Checked: return BST_CHECKED;
+    case CheckMark::Unchecked: break;
+    }
+    return BST_UNCHECKED;
 }
 
 void WriteStates(HWND window, const Control& c) {
-    if (c.is(C::RzCheckBox) || c.is(C::RzRadioButton)) {
+    const WindowShape shape = KindOf(c.kind()).window;
+    if (shape == WindowShape::CheckBox || shape == WindowShape::RadioButton) {
         const WPARAM state = CheckState(c);
         if (static_cast<WPARAM>(SendMessageA(window, BM_GETCHECK, 0, 0)) != state) SendMessageA(window, BM_SETCHECK, state, 0);
-        if (c.is(C::RzRadioButton)) {
+        if (shape == WindowShape::RadioButton) {
             const LONG_PTR style = GetWindowLongPtrA(window, GWL_STYLE);
-            const LONG_PTR wanted = c.flag("Checked") ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
+            const LONG_PTR wanted = c.flag(prop::Checked) ? style | WS_TABSTOP : style & ~static_cast<LONG_PTR>(WS_TABSTOP);
             if (wanted != style) SetWindowLongPtrA(window, GWL_STYLE, wanted);
         }
     }
-    if (c.is(C::Edit) || c.is(C::MaskEdit) || c.is(C::Memo) || c.is(C::RichEdit)) {
-        const bool readOnly = c.flag("ReadOnly");
+    if (shape == WindowShape::Edit || shape == WindowShape::Memo || shape == WindowShape::RichEdit) {
+        const bool readOnly = c.flag(prop::ReadOnly);
         if (((GetWindowLongPtrA(window, GWL_STYLE) & ES_READONLY) != 0) != readOnly)
             SendMessageA(window, EM_SETREADONLY, readOnly, 0);
-        const std::int64_t limit = c.integer("MaxLength");
+        const std::int64_t limit = c.integer(prop::MaxLength);
         SendMessageA(window, EM_LIMITTEXT, limit > 0 && limit < 0x7FFFFFFE ? static_cast<WPARAM>(limit) : 0, 0);
     }
-    if (c.is(C::Edit) || c.is(C::MaskEdit)) {
-        const std::string password = c.text("PasswordChar");
+    if (shape == WindowShape::Edit) {
+        const std::string password = c.text(prop::PasswordChar);
         const char shown = password.empty() || password == "#0" ? '\0' : password[0];
         if (shown && static_cast<char>(SendMessageA(window, EM_GETPASSWORDCHAR, 0, 0)) != shown)
             SendMessageA(window, EM_SETPASSWORDCHAR, static_cast<unsigned char>(shown), 0);

@@ -30,6 +30,8 @@ const std::string& PrepareControlLibraries();
 // Kinds shown as a list box / a combo box whose items are the control's lines.
 bool IsListKind(const Control& control);
 bool IsComboKind(const Control& control);
+// Kinds shown as a push button (the default and cancel buttons are among them).
+bool IsPushButtonKind(const Control& control);
 
 // The window class and styles of a control's window (child, clipping and visibility included).
 NativeWindow NativeWindowFor(const Control& control);

@@ -16,7 +16,6 @@ namespace velmora::dialogs {
 namespace {
 
 using C = ControlClass;
-constexpr std::int64_t kReadToEnd = 2147483647;
 
 // A progress value: integers are clamped to 0..100, anything else shows as complete.
 std::int64_t progressPosition(std::string_view value) {
@@ -92,11 +91,6 @@ public:
 private:
     Control& list_;
 };
-
-bool isFolderControl(const Control& c) {
-    return c.is(C::FileListBox) || c.is(C::DirectoryListBox) || c.is(C::DriveComboBox) || c.is(C::PTShellTree) ||
-           c.is(C::PTShellList) || c.is(C::PTShellCombo);
-}
 
 } // namespace
 
@@ -248,135 +242,91 @@ void DialogPages::BindDialog(std::string_view key) {
     for (Control* view : views) runViewHandlers(*view);
 }
 
-void DialogPages::bindFolderControls(Control& c) {
-    bool exists = false;
-    const auto value = boundValue(c, exists);
+// A folder control shows the folder of its bound value, and a Tag 1 one the target folder (or
+// what of it exists).
+void DialogPages::bindFolder(Control& c, BindRule rule, const std::optional<std::string>& value, bool exists) {
     const bool tag1 = c.tag() == 1;
     const std::string& nearest = nearestTargetFolder_;
     const bool nearestExists = folderExists(nearest);
-    if (c.is(C::FileListBox)) {
-        c.attach(ControlEvent::Change, Handler::FileListBox1Change);
+    switch (rule) {
+    case BindRule::FileFolder:
         if (exists && folderExists(platform::folderPart(*value))) c.setFolder(platform::folderPart(*value));
         if (tag1 && nearestExists) c.setFolder(nearest);
-    }
-    if (c.is(C::PTShellList)) {
-        c.setFlag("HideSelection", false);
-        c.attach(ControlEvent::Change, Handler::PTShellList1Change);
-        if (exists && folderExists(platform::folderPart(*value))) c.setFolder(platform::folderPart(*value));
-        if (tag1 && nearestExists) c.setFolder(nearest);
-    }
-    if (c.is(C::DirectoryListBox) || c.is(C::PTShellTree)) {
-        if (c.is(C::PTShellTree)) c.setFlag("HideSelection", false);
-        c.attach(ControlEvent::Change,
-                 c.is(C::PTShellTree) ? Handler::PTShellTree1Change : Handler::DirectoryListBox1Change);
+        break;
+    case BindRule::BrowsedFolder:
         if (exists && folderExists(*value)) c.setFolder(*value);
         if (tag1) {
             if (nearestExists) c.setFolder(nearest);
             else if (folderExists(platform::folderPart(nearest))) c.setFolder(platform::folderPart(nearest));
         }
-    }
-    if (c.is(C::DriveComboBox)) {
-        c.attach(ControlEvent::Change, Handler::DriveComboBox1Change);
+        break;
+    case BindRule::Drive:
         if (exists && !value->empty() && folderExists(value->substr(0, 1) + ":\\")) c.setFolder(value->substr(0, 1) + ":\\");
         if (tag1 && nearestExists) c.setFolder(nearest.substr(0, 1) + ":\\");
-    }
-    if (c.is(C::PTShellCombo)) {
-        c.attach(ControlEvent::Change, Handler::PTShellCombo1Change);
+        break;
+    case BindRule::Folder:
         if (exists && folderExists(*value)) c.setFolder(*value);
         if (tag1 && nearestExists) c.setFolder(nearest);
+        break;
+    default:
+        break;
     }
 }
 
 void DialogPages::bindControl(Form& form, Control& c, std::vector<Control*>& views) {
+    const ControlKindRow& kind = KindOf(c.kind());
     const std::string key = controlKey(form, c);
-    auto captionTemplate = [&] { c.setText("Caption", applyTemplate(form, c, c.text("Caption"), key, true)); };
-    auto itemTemplate = [&] { c.setJoinedLines(applyTemplate(form, c, c.joinedLines(), key, true)); };
     bool exists = false;
     const auto value = boundValue(c, exists);
     const bool bound = !c.hint().empty();
 
-    if (c.is(C::PoolTemplate)) captionTemplate();
-    if (isFolderControl(c)) bindFolderControls(c);
-    if (c.is(C::Label)) {
-        c.attach(ControlEvent::Click, Handler::Label1Click);
-        captionTemplate();
+    for (const HandlerBinding& h : kind.handlers) {
+        if (h.handler == Handler::None) continue;
+        const bool attach = h.when == Attach::Always || (h.when == Attach::Bound && bound) ||
+                            (h.when == Attach::Tag1 && c.tag() == 1) ||
+                            (h.when == Attach::Tag1OrBound && (c.tag() == 1 || bound));
+        if (attach) c.attach(h.event, h.handler);
     }
-    if (c.is(C::Panel) || c.is(C::GroupBox)) captionTemplate();
-    if (c.is(C::StaticText)) {
-        captionTemplate();
-        if (c.tag() == 1) c.setText("Caption", s_.vars.ResolveReference("PROGRESSTEXT", ""));
+    if (kind.traits.showsSelection) c.setFlag(prop::HideSelection, false);
+    if (kind.textTemplate == TextTemplate::Caption)
+        c.setText(prop::Caption, applyTemplate(form, c, c.text(prop::Caption), key, true));
+    if (kind.textTemplate == TextTemplate::Items) {
+        c.setJoinedLines(applyTemplate(form, c, c.joinedLines(), key, true));
+        removeEmptyItems(c);
     }
-    if (c.is(C::ProgressBar) && c.tag() == 1) {
-        const std::string progress = s_.vars.ResolveReference("PROGRESS", "");
-        if (!progress.empty()) c.setInteger("Position", progressPosition(progress));
-    }
-    if (c.is(C::Gauge) && c.tag() == 1 && s_.vars.HasVariable("PROGRESS"))
-        c.setInteger("Progress", progressPosition(s_.vars.ResolveReference("PROGRESS", "")));
-    if (c.is(C::TrackBar)) {
-        c.attach(ControlEvent::Change, Handler::TrackBar1Change);
+
+    switch (kind.binding) {
+    case BindRule::None: break;
+    case BindRule::ProgressText:
+        if (c.tag() == 1) c.setText(prop::Caption, s_.vars.ResolveReference("PROGRESSTEXT", ""));
+        break;
+    case BindRule::ProgressBar:
+        if (c.tag() == 1) {
+            const std::string progress = s_.vars.ResolveReference("PROGRESS", "");
+            if (!progress.empty()) c.setInteger(prop::Position, progressPosition(progress));
+        }
+        break;
+    case BindRule::ProgressGauge:
+        if (c.tag() == 1 && s_.vars.HasVariable("PROGRESS"))
+            c.setInteger(prop::Progress, progressPosition(s_.vars.ResolveReference("PROGRESS", "")));
+        break;
+    case BindRule::Position:
         // A value that is not an integer leaves the position as it was.
         if (exists)
-            if (const auto position = parseInt32(*value)) c.setInteger("Position", *position);
-    }
-    if (c.is(C::Button) || c.is(C::RzBmpButton)) {
-        c.attach(ControlEvent::Click, c.is(C::RzBmpButton) ? Handler::RzBmpButton1Click : Handler::Button1Click);
-        captionTemplate();
-    }
-    if (c.is(C::TabSheet)) captionTemplate();
-    if (c.is(C::SpeedButton) || c.is(C::BitBtn)) {
-        c.attach(ControlEvent::Click, c.is(C::BitBtn) ? Handler::BitBtn1Click : Handler::SpeedButton1Click);
-        captionTemplate();
-    }
-    if (c.is(C::Image)) c.attach(ControlEvent::Click, Handler::Image1Click);
-    if (c.is(C::Shape)) c.attach(ControlEvent::MouseUp, Handler::Shape1MouseUp);
-    if (c.is(C::Memo)) bindMemo(form, c, false);
-    if (c.is(C::RichEdit)) bindMemo(form, c, true);
-    if (c.is(C::RzCheckBox) || c.is(C::RzRadioButton)) {
-        c.attach(ControlEvent::Click, c.is(C::RzCheckBox) ? Handler::CheckBox1Click : Handler::RadioButton1Click);
-        if (exists) c.setFlag("Checked", ParseBool(*value));
-        captionTemplate();
-    }
-    if (c.is(C::ListBox)) {
-        itemTemplate();
-        removeEmptyItems(c);
-        c.attach(ControlEvent::Click, Handler::ListBox1Click);
+            if (const auto position = parseInt32(*value)) c.setInteger(prop::Position, *position);
+        break;
+    case BindRule::Checked:
+        if (exists) c.setFlag(prop::Checked, ParseBool(*value));
+        break;
+    case BindRule::SelectItem:
         if (exists)
             for (std::size_t i = 0; i < c.lines().size(); ++i)
                 if (text::equalsIgnoreCase(c.lines()[i], *value)) {
                     c.setItemIndex(static_cast<std::ptrdiff_t>(i));
                     break;
                 }
-    }
-    if (c.is(C::HTMLViewer)) {
-        c.attach(ControlEvent::MetaRefresh, Handler::HtmlMetaRefresh);
-        c.attach(ControlEvent::HotSpotClick, Handler::HtmlHotSpotClick);
-        if (c.tag() == 1) loadSupportFile(c);
-    }
-    if (c.is(C::FlashFrame)) {
-        flashControlPath_ = supportFolderWithSlash_ + "flash.ocx";
-        if (c.tag() == 1) loadSupportFile(c);
-    }
-    if (c.is(C::Animate)) c.setFlag("Active", true);
-    if (c.is(C::TreeView)) {
-        c.setFlag("HideSelection", false);
-        c.attach(ControlEvent::Change, Handler::TreeView1Change);
-        c.setFlag("ReadOnly", true);
-        for (TreeNode& node : c.nodes()) node.text = s_.vars.ExpandText(node.text);
-        if (c.tag() == 1) {
-            TreeAdapter adapter(c);
-            FillComponentTree(s_.components, adapter);
-            for (TreeNode& node : c.nodes()) node.expanded = true;
-            c.attach(ControlEvent::MouseUp, Handler::TreeView1MouseUp);
-            c.attach(ControlEvent::KeyUp, Handler::TreeView1KeyUp);
-        }
-        c.nodesChanged();
-        if (c.tag() == 1 && !c.nodes().empty()) c.setSelectedNode(0);
-        views.push_back(&c);
-    }
-    if (c.is(C::CheckListBox)) {
-        itemTemplate();
-        removeEmptyItems(c);
-        c.attach(ControlEvent::Click, Handler::CheckListBox1Click);
+        break;
+    case BindRule::CheckItems:
         if (exists) {
             const std::vector<std::string> lines = splitLines(*value);
             for (std::size_t i = 0; i < c.lines().size(); ++i)
@@ -384,52 +334,66 @@ void DialogPages::bindControl(Form& form, Control& c, std::vector<Control*>& vie
                     if (text::equalsIgnoreCase(c.lines()[i], line)) c.setChecked(i, true);
         }
         if (c.tag() == 1) {
-            c.attach(ControlEvent::ClickCheck, Handler::CheckListBox1ClickCheck);
             CheckListAdapter adapter(c);
             FillComponentList(s_.components, adapter);
-        } else if (bound) {
-            c.attach(ControlEvent::ClickCheck, Handler::CheckListBox1ClickCheck);
         }
         views.push_back(&c);
-    }
-    if (c.is(C::ComboBox)) {
-        itemTemplate();
-        removeEmptyItems(c);
-        c.attach(ControlEvent::Change, Handler::ComboBox1Change);
-        if (bound) {
-            c.attach(ControlEvent::Click, Handler::ComboBox1Click);
-            if (exists) {
-                if (c.text("Style") == "csDropDownList") {
-                    std::ptrdiff_t selected = -1;
-                    for (std::size_t i = 0; i < c.lines().size() && selected < 0; ++i)
-                        if (text::equalsIgnoreCase(c.lines()[i], *value)) selected = static_cast<std::ptrdiff_t>(i);
-                    c.setItemIndex(selected);
-                    c.setText("Text", selected >= 0 ? c.lines()[static_cast<std::size_t>(selected)] : "");
-                } else {
-                    c.setText("Text", *value);
-                }
+        break;
+    case BindRule::ComboText:
+        if (bound && exists) {
+            if (c.text(prop::Style) == "csDropDownList") {
+                std::ptrdiff_t selected = -1;
+                for (std::size_t i = 0; i < c.lines().size() && selected < 0; ++i)
+                    if (text::equalsIgnoreCase(c.lines()[i], *value)) selected = static_cast<std::ptrdiff_t>(i);
+                c.setItemIndex(selected);
+                c.setText(prop::Text, selected >= 0 ? c.lines()[static_cast<std::size_t>(selected)] : "");
+            } else {
+                c.setText(prop::Text, *value);
             }
         }
-    }
-    if (c.is(C::Edit) || c.is(C::MaskEdit)) {
-        const bool masked = c.is(C::MaskEdit);
-        if (masked) {
-            c.attach(ControlEvent::Change, Handler::MaskEdit1Change);
-            c.attach(ControlEvent::KeyUp, Handler::MaskEdit1KeyUp);
-        } else {
-            c.attach(ControlEvent::Change, Handler::Edit1Change);
-        }
+        break;
+    case BindRule::EditText:
+    case BindRule::MaskedText: {
         // A masked edit keeps doubled backslashes: its values are expanded, not tidied as paths.
+        const bool masked = kind.binding == BindRule::MaskedText;
         auto expand = [&](std::string_view v) { return masked ? s_.vars.ExpandText(v) : s_.vars.ExpandPath(v); };
-        c.setText("Text", applyTemplate(form, c, c.text("Text"), key, false));
-        if (s_.translations.LanguageActive()) c.setText("Text", translationLookUp(form, c.name(), key));
-        if (exists) c.setText("Text", expand(*value));
-        if (c.text("Text").empty()) {
+        c.setText(prop::Text, applyTemplate(form, c, c.text(prop::Text), key, false));
+        if (s_.translations.LanguageActive()) c.setText(prop::Text, translationLookUp(form, c.name(), key));
+        if (exists) c.setText(prop::Text, expand(*value));
+        if (c.text(prop::Text).empty()) {
             static constexpr std::string_view kDefaults[] = {"", "$STARTMENU$", "$TARGETDIR$", "$USERNAME$", "$USERCOMPANY$"};
             const std::int64_t tag = c.tag();
-            if (tag >= 1 && tag <= 4) c.setText("Text", kDefaults[tag]);
-            c.setText("Text", expand(c.text("Text")));
+            if (tag >= 1 && tag <= 4) c.setText(prop::Text, kDefaults[tag]);
+            c.setText(prop::Text, expand(c.text(prop::Text)));
         }
+        break;
+    }
+    case BindRule::Memo:
+    case BindRule::RichEdit: bindMemo(form, c, kind.binding == BindRule::RichEdit); break;
+    case BindRule::IndexPage:
+        if (c.tag() == 1) loadSupportFile(c);
+        break;
+    case BindRule::Movie:
+        flashControlPath_ = supportFolderWithSlash_ + "flash.ocx";
+        if (c.tag() == 1) loadSupportFile(c);
+        break;
+    case BindRule::Animation: c.setFlag(prop::Active, true); break;
+    case BindRule::Tree:
+        c.setFlag(prop::ReadOnly, true);
+        for (TreeNode& node : c.nodes()) node.text = s_.vars.ExpandText(node.text);
+        if (c.tag() == 1) {
+            TreeAdapter adapter(c);
+            FillComponentTree(s_.components, adapter);
+            for (TreeNode& node : c.nodes()) node.expanded = true;
+        }
+        c.nodesChanged();
+        if (c.tag() == 1 && !c.nodes().empty()) c.setSelectedNode(0);
+        views.push_back(&c);
+        break;
+    case BindRule::FileFolder:
+    case BindRule::BrowsedFolder:
+    case BindRule::Folder:
+    case BindRule::Drive: bindFolder(c, kind.binding, value, exists); break;
     }
 }
 
@@ -440,10 +404,9 @@ void DialogPages::bindMemo(Form& form, Control& c, bool rich) {
     bool exists = false;
     const auto value = boundValue(c, exists);
     const bool bound = !c.hint().empty();
-    c.setFlag("ReadOnly", !bound);
-    if (rich) c.setText("ScrollBars", "ssBoth");
+    c.setFlag(prop::ReadOnly, !bound);
+    if (rich) c.setText(prop::ScrollBars, "ssBoth");
     if (bound) {
-        c.attach(ControlEvent::Change, rich ? Handler::RichEdit1Change : Handler::Memo1Change);
         if (exists) c.setJoinedLines(text::lineBreaksFromMarkers(s_.vars.ExpandPath(*value)));
     } else {
         c.setJoinedLines(text::lineBreaksFromMarkers(s_.vars.ExpandText(c.joinedLines())));
@@ -467,9 +430,10 @@ void DialogPages::loadSupportFile(Control& c) {
         if (const std::size_t nul = content.find('\0'); nul != std::string::npos) content.resize(nul);
         return content;
     };
-    if (c.is(C::Memo) || c.is(C::RichEdit)) {
+    const BindRule rule = KindOf(c.kind()).binding;
+    if (rule == BindRule::Memo || rule == BindRule::RichEdit) {
         const std::string base = c.tag() == 1 ? "readme" : "license";
-        const bool rich = c.is(C::RichEdit);
+        const bool rich = rule == BindRule::RichEdit;
         std::string found;
         if (rich) {
             found = firstExisting({base + "." + language + ".rtf", base + ".rtf"});
@@ -490,7 +454,7 @@ void DialogPages::loadSupportFile(Control& c) {
         c.setJoinedLines(message + fixed_text::kAddFileTail);
         return;
     }
-    if (c.is(C::HTMLViewer)) {
+    if (rule == BindRule::IndexPage) {
         const std::string found = firstExisting({"index." + language + ".htm", "index.htm"});
         if (!found.empty()) {
             c.setDocument(found);
@@ -500,32 +464,32 @@ void DialogPages::loadSupportFile(Control& c) {
         }
         return;
     }
-    if (c.is(C::FlashFrame)) {
+    if (rule == BindRule::Movie) {
         const std::string found = firstExisting({"movie." + language + ".swf", "movie.swf"});
         if (!found.empty()) c.setDocument(found);
-        else c.setText("Caption", fixed_text::kAddMovie);
+        else c.setText(prop::Caption, fixed_text::kAddMovie);
     }
 }
 
 void DialogPages::watchReadToEnd(Form& form, Control& c) {
-    if (!c.flag("ReadOnly")) return;
-    std::string& watched = c.is(C::RichEdit) ? form.readToEndRichEdit : form.readToEndMemo;
+    if (!c.flag(prop::ReadOnly)) return;
+    std::string& watched = KindOf(c.kind()).binding == BindRule::RichEdit ? form.readToEndRichEdit : form.readToEndMemo;
     if (!watched.empty()) return;
     watched = c.name();
-    const std::string bars = c.text("ScrollBars");
-    if (bars != "ssVertical" && bars != "ssBoth") c.setInteger("MaxLength", kReadToEnd);
+    const std::string bars = c.text(prop::ScrollBars);
+    if (bars != "ssVertical" && bars != "ssBoth") c.setInteger(prop::MaxLength, kReadToEnd);
 }
 
 void DialogPages::ScrolledToEnd(Control& control) {
     Form& form = control.form();
     if (control.name() != form.readToEndMemo && control.name() != form.readToEndRichEdit) return;
-    if (control.integer("MaxLength") == kReadToEnd) return;
-    control.setInteger("MaxLength", kReadToEnd);
+    if (control.integer(prop::MaxLength) == kReadToEnd) return;
+    control.setInteger(prop::MaxLength, kReadToEnd);
     EvaluateRules(form);
 }
 
 void DialogPages::runViewHandlers(Control& c) {
-    if (c.is(C::TreeView)) {
+    if (KindOf(c.kind()).binding == BindRule::Tree) {
         RaiseEvent(c, ControlEvent::Change);
         return;
     }
@@ -541,7 +505,7 @@ void DialogPages::UnbindDialog(std::string_view key) {
     BindingScope scope(binding_, true);
     for (const auto& control : form->components()) {
         Control& c = *control;
-        if (c.is(C::FlashFrame)) {
+        if (KindOf(c.kind()).binding == BindRule::Movie) {
             flashControlPath_ = supportFolderWithSlash_ + "flash.ocx";
             c.setDocument("");
         }
@@ -549,17 +513,9 @@ void DialogPages::UnbindDialog(std::string_view key) {
         if (c.name() == form->readToEndRichEdit) form->readToEndRichEdit.clear();
         // What stays attached: a combo box's click, a tree's mouse and key handlers and a
         // check-list box's check handler.
-        if (isFolderControl(c) || c.is(C::Edit) || c.is(C::ComboBox) || c.is(C::TrackBar) || c.is(C::MaskEdit) ||
-            c.is(C::Memo) || c.is(C::RichEdit) || c.is(C::TreeView))
-            c.detach(ControlEvent::Change);
-        if (c.is(C::MaskEdit)) c.detach(ControlEvent::KeyUp);
-        if (c.is(C::Label) || c.is(C::Button) || c.is(C::RzBmpButton) || c.is(C::SpeedButton) || c.is(C::Image) ||
-            c.is(C::RzCheckBox) || c.is(C::RzRadioButton) || c.is(C::ListBox) || c.is(C::CheckListBox))
-            c.detach(ControlEvent::Click);
-        if (c.is(C::Shape)) c.detach(ControlEvent::MouseUp);
-        if (c.is(C::HTMLViewer)) {
-            c.detach(ControlEvent::MetaRefresh);
-            c.detach(ControlEvent::HotSpotClick);
+        for (std::size_t e = 0; e < kControlEventCount; ++e) {
+            const auto event = static_cast<ControlEvent>(e);
+            if (!HandlerOf(c.handler(event)).staysAttached) c.detach(event);
         }
     }
     RefreshInfoTexts(*form);
@@ -603,7 +559,7 @@ void DialogPages::RefreshInfoTexts(Form& form) {
         } catch (const std::exception&) {
             caption.clear();
         }
-        c.setText("Caption", caption);
+        c.setText(prop::Caption, caption);
     }
 }
 
@@ -626,13 +582,19 @@ void DialogPages::RefreshLiveControls(Form& form) {
         try {
             const std::string name = c.hint();
             const std::string v = s_.vars.HasVariable(name) ? s_.vars.ExpandPath(s_.vars.FetchValue(name)) : "";
-            if (c.is(C::Edit) || c.is(C::MaskEdit)) c.setText("Text", v);
-            else if (c.is(C::FileListBox) && (fileExists(v) || folderExists(v))) c.setFolder(v);
-            else if (c.is(C::DirectoryListBox) && folderExists(v)) c.setFolder(v);
-            else if (c.is(C::DriveComboBox) && !v.empty() && folderExists(v.substr(0, 1) + ":\\"))
-                c.setFolder(v.substr(0, 1) + ":\\");
-            else if ((c.is(C::PTShellTree) || c.is(C::PTShellList) || c.is(C::PTShellCombo)) && folderExists(v))
-                c.setFolder(v);
+            switch (KindOf(c.kind()).live) {
+            case LiveRule::None: break;
+            case LiveRule::Text: c.setText(prop::Text, v); break;
+            case LiveRule::FileOrFolder:
+                if (fileExists(v) || folderExists(v)) c.setFolder(v);
+                break;
+            case LiveRule::Folder:
+                if (folderExists(v)) c.setFolder(v);
+                break;
+            case LiveRule::Drive:
+                if (!v.empty() && folderExists(v.substr(0, 1) + ":\\")) c.setFolder(v.substr(0, 1) + ":\\");
+                break;
+            }
         } catch (const std::exception&) {
             // one control's failure does not stop the others
         }
@@ -644,128 +606,93 @@ void DialogPages::RefreshLiveControls(Form& form) {
 void DialogPages::RaiseEvent(Control& c, ControlEvent event) {
     const Handler handler = c.handler(event);
     if (handler == Handler::None) return;
+    const HandlerRow& row = HandlerOf(handler);
+    if (binding_ && !row.runsWhileBinding) return;
     Form& form = c.form();
-    auto checkedLines = [&](bool checkedOnly) {
+    auto itemLines = [&](bool checkedOnly) {
         std::string out;
         for (std::size_t i = 0; i < c.lines().size(); ++i)
             if (checkedOnly ? c.checks()[i] : static_cast<std::ptrdiff_t>(i) == c.itemIndex())
                 out += c.lines()[i] + "$NEWLINE$";
         return out;
     };
-    auto folderHandler = [&](const std::string& value, const std::string& targetFolder) {
-        writeVariable(c, value);
-        RefreshLiveControls(form);
-        if (c.tag() == 1) SetTargetDirectoryEditText(form, targetFolder);
-        EvaluateRules(form);
-    };
-    // These run even while a page is being bound.
-    const bool alwaysRuns = handler == Handler::CheckListBox1ClickCheck || handler == Handler::MaskEdit1KeyUp ||
-                            handler == Handler::TreeView1MouseUp || handler == Handler::TreeView1KeyUp;
-    if (binding_ && !alwaysRuns) return;
-
-    switch (handler) {
-    case Handler::Edit1Change:
-    case Handler::MaskEdit1Change:
-        writeVariable(c, c.text("Text"));
-        RefreshInfoTexts(form);
-        RefreshLiveControls(form);
-        EvaluateRules(form);
-        if (handler == Handler::Edit1Change && c.integer("MaxLength") != 0 &&
-            static_cast<std::int64_t>(c.text("Text").size()) == c.integer("MaxLength") && form.onAdvanceFocus)
-            form.onAdvanceFocus(c);
-        break;
-    case Handler::Memo1Change:
-    case Handler::RichEdit1Change:
-        writeVariable(c, text::lineBreaksToMarkers(c.joinedLines()));
-        RefreshInfoTexts(form);
-        EvaluateRules(form);
-        break;
-    case Handler::CheckBox1Click:
-        writeVariable(c, c.flag("Checked") ? "TRUE" : "FALSE");
-        EvaluateRules(form);
-        break;
-    case Handler::RadioButton1Click:
+    const bool componentView = c.tag() == 1;
+    std::optional<std::string> value;
+    std::string targetFolder;   // what a Tag 1 folder control gives the target folder edits
+    switch (row.writes) {
+    case EventValue::Nothing: break;
+    case EventValue::Text: value = c.text(prop::Text); break;
+    case EventValue::Lines: value = text::lineBreaksToMarkers(c.joinedLines()); break;
+    case EventValue::Checked: value = c.flag(prop::Checked) ? "TRUE" : "FALSE"; break;
+    case EventValue::RadioGroup:
         for (const auto& other : form.components())
             if (other->is(C::RzRadioButton) && !other->hint().empty())
-                writeVariable(*other, other->flag("Checked") ? "TRUE" : "FALSE");
-        EvaluateRules(form);
+                writeVariable(*other, other->flag(prop::Checked) ? "TRUE" : "FALSE");
         break;
-    case Handler::ListBox1Click:
-        writeVariable(c, checkedLines(false));
-        EvaluateRules(form);
-        break;
-    case Handler::ComboBox1Change:
-    case Handler::ComboBox1Click:
-        writeVariable(c, c.text("Text"));
-        EvaluateRules(form);
-        break;
-    case Handler::TrackBar1Change:
-        writeVariable(c, c.text("Position"));
-        EvaluateRules(form);
-        break;
-    case Handler::CheckListBox1Click:
-        if (c.itemIndex() < 0) break;
-        if (c.tag() == 1) {
-            form.selectedComponent = c.lines()[static_cast<std::size_t>(c.itemIndex())];
-            RefreshInfoTexts(form);
-        }
-        EvaluateRules(form);
-        break;
-    case Handler::CheckListBox1ClickCheck:
-        if (c.tag() == 1) {
+    case EventValue::SelectedItem: value = itemLines(false); break;
+    case EventValue::CheckedItems:
+        if (componentView) {
             CheckListAdapter adapter(c);
             ApplyComponentChecks(s_.components, adapter);
             RefreshInfoTexts(form);
         } else {
-            writeVariable(c, checkedLines(true));
+            value = itemLines(true);
         }
-        EvaluateRules(form);
         break;
-    case Handler::TreeView1Change: {
+    case EventValue::SelectedComponent:
+        if (c.itemIndex() < 0) return;
+        if (componentView) {
+            form.selectedComponent = c.lines()[static_cast<std::size_t>(c.itemIndex())];
+            RefreshInfoTexts(form);
+        }
+        break;
+    case EventValue::SelectedNode: {
         const std::ptrdiff_t node = c.selectedNode();
-        if (node < 0) break;
+        if (node < 0) return;
         writeVariable(c, c.nodes()[static_cast<std::size_t>(node)].text);
-        if (c.tag() == 1) {
+        if (componentView) {
             std::string path;
             for (std::ptrdiff_t n = node; n >= 0; n = c.nodes()[static_cast<std::size_t>(n)].parent)
                 path = c.nodes()[static_cast<std::size_t>(n)].text + (path.empty() ? "" : "\\" + path);
             form.selectedComponent = path;
             RefreshInfoTexts(form);
         }
-        EvaluateRules(form);
         break;
     }
-    case Handler::FileListBox1Change: {
-        const std::string file = c.itemIndex() >= 0
-                                     ? platform::addTrailingBackslash(c.folder()) + c.lines()[static_cast<std::size_t>(c.itemIndex())]
-                                     : std::string();
-        folderHandler(file, platform::folderPart(file));
+    case EventValue::Position: value = c.text(prop::Position); break;
+    case EventValue::SelectedFile:
+        value = c.itemIndex() >= 0
+                    ? platform::addTrailingBackslash(c.folder()) + c.lines()[static_cast<std::size_t>(c.itemIndex())]
+                    : std::string();
+        targetFolder = platform::folderPart(*value);
         break;
-    }
-    case Handler::DirectoryListBox1Change:
-    case Handler::PTShellTree1Change:
-    case Handler::PTShellCombo1Change:
-        folderHandler(c.folder(), c.folder());
+    case EventValue::Folder:
+        value = c.folder();
+        targetFolder = c.folder();
         break;
-    case Handler::PTShellList1Change: {
+    case EventValue::SelectedShellItem: {
         // The selected item, a folder or a file inside the list's location; nothing when none is.
-        const std::ptrdiff_t row = c.itemIndex();
-        if (row < 0 || static_cast<std::size_t>(row) >= c.lines().size() || c.folder().empty()) break;
-        const std::string path = platform::addTrailingBackslash(c.folder()) + c.lines()[static_cast<std::size_t>(row)];
-        folderHandler(path, path);
+        const std::ptrdiff_t item = c.itemIndex();
+        if (item < 0 || static_cast<std::size_t>(item) >= c.lines().size() || c.folder().empty()) return;
+        value = platform::addTrailingBackslash(c.folder()) + c.lines()[static_cast<std::size_t>(item)];
+        targetFolder = *value;
         break;
     }
-    case Handler::DriveComboBox1Change: {
-        const std::string drive = c.folder().empty() ? std::string() : c.folder().substr(0, 1) + ":\\";
-        folderHandler(drive, drive);
+    case EventValue::Drive:
+        value = c.folder().empty() ? std::string() : c.folder().substr(0, 1) + ":\\";
+        targetFolder = *value;
         break;
     }
-    default:
-        // Click actions, the tree's selection menu and the HTML viewer's events belong to the
-        // window layer; their rule evaluation is all that happens here.
-        EvaluateRules(form);
-        break;
-    }
+    if (value) writeVariable(c, *value);
+    if (row.after & kInfoTexts) RefreshInfoTexts(form);
+    if (row.after & kLiveControls) RefreshLiveControls(form);
+    if ((row.after & kTargetEdits) && componentView) SetTargetDirectoryEditText(form, targetFolder);
+    // Click actions and the HTML viewer's events belong to the window layer; evaluating the rules
+    // is all that happens for them here.
+    EvaluateRules(form);
+    if ((row.after & kAdvanceWhenFull) && c.integer(prop::MaxLength) != 0 &&
+        static_cast<std::int64_t>(c.text(prop::Text).size()) == c.integer(prop::MaxLength) && form.onAdvanceFocus)
+        form.onAdvanceFocus(c);
 }
 
 // --- folder browsing ---
@@ -790,7 +717,7 @@ void DialogPages::SetTargetDirectoryEditText(Form& form, std::string_view folder
     for (const auto& control : form.components()) {
         Control& c = *control;
         if (!c.is(C::Edit) || c.tag() != 2) continue;
-        c.setText("Text", newText);
+        c.setText(prop::Text, newText);
         RaiseEvent(c, ControlEvent::Change);
     }
     RefreshInfoTexts(form);

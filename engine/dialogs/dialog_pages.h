@@ -56,6 +56,9 @@ struct PageServices {
     const PageTranslations& translations;
 };
 
+// The MaxLength a watched memo or rich edit gets once it counts as read to its end.
+inline constexpr std::int64_t kReadToEnd = 2147483647;
+
 // The marker a bound control reads for a variable that does not exist.
 inline constexpr std::string_view kNoVariable = "$QORVNX$";
 
@@ -126,7 +129,7 @@ private:
     std::string controlKey(const Form& form, const Control& control) const;
     std::string translationLookUp(const Form& form, std::string_view control, const std::string& key) const;
     void bindControl(Form& form, Control& control, std::vector<Control*>& views);
-    void bindFolderControls(Control& control);
+    void bindFolder(Control& control, BindRule rule, const std::optional<std::string>& value, bool exists);
     void bindMemo(Form& form, Control& control, bool rich);
     void loadSupportFile(Control& control);
     void watchReadToEnd(Form& form, Control& control);

@@ -100,4 +100,69 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
     return filters;
 }
 
+std::string DriveRoot(char letter) { return std::string(1, text::toUpper(letter)) + ":\\"; }
+
+FolderRows ShellComboRows(const std::vector<char>& drives, std::string_view folder) {
+    FolderRows out;
+    for (char drive : drives) {
+        const std::string root = DriveRoot(drive);
+        if (folder.empty() || text::toUpper(folder[0]) != root[0]) {
+            out.rows.push_back({root, root});
+            continue;
+        }
+        std::vector<FolderRow> levels = DirectoryRows(folder, {});
+        out.current = static_cast<std::ptrdiff_t>(out.rows.size() + CurrentRow(folder));
+        out.rows.insert(out.rows.end(), levels.begin(), levels.end());
+    }
+    return out;
+}
+
+DriveItems DriveComboItems(const std::vector<char>& drives, std::string_view folder, bool upperCase) {
+    DriveItems out;
+    for (char drive : drives) {
+        const std::string shown = std::string(1, drive) + ":";
+        if (!folder.empty() && text::toUpper(folder[0]) == text::toUpper(drive))
+            out.current = static_cast<std::ptrdiff_t>(out.items.size());
+        out.items.push_back(upperCase ? text::upper(shown) : text::lower(shown));
+    }
+    return out;
+}
+
+ShellListRows ListShellFolder(std::string_view folder, std::vector<std::string> subfolders,
+                              std::vector<std::string> files) {
+    ShellListRows out;
+    if (folder.empty()) return out;
+    std::string location(folder);
+    if (location.back() != '\\') location += '\\';
+    std::sort(subfolders.begin(), subfolders.end(), lessIgnoringCase);
+    for (std::string& name : subfolders) {
+        out.paths.push_back(location + name + "\\");
+        out.names.push_back(std::move(name));
+    }
+    for (std::string& file : FileListNames(std::move(files), "*")) {
+        out.paths.push_back(location + file);
+        out.names.push_back(std::move(file));
+    }
+    return out;
+}
+
+std::vector<FolderRow> ShellTreeChildren(std::string_view path, std::vector<std::string> subfolders) {
+    std::sort(subfolders.begin(), subfolders.end(), lessIgnoringCase);
+    std::vector<FolderRow> rows;
+    for (const std::string& name : subfolders) rows.push_back({name, std::string(path) + name + "\\"});
+    return rows;
+}
+
+std::vector<std::string> FolderLevels(std::string_view folder) {
+    std::vector<std::string> out;
+    const std::vector<std::string> parts = levels(folder);
+    if (parts.empty()) return out;
+    std::string path = parts[0] + "\\";
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        path += parts[i] + "\\";
+        out.push_back(path);
+    }
+    return out;
+}
+
 } // namespace velmora::dialogs

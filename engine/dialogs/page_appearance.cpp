@@ -64,11 +64,7 @@ std::optional<std::int64_t> parseHex(std::string_view digits) {
 }
 
 // Kinds whose background is their parent's while they keep their class's default colour.
-bool seeThrough(const Control& c) {
-    return c.is(C::Label) || c.is(C::RzCheckBox) || c.is(C::RzRadioButton) || c.is(C::StaticText) ||
-           c.is(C::GroupBox) || c.is(C::TrackBar) || c.is(C::Bevel) || c.is(C::Image) || c.is(C::Shape) ||
-           c.is(C::SpeedButton) || c.is(C::RzFormShape);
-}
+bool seeThrough(const Control& c) { return KindOf(c.kind()).traits.seeThrough; }
 
 std::string classDefault(const Control& c, std::string_view property) {
     for (const PropertyDef& def : PublishedProperties(c.kind()))
@@ -106,13 +102,13 @@ std::optional<PageColor> ParseColor(std::string_view value) {
 
 PageFont ResolveFont(const Control& control) {
     PageFont font = control.parent() ? ResolveFont(*control.parent()) : PageFont{};
-    if (const auto* name = control.design("Font.Name"); name && name->isText() && !name->text.empty())
+    if (const auto* name = control.design(prop::FontName); name && name->isText() && !name->text.empty())
         font.name = name->text;
-    if (const auto* size = control.design("Font.Size"); size && size->kind == forms::ValueKind::Integer)
+    if (const auto* size = control.design(prop::FontSize); size && size->kind == forms::ValueKind::Integer)
         font.height = -static_cast<int>((size->integer * 96 + 36) / 72);
-    if (const auto* height = control.design("Font.Height"); height && height->kind == forms::ValueKind::Integer)
+    if (const auto* height = control.design(prop::FontHeight); height && height->kind == forms::ValueKind::Integer)
         font.height = static_cast<int>(height->integer);
-    if (const auto* style = control.design("Font.Style"); style && style->kind == forms::ValueKind::Set) {
+    if (const auto* style = control.design(prop::FontStyle); style && style->kind == forms::ValueKind::Set) {
         font.bold = font.italic = font.underline = font.strikeOut = false;
         for (const std::string& element : style->elements) {
             if (text::equalsIgnoreCase(element, "fsBold")) font.bold = true;
@@ -121,8 +117,8 @@ PageFont ResolveFont(const Control& control) {
             else if (text::equalsIgnoreCase(element, "fsStrikeOut")) font.strikeOut = true;
         }
     }
-    if (const auto* charset = control.design("Font.Charset")) font.charset = charsetNumber(*charset);
-    if (const auto* color = control.design("Font.Color")) {
+    if (const auto* charset = control.design(prop::FontCharset)) font.charset = charsetNumber(*charset);
+    if (const auto* color = control.design(prop::FontColor)) {
         const std::string colorText =
             color->kind == forms::ValueKind::Integer ? text::decimal(color->integer) : color->text;
         if (const auto parsed = ParseColor(colorText)) font.color = *parsed;
@@ -131,8 +127,8 @@ PageFont ResolveFont(const Control& control) {
 }
 
 PageColor BackgroundColor(const Control& control) {
-    const std::string own = control.text("Color");
-    if (control.parent() && seeThrough(control) && (own.empty() || own == classDefault(control, "Color")))
+    const std::string own = control.text(prop::Color);
+    if (control.parent() && seeThrough(control) && (own.empty() || own == classDefault(control, prop::Color)))
         return BackgroundColor(*control.parent());
     if (const auto parsed = ParseColor(own); parsed && parsed->kind != PageColor::Kind::Default) return *parsed;
     return sys(15);   // clBtnFace

@@ -8,12 +8,12 @@ std::optional<GlassFrame> PageGlass(const Form& form) {
         const Control& c = *component;
         if (!c.is(ControlClass::VistaGlass)) continue;
         GlassFrame glass;
-        glass.enabled = c.flag("GlassEnabled") && form.self().tag() != 1;
-        glass.sheet = c.flag("SheetofGlass");
-        glass.left = static_cast<int>(c.integer("GlassLeft"));
-        glass.right = static_cast<int>(c.integer("GlassRight"));
-        glass.top = static_cast<int>(c.integer("GlassTop"));
-        glass.bottom = static_cast<int>(c.integer("GlassBottom"));
+        glass.enabled = c.flag(prop::GlassEnabled) && form.self().tag() != 1;
+        glass.sheet = c.flag(prop::SheetofGlass);
+        glass.left = static_cast<int>(c.integer(prop::GlassLeft));
+        glass.right = static_cast<int>(c.integer(prop::GlassRight));
+        glass.top = static_cast<int>(c.integer(prop::GlassTop));
+        glass.bottom = static_cast<int>(c.integer(prop::GlassBottom));
         return glass;
     }
     return std::nullopt;

@@ -17,23 +17,14 @@ ScreenRect PagePlacement::Place(int width, int height, const ScreenRect& area) {
     return placed;
 }
 
-bool HasTabOrder(const Control& c) {
-    using C = ControlClass;
-    switch (c.kind()) {
-    case C::Label: case C::SpeedButton: case C::Image: case C::Shape: case C::Bevel: case C::Gauge:
-    case C::Animate: case C::RzFormShape: case C::VistaGlass: case C::PoolTemplate:
-        return false;
-    default:
-        return true;
-    }
-}
+bool HasTabOrder(const Control& c) { return KindOf(c.kind()).traits.tabOrder; }
 
 std::vector<Control*> CreationOrder(const Control& parent) {
     std::vector<Control*> windowed, painted;
     for (Control* child : parent.children()) (HasTabOrder(*child) ? windowed : painted).push_back(child);
     // A control without a stored tab order goes after those that have one.
     auto order = [](const Control* c) {
-        const std::int64_t tab = c->integer("TabOrder");
+        const std::int64_t tab = c->integer(prop::TabOrder);
         return tab < 0 ? INT64_MAX : tab;
     };
     std::stable_sort(windowed.begin(), windowed.end(),
@@ -44,9 +35,9 @@ std::vector<Control*> CreationOrder(const Control& parent) {
 
 std::vector<Control*> FocusAdvanceTargets(const Control& edit) {
     std::vector<Control*> out;
-    const std::int64_t next = edit.integer("TabOrder") + 1;
+    const std::int64_t next = edit.integer(prop::TabOrder) + 1;
     for (Control* child : edit.form().self().children())
-        if (child != &edit && HasTabOrder(*child) && child->integer("TabOrder") == next) out.push_back(child);
+        if (child != &edit && HasTabOrder(*child) && child->integer(prop::TabOrder) == next) out.push_back(child);
     return out;
 }
 

@@ -2,17 +2,24 @@
 // model stays the state: user input is written into it and reported to the page's handlers
 // (DialogPages::RaiseEvent), and every change of the model, whoever made it (binding, rules,
 // handlers), is written back into the windows through Form::onChange. Windows builds only.
+//
+// The class is defined over several files, one per concern: page_window_win.cpp (the page
+// window, its message routing, the focus and the colours), page_window_create_win.cpp (making
+// the child windows), page_window_sync_win.cpp (model to window), page_window_input_win.cpp
+// (window notifications to model changes and events); the folder and shell controls are
+// FolderControlWindows (folder_controls_win).
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "dialogs/dialog_pages.h"
 #include "dialogs/flash_player_win.h"
-#include "dialogs/folder_lists.h"
+#include "dialogs/folder_controls_win.h"
 #include "dialogs/html_viewer_win.h"
 #include "dialogs/page_glass.h"
 #include "dialogs/page_resources_win.h"
@@ -37,6 +44,10 @@ public:
     void SetDoubleBuffered(bool on) override;
 
 private:
+    // The window property that leads a hooked control's window procedure to its page.
+    static constexpr const char* kSelfProperty = "VelmoraPageWindow";
+    static HINSTANCE instance() { return GetModuleHandleA(nullptr); }
+
     static LRESULT CALLBACK pageProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK containerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK paintedProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,16 +73,16 @@ private:
 
     void command(HWND from, WORD code);
     void notified(const NMHDR& header);
+    void treeNotified(Control& tree, const NMHDR& header);
+    void shellTreeNotified(Control& tree, const NMHDR& header);
+    void shellListNotified(Control& list, const NMHDR& header);
     void scrolled(HWND from);
     void showComponentMenu(Control& tree, std::size_t node, POINT at);
     bool fillFolderControl(Control& control);
-    void fillShellTree(Control& control, const std::string& folder);
-    HTREEITEM addShellItem(Control& control, HWND tree, HTREEITEM parent, const std::string& text, const std::string& path);
-    void listShellChildren(Control& control, HWND tree, HTREEITEM item, const std::string& path);
     void openFolder(Control& control, std::string folder);
-    void applyFileFilter(Control& filterBox);
     void createHtmlViewer(Control& control, HWND window);
     void showDocument(Control& control);
+    bool showSupportDocument(Control& control, HWND window);
     void showMovie(Control& control);
     void showGlyph(Control& control, HWND window);
     void openAnimation(Control& control, HWND window);
@@ -100,17 +111,35 @@ private:
     std::unordered_map<HWND, Control*> controls_;
     std::unordered_map<const Control*, HWND> windows_;
     std::unordered_map<HWND, platform::win::WindowProcedureHook> hooks_;
-    // The control whose user input is being written into the model: its own text is not
-    // written back while it changes.
+    // While the user's input in a control's window is written into the model, the model's echo
+    // back to that window is skipped: the control is named here for the guard's lifetime.
+    class EchoGuard {
+    public:
+        EchoGuard(const Control*& slot, const Control& control) : slot_(slot) { slot_ = &control; }
+        ~EchoGuard() { slot_ = nullptr; }
+        EchoGuard(const EchoGuard&) = delete;
+        EchoGuard& operator=(const EchoGuard&) = delete;
+
+    private:
+        const Control*& slot_;
+    };
+    // Model-to-window writes in progress for the guard's lifetime: the notifications they cause
+    // are not user input.
+    class SyncScope {
+    public:
+        explicit SyncScope(int& depth) : depth_(depth) { ++depth_; }
+        ~SyncScope() { --depth_; }
+        SyncScope(const SyncScope&) = delete;
+        SyncScope& operator=(const SyncScope&) = delete;
+
+    private:
+        int& depth_;
+    };
     const Control* fromWindow_ = nullptr;
-    // Model-to-window writes in progress: the notifications they cause are not user input.
     int syncing_ = 0;
     bool destroying_ = false;
     HWND lastFocus_ = nullptr;
-    // The rows a directory list shows, with the folder each one opens.
-    std::unordered_map<const Control*, std::vector<FolderRow>> folderRows_;
-    // The folder of each item of a shell tree (an item's data is its position here).
-    std::unordered_map<const Control*, std::vector<std::string>> shellPaths_;
+    FolderControlWindows folders_;
     // The index-page viewers, by window.
     std::unordered_map<HWND, std::unique_ptr<HtmlViewer>> viewers_;
     bool glassActive_ = false;

@@ -18,7 +18,7 @@ using platform::win::UniquePen;
 COLORREF background(const Control& c) { return ScreenColor(BackgroundColor(c), GetSysColor(COLOR_BTNFACE)); }
 
 // A colour the definition stores in design data (Brush.Color, Pen.Color), or fallback.
-COLORREF designColor(const Control& c, const char* name, COLORREF fallback) {
+COLORREF designColor(const Control& c, std::string_view name, COLORREF fallback) {
     const forms::FormValue* value = c.design(name);
     if (!value) return fallback;
     const std::string textValue = value->kind == forms::ValueKind::Integer ? text::decimal(value->integer) : value->text;
@@ -26,12 +26,12 @@ COLORREF designColor(const Control& c, const char* name, COLORREF fallback) {
     return color ? ScreenColor(*color, fallback) : fallback;
 }
 
-std::string designText(const Control& c, const char* name) {
+std::string designText(const Control& c, std::string_view name) {
     const forms::FormValue* value = c.design(name);
     return value && value->kind == forms::ValueKind::Identifier ? value->text : std::string();
 }
 
-COLORREF colorProperty(const Control& c, const char* name, COLORREF fallback) {
+COLORREF colorProperty(const Control& c, std::string_view name, COLORREF fallback) {
     const auto color = ParseColor(c.text(name));
     return color ? ScreenColor(*color, fallback) : fallback;
 }
@@ -58,9 +58,9 @@ void bevelRect(HDC dc, RECT r, COLORREF first, COLORREF second) {
 
 void paintBevel(HDC dc, const RECT& client, const Control& c) {
     COLORREF first = GetSysColor(COLOR_BTNSHADOW), second = GetSysColor(COLOR_BTNHIGHLIGHT);
-    if (c.text("Style") == "bsRaised") std::swap(first, second);
+    if (c.text(prop::Style) == "bsRaised") std::swap(first, second);
     const int w = client.right, h = client.bottom;
-    const std::string shape = c.text("Shape");
+    const std::string shape = c.text(prop::Shape);
     if (shape == "bsBox") {
         bevelRect(dc, {0, 0, w - 1, h - 1}, first, second);
     } else if (shape == "bsFrame") {
@@ -82,20 +82,20 @@ void paintBevel(HDC dc, const RECT& client, const Control& c) {
 }
 
 void paintShape(HDC dc, const RECT& client, const Control& c) {
-    const bool hollow = designText(c, "Brush.Style") == "bsClear";
-    const std::string penStyle = designText(c, "Pen.Style");
-    const forms::FormValue* widthValue = c.design("Pen.Width");
+    const bool hollow = designText(c, prop::BrushStyle) == "bsClear";
+    const std::string penStyle = designText(c, prop::PenStyle);
+    const forms::FormValue* widthValue = c.design(prop::PenWidth);
     const int penWidth = widthValue && widthValue->kind == forms::ValueKind::Integer
                              ? static_cast<int>(std::clamp<std::int64_t>(widthValue->integer, 0, 100)) : 1;
-    UniquePen pen(CreatePen(penStyle == "psClear" ? PS_NULL : PS_SOLID, penWidth, designColor(c, "Pen.Color", RGB(0, 0, 0))));
+    UniquePen pen(CreatePen(penStyle == "psClear" ? PS_NULL : PS_SOLID, penWidth, designColor(c, prop::PenColor, RGB(0, 0, 0))));
     LOGBRUSH brushStyle{hollow ? static_cast<UINT>(BS_HOLLOW) : static_cast<UINT>(BS_SOLID),
-                       designColor(c, "Brush.Color", RGB(255, 255, 255)), 0};
+                       designColor(c, prop::BrushColor, RGB(255, 255, 255)), 0};
     platform::win::UniqueBrush brush(CreateBrushIndirect(&brushStyle));
     SelectionScope penScope(dc, pen.get());
     SelectionScope brushScope(dc, brush.get());
     int x = penWidth / 2, y = penWidth / 2;
     int w = client.right - penWidth + 1, h = client.bottom - penWidth + 1;
-    const std::string shape = c.text("Shape");
+    const std::string shape = c.text(prop::Shape);
     if (shape == "stSquare" || shape == "stRoundSquare" || shape == "stCircle") {
         const int side = std::min(w, h);
         x += (w - side) / 2;
@@ -108,18 +108,18 @@ void paintShape(HDC dc, const RECT& client, const Control& c) {
 }
 
 void paintGauge(HDC dc, const RECT& client, const Control& c, PageResources& resources) {
-    const std::int64_t minimum = c.integer("MinValue"), maximum = c.integer("MaxValue");
-    const std::int64_t progress = std::clamp(c.integer("Progress"), std::min(minimum, maximum), std::max(minimum, maximum));
+    const std::int64_t minimum = c.integer(prop::MinValue), maximum = c.integer(prop::MaxValue);
+    const std::int64_t progress = std::clamp(c.integer(prop::Progress), std::min(minimum, maximum), std::max(minimum, maximum));
     const double share = maximum > minimum ? static_cast<double>(progress - minimum) / static_cast<double>(maximum - minimum) : 0.0;
     RECT inner = client;
-    if (c.text("BorderStyle") == "bsSingle") {
+    if (c.text(prop::BorderStyle) == "bsSingle") {
         FrameRect(dc, &client, resources.Brush(RGB(0, 0, 0)));
         InflateRect(&inner, -1, -1);
     }
-    const COLORREF fore = colorProperty(c, "ForeColor", RGB(0, 0, 0));
-    const COLORREF back = colorProperty(c, "BackColor", RGB(255, 255, 255));
+    const COLORREF fore = colorProperty(c, prop::ForeColor, RGB(0, 0, 0));
+    const COLORREF back = colorProperty(c, prop::BackColor, RGB(255, 255, 255));
     fill(dc, inner, back);
-    const std::string kind = c.text("Kind");
+    const std::string kind = c.text(prop::Kind);
     if (kind == "gkPie") {
         platform::win::UniqueBrush brush(CreateSolidBrush(fore));
         SelectionScope brushScope(dc, brush.get());
@@ -135,7 +135,7 @@ void paintGauge(HDC dc, const RECT& client, const Control& c, PageResources& res
         else bar.right = inner.left + static_cast<int>((inner.right - inner.left) * share);
         fill(dc, bar, fore);
     }
-    if (c.flag("ShowText")) {
+    if (c.flag(prop::ShowText)) {
         const std::string percent = std::to_string(static_cast<int>(share * 100.0)) + "%";
         SelectionScope fontScope(dc, resources.Font(ResolveFont(c)));
         SetBkMode(dc, TRANSPARENT);
@@ -146,28 +146,28 @@ void paintGauge(HDC dc, const RECT& client, const Control& c, PageResources& res
 }
 
 void paintImage(HDC dc, const RECT& client, const Control& c) {
-    const forms::FormValue* data = c.design("Picture.Data");
+    const forms::FormValue* data = c.design(prop::PictureData);
     if (!data || data->kind != forms::ValueKind::Binary) return;
     const auto bitmap = ReadStoredBitmap(data->text);
     if (!bitmap) return;
     const int imageW = bitmap->width, imageH = std::abs(bitmap->height);
     int w = imageW, h = imageH;
     const int areaW = client.right, areaH = client.bottom;
-    if (c.flag("Stretch")) {
+    if (c.flag(prop::Stretch)) {
         w = areaW;
         h = areaH;
-        if (c.flag("Proportional")) {
+        if (c.flag(prop::Proportional)) {
             const double scale = std::min(static_cast<double>(areaW) / imageW, static_cast<double>(areaH) / imageH);
             w = static_cast<int>(imageW * scale);
             h = static_cast<int>(imageH * scale);
         }
-    } else if (c.flag("Proportional") && (imageW > areaW || imageH > areaH)) {
+    } else if (c.flag(prop::Proportional) && (imageW > areaW || imageH > areaH)) {
         const double scale = std::min(static_cast<double>(areaW) / imageW, static_cast<double>(areaH) / imageH);
         w = static_cast<int>(imageW * scale);
         h = static_cast<int>(imageH * scale);
     }
     int x = 0, y = 0;
-    if (c.flag("Center")) {
+    if (c.flag(prop::Center)) {
         x = (areaW - w) / 2;
         y = (areaH - h) / 2;
     }
@@ -183,7 +183,7 @@ void paintFrame(HDC dc, const RECT& client, const Control& c, PageResources& res
     const bool movie = c.is(C::FlashFrame);
     fill(dc, r, movie || c.is(C::Animate) ? background(c) : GetSysColor(COLOR_WINDOW));
     if (!movie) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    const std::string shown = movie ? c.text("Caption") : c.joinedLines();
+    const std::string shown = movie ? c.text(prop::Caption) : c.joinedLines();
     if (shown.empty()) return;
     InflateRect(&r, -4, -4);
     SelectionScope fontScope(dc, resources.Font(ResolveFont(c)));
@@ -203,19 +203,9 @@ void paintFrame(HDC dc, const RECT& client, const Control& c, PageResources& res
 
 } // namespace
 
-bool IsPaintedKind(const Control& c) {
-    switch (c.kind()) {
-    case C::Bevel: case C::Shape: case C::Gauge: case C::Image:
-    case C::FlashFrame: case C::RzFormShape:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsPaintedKind(const Control& c) { return KindOf(c.kind()).window == WindowShape::Painted; }
 
-bool IsContainerKind(const Control& c) {
-    return c.is(C::Panel) || c.is(C::GroupBox) || c.is(C::TabSheet) || c.is(C::PoolTemplate);
-}
+bool IsContainerKind(const Control& c) { return KindOf(c.kind()).traits.container; }
 
 void PaintControl(HDC dc, const RECT& client, const Control& c, PageResources& resources) {
     switch (c.kind()) {
@@ -241,7 +231,7 @@ void PaintContainer(HDC dc, const RECT& client, const Control& c, PageResources&
     fill(dc, client, background(c));
     if (c.is(C::Panel)) {
         RECT r = client;
-        const int width = static_cast<int>(std::clamp<std::int64_t>(c.integer("BevelWidth"), 1, 20));
+        const int width = static_cast<int>(std::clamp<std::int64_t>(c.integer(prop::BevelWidth), 1, 20));
         auto bevel = [&](const std::string& kind) {
             if (kind != "bvRaised" && kind != "bvLowered") return;
             const bool raised = kind == "bvRaised";
@@ -251,15 +241,15 @@ void PaintContainer(HDC dc, const RECT& client, const Control& c, PageResources&
                 InflateRect(&r, -1, -1);
             }
         };
-        bevel(c.text("BevelOuter"));
-        bevel(c.text("BevelInner"));
-        const std::string caption = c.text("Caption");
+        bevel(c.text(prop::BevelOuter));
+        bevel(c.text(prop::BevelInner));
+        const std::string caption = c.text(prop::Caption);
         if (caption.empty()) return;
         const PageFont font = ResolveFont(c);
         SelectionScope fontScope(dc, resources.Font(font));
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, ScreenColor(font.color, GetSysColor(COLOR_WINDOWTEXT)));
-        const std::string align = c.text("Alignment");
+        const std::string align = c.text(prop::Alignment);
         const UINT flags = DT_VCENTER | DT_SINGLELINE | (align == "taLeftJustify" ? DT_LEFT : align == "taRightJustify" ? DT_RIGHT : DT_CENTER);
         DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &r, flags);
         return;
@@ -272,7 +262,7 @@ void PaintContainer(HDC dc, const RECT& client, const Control& c, PageResources&
         RECT frame = client;
         frame.top = metrics.tmHeight / 2;
         DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-        const std::string caption = c.text("Caption");
+        const std::string caption = c.text(prop::Caption);
         if (caption.empty()) return;
         RECT textRect{8, 0, client.right - 8, metrics.tmHeight};
         DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &textRect, DT_SINGLELINE | DT_CALCRECT);
@@ -281,7 +271,7 @@ void PaintContainer(HDC dc, const RECT& client, const Control& c, PageResources&
         gap.right += 2;
         fill(dc, gap, background(c));
         SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, c.flag("Enabled") ? ScreenColor(font.color, GetSysColor(COLOR_WINDOWTEXT)) : GetSysColor(COLOR_GRAYTEXT));
+        SetTextColor(dc, c.flag(prop::Enabled) ? ScreenColor(font.color, GetSysColor(COLOR_WINDOWTEXT)) : GetSysColor(COLOR_GRAYTEXT));
         DrawTextA(dc, caption.c_str(), static_cast<int>(caption.size()), &textRect, DT_SINGLELINE);
     }
 }

@@ -19,7 +19,7 @@ void refreshCaption(DialogPages& pages, TVariableManager& vars, Form& page, Cont
     const auto stored = pages.Template(page.self().hint() + "." + c.name());
     if (!stored) return;
     const std::string caption = vars.ExpandText(*stored);
-    if (c.text("Caption") != caption) c.setText("Caption", caption);
+    if (c.text(prop::Caption) != caption) c.setText(prop::Caption, caption);
 }
 
 // The percentage of a Tag 100 bar or gauge: the variable its Hint names, as an integer.
@@ -31,47 +31,47 @@ void refreshBar(TVariableManager& vars, Control& bar, const std::optional<Progre
     const std::int64_t tag = bar.tag();
     if (tag == 1 && vars.FetchValue("PROGRESSMODE") == "MARQUEE") {
         // Once marquee, the bar animates on its own: later refreshes leave it alone.
-        if (bar.text("Style") != "pbstMarquee") {
-            bar.setText("Style", "pbstMarquee");
-            bar.setInteger("MarqueeInterval", 100);
+        if (bar.text(prop::Style) != "pbstMarquee") {
+            bar.setText(prop::Style, "pbstMarquee");
+            bar.setInteger(prop::MarqueeInterval, 100);
         }
         return;
     }
     if (tag == 1) {
-        if (bar.text("Style") != "pbstNormal") bar.setText("Style", "pbstNormal");
+        if (bar.text(prop::Style) != "pbstNormal") bar.setText(prop::Style, "pbstNormal");
         if (!numbers) {
-            setIfChanged(bar, "Position", bar.integer("Max"));
+            setIfChanged(bar, "Position", bar.integer(prop::Max));
             return;
         }
         // The control holds 31-bit values: larger totals are shown in units of 1 KiB.
         const std::int64_t divisor = numbers->maximum > kLargestUnscaled ? 1024 : 1;
-        bar.setInteger("Max", numbers->maximum / divisor);
-        bar.setInteger("Min", numbers->minimum / divisor);
-        bar.setInteger("Position", numbers->position / divisor);
+        bar.setInteger(prop::Max, numbers->maximum / divisor);
+        bar.setInteger(prop::Min, numbers->minimum / divisor);
+        bar.setInteger(prop::Position, numbers->position / divisor);
         return;
     }
     if (tag == 100) {
         setIfChanged(bar, "Max", 100);
         setIfChanged(bar, "Min", 0);
         const auto percent = percentage(vars, bar);
-        setIfChanged(bar, "Position", percent ? *percent : bar.integer("Max"));
+        setIfChanged(bar, "Position", percent ? *percent : bar.integer(prop::Max));
     }
 }
 
 void refreshGauge(TVariableManager& vars, Control& gauge, const std::optional<ProgressRequest>& numbers) {
     if (gauge.tag() == 1) {
         if (!numbers) {
-            setIfChanged(gauge, "Progress", gauge.integer("MaxValue"));
+            setIfChanged(gauge, "Progress", gauge.integer(prop::MaxValue));
             return;
         }
-        gauge.setInteger("MaxValue", numbers->maximum);
-        gauge.setInteger("MinValue", numbers->minimum);
-        gauge.setInteger("Progress", numbers->position);
+        gauge.setInteger(prop::MaxValue, numbers->maximum);
+        gauge.setInteger(prop::MinValue, numbers->minimum);
+        gauge.setInteger(prop::Progress, numbers->position);
     } else if (gauge.tag() == 100) {
         setIfChanged(gauge, "MaxValue", 100);
         setIfChanged(gauge, "MinValue", 0);
         const auto percent = percentage(vars, gauge);
-        setIfChanged(gauge, "Progress", percent ? *percent : gauge.integer("MaxValue"));
+        setIfChanged(gauge, "Progress", percent ? *percent : gauge.integer(prop::MaxValue));
     }
 }
 
@@ -109,7 +109,7 @@ bool UpdateProgressDisplay(DialogPages& pages, TVariableManager& vars, Form* pag
         }
         if (c.is(C::StaticText)) {
             if (c.tag() == 1) {
-                if (c.text("Caption") != progressText) c.setText("Caption", progressText);
+                if (c.text(prop::Caption) != progressText) c.setText(prop::Caption, progressText);
             } else {
                 refreshCaption(pages, vars, *page, c);
             }

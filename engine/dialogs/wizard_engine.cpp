@@ -217,7 +217,7 @@ void WizardDialogEngine::ClickAction(Control& control) {
         if (screen_->AskYesNo(*page->surface, MessageText(Message::ConfirmCancel), run_.WindowCaption())) {
             run_.userCancelled = true;
             TimerTick();
-            control.setFlag("Enabled", false);
+            control.setFlag(prop::Enabled, false);
             page->result = kDialogCancel;
         }
         break;

@@ -73,6 +73,43 @@ TEST(ControlModel, PropertiesInInspectorForm) {
     }
 }
 
+TEST(ControlModel, CheckBoxClicksStepTheMark) {
+    // Each click moves a box on from the mark it shows; a box that may be grayed goes
+    // unchecked, checked, grayed and round again, the others toggle.
+    struct Case {
+        const char* name;
+        bool allowGrayed;
+        std::vector<CheckMark> marks;   // the mark before the first click, then after each
+    };
+    using M = CheckMark;
+    const Case cases[] = {
+        {"two states", false, {M::Unchecked, M::Checked, M::Unchecked, M::Checked}},
+        {"three states", true, {M::Unchecked, M::Checked, M::Grayed, M::Unchecked, M::Checked}},
+    };
+    for (const Case& c : cases) {
+        const auto form = Form::FromDefinition(
+            object("TPoolTemplate", "Page", {}, {object("TRzCheckBox", "Check1", {{"AllowGrayed", boolean(c.allowGrayed)}})}),
+            "page.dfm");
+        Control& box = *form->find("Check1");
+        for (std::size_t i = 0; i < c.marks.size(); ++i) {
+            if (i) ClickCheckBox(box);
+            EXPECT_EQ(CheckBoxMark(box), c.marks[i]) << c.name << " after click " << i;
+            // Checked and State agree with the mark (rules read both).
+            EXPECT_EQ(box.flag("Checked"), c.marks[i] == M::Checked) << c.name << " after click " << i;
+            EXPECT_EQ(box.text("State"), c.marks[i] == M::Checked  ? "cbChecked"
+                                         : c.marks[i] == M::Grayed ? "cbGrayed"
+                                                                   : "cbUnchecked")
+                << c.name << " after click " << i;
+        }
+    }
+    // A grayed state without AllowGrayed shows as its Checked flag.
+    const auto form = Form::FromDefinition(
+        object("TPoolTemplate", "Page", {},
+               {object("TRzCheckBox", "Check1", {{"State", ident("cbGrayed")}, {"Checked", boolean(true)}})}),
+        "page.dfm");
+    EXPECT_EQ(CheckBoxMark(*form->find("Check1")), CheckMark::Checked);
+}
+
 TEST(ControlModel, OwnershipOrderAndParents) {
     const auto form = Form::FromDefinition(
         object("TPoolTemplate", "Page", {},
