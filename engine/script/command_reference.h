@@ -30,6 +30,8 @@ struct ParameterReference {
     std::string_view meaning;
     bool required = false;                 // an empty value is an error
     std::span<const NamedValue> values{};  // when not empty: the only values allowed
+    // The slot a language file's [statement {GUID}] section translates this parameter in; 0: none.
+    int translationSlot = 0;
 };
 
 struct CommandReference {

@@ -196,7 +196,7 @@ private:
     static bool knownSection(const std::string& s) {
         for (const char* k : {"product", "build", "plugin-commands", "media-passwords", "component-sizes", "media-files",
                               "archive-passwords", "compiler-variables", "secret-variables", "command-line-variables",
-                              "script"})
+                              "plugin-variables", "script"})
             if (s == k) return true;
         return false;
     }
@@ -211,10 +211,10 @@ private:
         if (section == "compiler-variables") return pair(p.compilerVariables, content);
         if (section == "media-files") return mediaFile(content);
         if (section == "secret-variables") return p.secretVariables.add(std::string(content));
-        if (section == "command-line-variables") {
+        if (section == "command-line-variables" || section == "plugin-variables") {
             std::string name(content);
             if (name.size() > 2 && name.front() == '$' && name.back() == '$') name = name.substr(1, name.size() - 2);
-            project_.commandLineVariables.push_back(std::move(name));
+            project_.externalVariables.push_back(std::move(name));
             return;
         }
         if (section.empty() || !knownSection(section)) return;   // reported at the section's line
@@ -238,7 +238,10 @@ private:
         else if (key == "update-info") p.updateInfo = value;
         else if (key == "comments") p.comments = value;
         else if (key == "version") p.version = value;
-        else if (key == "default-language") p.defaultLanguage = value;
+        else if (key == "default-language") {
+            p.defaultLanguage = value;
+            project_.defaultLanguageLine = lineNo_;
+        }
         else if (key == "choose-language") p.chooseLanguage = value == "TRUE";
         else if (key == "build-kind") {
             int kind = 0;

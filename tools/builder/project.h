@@ -82,9 +82,11 @@ struct Project {
     BuildInputs inputs;
     std::string file;                            // the project file as messages name it
     std::vector<StatementSource> sources;        // one per statement
-    // Variables the setup is meant to be given on its command line (NAME=VALUE): the checks take
-    // them as defined. From the [command-line-variables] section.
-    std::vector<std::string> commandLineVariables;
+    // Variables set outside the script: given on the setup's command line (NAME=VALUE), from
+    // [command-line-variables], or by plug-in commands, from [plugin-variables]. The checks
+    // take them as defined.
+    std::vector<std::string> externalVariables;
+    int defaultLanguageLine = 0;                 // the line of default-language:, for its findings
 };
 
 struct ProjectReading {

@@ -93,7 +93,7 @@ public:
             defined_.insert(stripped.empty() ? name : stripped);
         }
         for (const PredefinedVariable& v : predefinedVariables()) defined_.insert(std::string(v.name));
-        for (const std::string& name : project_.commandLineVariables) defined_.insert(name);
+        for (const std::string& name : project_.externalVariables) defined_.insert(name);
         for (std::size_t n = 0; n < p_.statementCount(); ++n) {
             // Every header's activation and exported properties exist at run time.
             if (const std::string header = commandHeader(p_, n); !header.empty()) defined_.insert("A" + header);
@@ -168,7 +168,10 @@ private:
     }
 
     void readTranslations() {
+        const std::size_t before = out_.size();
+        std::vector<std::string> folders;
         for (const std::string& folder : project_.inputs.translations) {
+            folders.push_back(resolved(project_.inputs, folder));
             const std::string path = resolved(project_.inputs, folder);
             if (!fs::is_directory(path)) {
                 report(0, Severity::Error, "translations folder not found: " + path);
@@ -183,6 +186,14 @@ private:
                     out_.push_back(placedDiagnostic(e.what(), display));
                 }
             }
+        }
+        if (folders.empty() || out_.size() != before) return;
+        // Every statement text a language gives needs the default language's original.
+        try {
+            buildLanguageFiles(readLanguageSources(folders), {}, p_.defaultLanguage, p_.title);
+        } catch (const std::exception& e) {
+            report(project_.defaultLanguageLine, Severity::Error,
+                   std::string(e.what()) + ": the default language (" + p_.defaultLanguage + ") must give every slot");
         }
     }
 
@@ -248,7 +259,8 @@ private:
                 if (defined_.contains(name) || text::startsWithIgnoreCase(name, "QORV")) continue;
                 statementError(n,
                                "$" + name + "$ is defined nowhere: no statement sets it, the engine does not define it, "
-                               "and [command-line-variables] does not list it (at run time it stays as literal text)",
+                               "and neither [command-line-variables] nor [plugin-variables] lists it (at run time it stays as "
+                               "literal text)",
                                k);
             }
         }

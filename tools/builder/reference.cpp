@@ -59,6 +59,9 @@ std::string commandReferenceText() {
         "- **Named values.** A parameter that takes a code also takes its name (`root: HKLM`,\n"
         "  `operator: equals`); the setup stores the code and `velmora-build dump` writes the name.\n"
         "- **Required** parameters must be given; `velmora-build check` reports each one missing.\n"
+        "- **Translated**: the slot under which a language file's `[statement {GUID}]` section\n"
+        "  translates the parameter (docs/project-format.md, Languages). The default language's\n"
+        "  file gives the originals: a slot another language translates needs one there too.\n"
         "- **Installer**: the statement changes the system through the setup's installer package.\n"
         "  Reaching it only marks it; the change is made by the next Apply Changes, and a\n"
         "  maintenance run (repair, remove) repeats or undoes it.\n\n";
@@ -81,7 +84,7 @@ std::string commandReferenceText() {
         } else if (row->parameters.empty()) {
             out.append("Parameters: none.\n");
         } else {
-            out.append("| key | meaning | values | required |\n|---|---|---|---|\n");
+            out.append("| key | meaning | values | required | translated |\n|---|---|---|---|---|\n");
             for (std::size_t k = 1; k <= row->parameters.size(); ++k) {
                 const ParameterReference* p = findParameterReference(row->id, k);
                 out.append("| `").append(parameterKey(row->parameters[k - 1])).append("` | ");
@@ -96,7 +99,9 @@ std::string commandReferenceText() {
                 } else {
                     out.append("any");
                 }
-                out.append(" | ").append(p && p->required ? "yes" : "no").append(" |\n");
+                out.append(" | ").append(p && p->required ? "yes" : "no").append(" | ");
+                out.append(p && p->translationSlot ? "slot " + std::to_string(p->translationSlot) : std::string("-"));
+                out.append(" |\n");
             }
         }
         const std::vector<std::size_t> written = declaredParameters(*row);
