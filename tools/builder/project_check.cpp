@@ -12,6 +12,7 @@
 #include "builder/dialogs.h"
 #include "builder/file_io.h"
 #include "builder/package_builder.h"
+#include "builder/project_paths.h"
 #include "builder/translations.h"
 #include "core/text.h"
 #include "script/command_parameters.h"
@@ -25,12 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using NameSet = std::unordered_set<std::string, text::IgnoreCaseHash, text::IgnoreCaseEqual>;
-
-std::string resolved(const BuildInputs& in, const std::string& path) {
-    std::string portable = path;
-    std::replace(portable.begin(), portable.end(), '\\', '/');
-    return fs::path(portable).is_absolute() || in.baseDir.empty() ? portable : (fs::path(in.baseDir) / portable).string();
-}
 
 // "FILE:LINE: message" or "FILE: line N: message" from a tool that names its place itself.
 Diagnostic placedDiagnostic(const std::string& text, const std::string& fallbackFile) {
@@ -134,7 +129,7 @@ private:
     void readPages() {
         for (const std::string* source : {&project_.inputs.pages, &project_.inputs.resources}) {
             if (source->empty()) continue;
-            const std::string folder = resolved(project_.inputs, *source);
+            const std::string folder = projectPath(project_.inputs, *source);
             if (!fs::is_directory(folder)) {
                 report(0, Severity::Error, "resources folder not found: " + folder);
                 continue;
@@ -171,8 +166,8 @@ private:
         const std::size_t before = out_.size();
         std::vector<std::string> folders;
         for (const std::string& folder : project_.inputs.translations) {
-            folders.push_back(resolved(project_.inputs, folder));
-            const std::string path = resolved(project_.inputs, folder);
+            folders.push_back(projectPath(project_.inputs, folder));
+            const std::string path = projectPath(project_.inputs, folder);
             if (!fs::is_directory(path)) {
                 report(0, Severity::Error, "translations folder not found: " + path);
                 continue;
@@ -284,7 +279,7 @@ private:
         } catch (const std::exception&) {
             statementError(n,
                            "the source \"" + source + "\" is neither a file nor a folder (looked for " +
-                               resolved(project_.inputs, source) + ")",
+                               projectPath(project_.inputs, source) + ")",
                            params::InstallFiles::kSource);
         }
     }
