@@ -218,7 +218,8 @@ private:
             }
         }
         switch (command) {
-        case CommandId::DisplayDialog: checkPage(n); break;
+        case CommandId::DisplayDialog: checkPage(n, params::DisplayDialog::kDialog); break;
+        case CommandId::ApplyChanges: checkPage(n, params::ApplyChanges::kProgressDialog); break;
         case CommandId::InstallFiles: checkSource(n); break;
         case CommandId::SetVariable: checkTargetDirOverwrite(n); break;
         default: break;
@@ -261,14 +262,15 @@ private:
         }
     }
 
-    void checkPage(std::size_t n) {
-        const std::string page = param(n, params::DisplayDialog::kDialog);
+    // A page a statement names (Display Dialog's page, Apply Changes' progress page).
+    void checkPage(std::size_t n, std::size_t k) {
+        const std::string page = param(n, k);
         if (page.empty() || page.find('$') != std::string::npos) return;
         if (pages_.contains(page)) return;
         statementError(n,
                        "the page \"" + page + "\" is not packed: no " + page + ".dfm or " + page +
                            ".dfm.txt in the folders that [build] pages: and resources: name",
-                       params::DisplayDialog::kDialog);
+                       k);
     }
 
     void checkSource(std::size_t n) {

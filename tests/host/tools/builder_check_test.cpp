@@ -81,6 +81,8 @@ TEST(BuilderCheck, EveryMistakeIsAnErrorAtItsLine) {
          "Set Variable\n  | X\n  | 1\nIf\n  variable: X\n  operator: 9\n  value: 1\nEnd\n", 6,
          "\"9\" is not a value of \"operator\"; it takes 0 (equals), 1 (contains)"},
         {"a page that is not packed", "Display Dialog\n  dialog: welcom\n", 2, "the page \"welcom\" is not packed"},
+        {"a progress page that is not packed", "Apply Changes\n  progress-dialog: progres\n  result-variable: R\n", 2,
+         "the page \"progres\" is not packed"},
         {"a root the package cannot write", "Write Registry\n  root: HKCC\n  key: Software\\V\n", 2,
          "\"HKCC\" is not a value of \"root\"; it takes 0 (HKCR), 1 (HKCU), 2 (HKLM), 3 (HKU)"},
         {"a missing source folder", "Install Files\n  source: files\\missing\n  component:\n  destination: $TARGETDIR$\n", 2,
@@ -116,7 +118,7 @@ TEST(BuilderCheck, CorrectProjectsPass) {
         "Install Files\n  source: files/examples/a.txt\n  component:\n  destination: $TARGETDIR$\n",
         "Set Variable\n  variable: APPDIR\n  value: x\nCreate Folder\n  | $APPDIR$\\Data\n",
         "Wizard Loop\nDisplay Dialog\n  dialog: welcome\n  result-variable: PAGE\nEnd\nIf\n  variable: PAGE\n"
-        "  operator: =\n  value: NEXT\nElse\nEnd\n",
+        "  operator: =\n  value: NEXT\nElse\nEnd\nApply Changes\n  progress-dialog: Progress\n  result-variable: R\n",
         "Plug In Thing\n  | anything\n",   // listed in [plugin-commands] below
     };
     const ProjectFolder folder;
