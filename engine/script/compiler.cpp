@@ -38,6 +38,9 @@ constexpr std::string_view kExpressionSyntax =
 constexpr std::string_view kLabelUndefined = "LABEL undefined: ";
 constexpr std::string_view kDialogName = "Dialog name not specified";
 constexpr std::string_view kWizardLoopContent = "Statements other than DISPLAY DIALOG not allowed inside WIZARD LOOP";
+constexpr std::string_view kNoEnd = ": this block has no END";
+constexpr std::string_view kNoOpener = ": this END closes no IF or WIZARD LOOP";
+constexpr std::string_view kOutsideIf = "ELSE and ELSE IF must stand inside an IF";
 } // namespace msg
 
 // A media block name is used as a file name: its last path part must not hold / * ? " < > |.
@@ -58,8 +61,8 @@ bool hasExpressionSyntax(std::string text) {
 class ScriptCompiler {
 public:
     ScriptCompiler(const TextList& names, const TextList& flags, const StatementParameterReader& parameter,
-                   CompileResult& result)
-        : names_(names), flags_(flags), parameter_(parameter), result_(result) {}
+                   CompileMode mode, CompileResult& result)
+        : names_(names), flags_(flags), parameter_(parameter), mode_(mode), result_(result) {}
 
     void run() {
         result_ = CompileResult{};
@@ -69,6 +72,7 @@ public:
         for (const PredefinedVariable& variable : predefinedVariables()) declare(variable.compileName);
         if (checkBlockBalance() && collectLabels() && declareKeptVariables() && checkStatements())
             checkWizardLoops();
+        if (mode_ == CompileMode::AllErrors) result_.declaredNames.assign(declared_.begin(), declared_.end());
     }
 
 private:
@@ -77,11 +81,18 @@ private:
     bool commented(std::size_t i) const { return i < flags_.size() && flags_[i] == "C"; }
     std::string param(std::size_t i, std::size_t k) const { return parameter_(i, k); }
 
+    // Records an error; the result says whether the pass goes on (only when collecting them all).
     bool fail(std::int64_t index, std::string_view message, std::string_view detail = {}) {
-        result_.index = index;
-        result_.message.assign(message);
-        result_.message.append(detail);
-        return false;
+        std::string text(message);
+        text.append(detail);
+        if (result_.accepted()) {
+            result_.index = index;
+            result_.message = text;
+        }
+        if (mode_ == CompileMode::FirstError) return false;
+        if (index >= 0 && index != CompileResult::kEndCountMismatch)
+            result_.errors.push_back({static_cast<std::size_t>(index), std::move(text)});
+        return true;
     }
 
     void declare(std::string_view variable) {
@@ -111,11 +122,33 @@ private:
                 ++closers;
                 --depth;
             } else if (c == CommandId::Label && depth != 0) {
-                return fail(static_cast<std::int64_t>(i), msg::kLabelNested);
+                if (!fail(static_cast<std::int64_t>(i), msg::kLabelNested)) return false;
             }
         }
+        if (mode_ == CompileMode::AllErrors) return nameUnbalancedBlocks();
         if (openers > closers) return fail(CompileResult::kEndCountMismatch, msg::kInsufficientEnd);
         if (openers < closers) return fail(CompileResult::kEndCountMismatch, msg::kTooManyEnd);
+        return true;
+    }
+
+    // The statements that leave blocks unbalanced, found by pairing each End with the nearest
+    // open If or Wizard Loop; Else and Else If must stand in an If.
+    bool nameUnbalancedBlocks() {
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < count(); ++i) {
+            if (commented(i)) continue;
+            const CommandId c = command(i);
+            if (c == CommandId::If || c == CommandId::WizardLoop) {
+                open.push_back(i);
+            } else if (c == CommandId::End) {
+                if (open.empty()) fail(static_cast<std::int64_t>(i), msg::kTooManyEnd, msg::kNoOpener);
+                else open.pop_back();
+            } else if ((c == CommandId::Else || c == CommandId::ElseIf) &&
+                       (open.empty() || command(open.back()) != CommandId::If)) {
+                fail(static_cast<std::int64_t>(i), msg::kOutsideIf);
+            }
+        }
+        for (std::size_t i : open) fail(static_cast<std::int64_t>(i), msg::kInsufficientEnd, msg::kNoEnd);
         return true;
     }
 
@@ -125,8 +158,10 @@ private:
             if (command(i) != CommandId::Label) continue;
             const std::string label = param(i, params::Label::kLabel);
             std::string key = text::upper(label);
-            if (result_.labelTable.indexOf(key) != TextList::npos)
-                return fail(static_cast<std::int64_t>(i), msg::kLabelRedefined, label);
+            if (result_.labelTable.indexOf(key) != TextList::npos) {
+                if (!fail(static_cast<std::int64_t>(i), msg::kLabelRedefined, label)) return false;
+                continue;
+            }
             result_.labelTable.add(std::move(key));
         }
         return true;
@@ -244,7 +279,7 @@ private:
                 inside = false;
             } else if (inside && c != CommandId::DisplayDialog && c != CommandId::Comment && !commented(i) &&
                        c != CommandId::Ignore) {
-                return fail(static_cast<std::int64_t>(i), msg::kWizardLoopContent);
+                if (!fail(static_cast<std::int64_t>(i), msg::kWizardLoopContent)) return false;
             }
         }
         return true;
@@ -253,6 +288,7 @@ private:
     const TextList& names_;
     const TextList& flags_;
     const StatementParameterReader& parameter_;
+    CompileMode mode_;
     CompileResult& result_;
     std::unordered_set<std::string, text::IgnoreCaseHash, text::IgnoreCaseEqual> declared_;
 };
@@ -260,9 +296,9 @@ private:
 } // namespace
 
 CompileResult CompileScript(const TextList& statementNames, const TextList& statementFlags,
-                            const StatementParameterReader& parameter) {
+                            const StatementParameterReader& parameter, CompileMode mode) {
     CompileResult result;
-    ScriptCompiler(statementNames, statementFlags, parameter, result).run();
+    ScriptCompiler(statementNames, statementFlags, parameter, mode, result).run();
     return result;
 }
 

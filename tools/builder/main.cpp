@@ -1,5 +1,5 @@
-// velmora-build: makes a setup from a project, prints a setup's payload as a project, and prints
-// a dialog definition in its text form.
+// velmora-build: checks a project and makes a setup from it, prints a setup's payload as a
+// project, prints a dialog definition in its text form, and writes the command reference.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -7,25 +7,60 @@
 
 #include "builder/dialogs.h"
 #include "builder/file_io.h"
+#include "builder/project_check.h"
+#include "builder/reference.h"
 #include "builder/setup_writer.h"
 #include "core/integers.h"
 
 namespace {
 
+constexpr const char* kHelp =
+    "usage:\n"
+    "  velmora-build build PROJECT --stub ENGINE.exe --out DIR [--kel kel.lib] [--plugins DIR]\n"
+    "      makes DIR/<exe name>.exe, .res, .msi and kel.lib from the project; every check of\n"
+    "      `check` runs first, and nothing is written when one fails\n"
+    "      --light          a light-mode setup: the payload without an engine (no --stub)\n"
+    "      --build-kind N   builds the project as build kind N in place of its own (2: a media build)\n"
+    "  velmora-build check PROJECT\n"
+    "      checks the whole project (script, pages, translations, package) and prints every\n"
+    "      finding as FILE:LINE: error|warning: message; exit 1 when there is an error\n"
+    "  velmora-build dump SETUP.exe\n"
+    "      prints the project a setup was made from (named parameters and values)\n"
+    "  velmora-build dump-form DIALOG.dfm\n"
+    "      prints a page definition in its text form\n"
+    "  velmora-build reference\n"
+    "      prints the command reference (docs/commands.md)\n"
+    "  velmora-build --help\n"
+    "\n"
+    "docs/project-format.md describes the project, docs/commands.md every command,\n"
+    "docs/variables.md the predefined variables, docs/command-line.md a setup's switches and exit codes.\n";
+
 int usage() {
-    std::cerr << "usage:\n"
-                 "  velmora-build build PROJECT --stub ENGINE.exe --out DIR [--kel kel.lib] [--plugins DIR]\n"
-                 "  velmora-build build PROJECT --light --out DIR   (a light-mode setup: the payload without an engine)\n"
-                 "      --build-kind N   builds the project as build kind N in place of its own (2: a media build)\n"
-                 "  velmora-build dump SETUP.exe\n"
-                 "  velmora-build dump-form DIALOG.dfm\n";
+    std::cerr << kHelp;
     return 2;
+}
+
+// Reads and checks a project, printing every finding; the project when there is no error.
+std::optional<velmora::builder::Project> checkedProject(const std::string& path) {
+    using namespace velmora::builder;
+    ProjectReading reading = checkProjectFile(path);
+    for (const Diagnostic& d : reading.diagnostics) std::cerr << formatDiagnostic(d) << "\n";
+    if (hasErrors(reading.diagnostics)) return std::nullopt;
+    return std::move(reading.project);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace velmora::builder;
+    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h" || std::string(argv[1]) == "help")) {
+        std::cout << kHelp;
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "reference") {
+        std::cout << commandReferenceText();
+        return 0;
+    }
     if (argc < 3) return usage();
     const std::string command = argv[1];
     try {
@@ -36,6 +71,10 @@ int main(int argc, char** argv) {
         if (command == "dump-form") {
             std::cout << dumpForm(readFile(argv[2]), argv[2]);
             return 0;
+        }
+        if (command == "check") {
+            if (argc != 3) return usage();
+            return checkedProject(argv[2]) ? 0 : 1;
         }
         if (command != "build") return usage();
         BuildOptions options;
@@ -60,11 +99,14 @@ int main(int argc, char** argv) {
             else return usage();
         }
         if ((options.stub.empty() && !options.lightMode) || options.outDir.empty()) return usage();
-        Project project =
-            parseProject(readFile(projectPath), std::filesystem::path(projectPath).parent_path().string());
-        if (!plugins.empty()) project.inputs.plugins = std::filesystem::absolute(plugins).string();
-        if (buildKind) project.payload.buildKind = static_cast<velmora::BuildKind>(*buildKind);
-        for (const auto& path : writeSetup(project, options)) std::cout << path << "\n";
+        std::optional<Project> project = checkedProject(projectPath);
+        if (!project) {
+            std::cerr << "velmora-build: nothing written\n";
+            return 1;
+        }
+        if (!plugins.empty()) project->inputs.plugins = std::filesystem::absolute(plugins).string();
+        if (buildKind) project->payload.buildKind = static_cast<velmora::BuildKind>(*buildKind);
+        for (const auto& path : writeSetup(*project, options)) std::cout << path << "\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "velmora-build: " << e.what() << "\n";

@@ -230,7 +230,7 @@ private:
     // statement's GUID line starts.
     std::string param(std::size_t n, std::size_t k) const { return recordParameter(payload_, n, k); }
     [[noreturn]] void fail(std::size_t n, const std::string& message) const {
-        throw ProjectError(0, "statement " + std::to_string(n + 1) + " (" + payload_.statementNames[n] + "): " + message);
+        throw StatementError(n, payload_.statementNames[n], message);
     }
 
     // A directory whose key is the exported property: it takes the folder given at run time.
@@ -604,7 +604,9 @@ std::string recordParameter(const SetupPayload& p, std::size_t n, std::size_t k)
 
 std::vector<std::string> installFilesSources(const Project& project, const std::string& source) {
     if (source.empty()) return {};
-    fs::path path = source;
+    std::string portable = source;   // a project may separate folders with \ or /
+    std::replace(portable.begin(), portable.end(), '\\', '/');
+    fs::path path = portable;
     if (path.is_relative() && !project.inputs.baseDir.empty()) path = fs::path(project.inputs.baseDir) / path;
     std::vector<std::string> files;
     if (fs::is_regular_file(path)) {

@@ -1,6 +1,7 @@
 // Parsing and writing the readable project format.
 #include "builder/project.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <random>
@@ -9,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/text.h"
+#include "script/command_reference.h"
 #include "script/command_registry.h"
 
 namespace velmora::builder {
@@ -22,6 +24,8 @@ struct Statement {
     std::string header;
     std::vector<std::string> parameters;
     std::vector<bool> given;        // which parameters a line has set (a second one is an error)
+    std::vector<int> lines;         // the line that set each parameter
+    bool unknownReported = false;   // its command is unknown and said so: its fields are not read
     std::size_t next = 1;           // the parameter a "| value" line sets: the one after the last set
     int line = 0;
 };
@@ -107,13 +111,51 @@ std::string headerFor(const std::string& guid, std::set<std::string>& used) {
     return hex8(h);
 }
 
+// The edit distance of two names, letter case ignored.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = text::equalsIgnoreCase(a.substr(i - 1, 1), b.substr(j - 1, 1));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+std::string unknownCommandMessage(std::string_view name) {
+    std::string_view nearest;
+    std::size_t best = std::string_view::npos;
+    for (const CommandRow& row : commandRows()) {
+        const std::size_t d = editDistance(name, row.name);
+        if (d < best) {
+            best = d;
+            nearest = row.name;
+        }
+    }
+    std::string message = "unknown command \"" + std::string(name) + "\"";
+    if (best == 0) return message + " (letter case matters: write \"" + std::string(nearest) + "\")";
+    if (best <= std::max<std::size_t>(2, name.size() / 3)) message += " (did you mean \"" + std::string(nearest) + "\"?)";
+    return message + "; a plug-in's command must be listed under [plugin-commands]";
+}
+
+namespace {
+
 class ProjectParser {
 public:
-    ProjectParser(std::string_view text, std::string baseDir) : lines_(splitLines(text)) {
+    ProjectParser(std::string_view text, std::string baseDir, std::string file) : lines_(splitLines(text)) {
         project_.inputs.baseDir = std::move(baseDir);
+        project_.file = std::move(file);
     }
 
-    Project parse() {
+    ProjectReading parse() {
         std::string section;
         for (std::size_t i = 0; i < lines_.size(); ++i) {
             lineNo_ = static_cast<int>(i) + 1;
@@ -125,20 +167,36 @@ public:
             if (content.front() == '[') {
                 const std::size_t close = content.find(']');
                 section = std::string(trim(content.substr(1, close == std::string_view::npos ? content.size() : close - 1)));
-                if (!knownSection(section)) throw ProjectError(lineNo_, "unknown section [" + section + "]");
+                if (!knownSection(section)) error(lineNo_, "unknown section [" + section + "]");
                 continue;
             }
-            if (section.empty()) throw ProjectError(lineNo_, "text before the first [section]");
-            line(section, raw, content);
+            if (section.empty()) {
+                error(lineNo_, "text before the first [section]");
+                continue;
+            }
+            // A mistake spoils its own line only: reading goes on, so one run reports them all.
+            try {
+                line(section, raw, content);
+            } catch (const ProjectError& e) {
+                error(e.line(), e.what());
+            }
         }
         finishStatements();
-        return std::move(project_);
+        return {std::move(project_), std::move(diagnostics_)};
     }
 
 private:
+    // ProjectError's text starts "line N: "; a diagnostic carries the line apart.
+    void error(int line, std::string message) {
+        const std::string prefix = "line " + std::to_string(line) + ": ";
+        if (message.starts_with(prefix)) message.erase(0, prefix.size());
+        diagnostics_.push_back({project_.file, line, Severity::Error, std::move(message)});
+    }
+
     static bool knownSection(const std::string& s) {
         for (const char* k : {"product", "build", "plugin-commands", "media-passwords", "component-sizes", "media-files",
-                              "archive-passwords", "compiler-variables", "secret-variables", "script"})
+                              "archive-passwords", "compiler-variables", "secret-variables", "command-line-variables",
+                              "plugin-variables", "script"})
             if (s == k) return true;
         return false;
     }
@@ -153,6 +211,13 @@ private:
         if (section == "compiler-variables") return pair(p.compilerVariables, content);
         if (section == "media-files") return mediaFile(content);
         if (section == "secret-variables") return p.secretVariables.add(std::string(content));
+        if (section == "command-line-variables" || section == "plugin-variables") {
+            std::string name(content);
+            if (name.size() > 2 && name.front() == '$' && name.back() == '$') name = name.substr(1, name.size() - 2);
+            project_.externalVariables.push_back(std::move(name));
+            return;
+        }
+        if (section.empty() || !knownSection(section)) return;   // reported at the section's line
         if (section == "archive-passwords") {
             auto [media, password] = splitAt(content, '=', lineNo_);
             project_.inputs.archivePasswords.emplace_back(std::move(media), std::move(password));
@@ -173,7 +238,10 @@ private:
         else if (key == "update-info") p.updateInfo = value;
         else if (key == "comments") p.comments = value;
         else if (key == "version") p.version = value;
-        else if (key == "default-language") p.defaultLanguage = value;
+        else if (key == "default-language") {
+            p.defaultLanguage = value;
+            project_.defaultLanguageLine = lineNo_;
+        }
         else if (key == "choose-language") p.chooseLanguage = value == "TRUE";
         else if (key == "build-kind") {
             int kind = 0;
@@ -245,6 +313,7 @@ private:
         }
         if (statements_.empty()) throw ProjectError(lineNo_, "a statement's detail before its command name");
         Statement& s = statements_.back();
+        if (s.unknownReported) return;
         // The untrimmed line: trailing blanks belong to a parameter's value.
         const std::string_view full = trimLeft(lines_[static_cast<std::size_t>(lineNo_ - 1)]);
         if (content.front() == '|') {
@@ -274,6 +343,10 @@ private:
     // "name: value" under a statement: the parameter of that name in the command's row.
     void namedParameter(Statement& s, const std::string& key, std::string_view full) {
         const CommandRow* row = findCommand(s.name);
+        if (!row && project_.payload.pluginCommands.indexOf(s.name) == TextList::npos) {
+            s.unknownReported = true;
+            throw ProjectError(s.line, unknownCommandMessage(s.name));
+        }
         if (!row || !row->parametersKnown)
             throw ProjectError(lineNo_, "unknown statement field \"" + key + "\" (" + s.name +
                                             " has no named parameters: give them as \"| value\" lines)");
@@ -288,11 +361,21 @@ private:
         if (s.parameters.size() < k) {
             s.parameters.resize(k);
             s.given.resize(k);
+            s.lines.resize(k);
         }
-        if (s.given[k - 1]) throw ProjectError(lineNo_, "parameter " + std::to_string(k) + " of " + s.name + " is given twice");
-        s.parameters[k - 1] = value;
+        if (s.given[k - 1]) throw ProjectError(lineNo_, parameterTitle(s.name, k) + " of " + s.name + " is given twice");
+        // A named value ("HKLM", "equals") is stored as the code the engine reads.
+        const ParameterReference* reference = findParameterReference(commandId(s.name), k);
+        s.parameters[k - 1] = reference ? valueCode(*reference, value) : std::string(value);
         s.given[k - 1] = true;
+        s.lines[k - 1] = lineNo_;
         s.next = k + 1;
+    }
+
+    static std::string parameterTitle(const std::string& command, std::size_t k) {
+        const CommandRow* row = findCommand(command);
+        if (row && k <= row->parameters.size()) return "parameter \"" + parameterKey(row->parameters[k - 1]) + "\"";
+        return "parameter " + std::to_string(k);
     }
 
     void finishStatements() {
@@ -300,9 +383,8 @@ private:
         std::set<std::string> usedHeaders;
         std::unordered_set<std::string> usedIds;
         for (auto& s : statements_) {
-            if (!s.header.empty() && !usedHeaders.insert(s.header).second)
-                throw ProjectError(s.line, "header " + s.header + " is used twice");
-            if (!s.id.empty() && !usedIds.insert(s.id).second) throw ProjectError(s.line, "id " + s.id + " is used twice");
+            if (!s.header.empty() && !usedHeaders.insert(s.header).second) error(s.line, "header " + s.header + " is used twice");
+            if (!s.id.empty() && !usedIds.insert(s.id).second) error(s.line, "id " + s.id + " is used twice");
         }
         for (std::size_t i = 0; i < statements_.size(); ++i) {
             Statement& s = statements_[i];
@@ -317,6 +399,7 @@ private:
             if (const CommandRow* row = findCommand(s.name); row && row->parametersKnown && !s.parameters.empty() &&
                                                              s.parameters.size() < row->parameters.size())
                 s.parameters.resize(row->parameters.size());
+            project_.sources.push_back({s.line, s.lines});
             p.statementNames.add(s.name);
             p.statementIds.add(s.id);
             p.statementFlags.add(s.flag);
@@ -335,6 +418,7 @@ private:
     std::vector<std::string_view> lines_;
     Project project_;
     std::vector<Statement> statements_;
+    std::vector<Diagnostic> diagnostics_;
     int lineNo_ = 0;
 };
 
@@ -365,7 +449,26 @@ std::string newGuid() {
            hex.substr(20) + "}";
 }
 
-Project parseProject(std::string_view text, const std::string& baseDir) { return ProjectParser(text, baseDir).parse(); }
+ProjectReading readProject(std::string_view text, const std::string& baseDir, const std::string& file) {
+    return ProjectParser(text, baseDir, file).parse();
+}
+
+Project parseProject(std::string_view text, const std::string& baseDir) {
+    ProjectReading reading = readProject(text, baseDir);
+    for (const Diagnostic& d : reading.diagnostics)
+        if (d.severity == Severity::Error) throw ProjectError(d.line, d.message);
+    return std::move(reading.project);
+}
+
+std::string formatDiagnostic(const Diagnostic& d) {
+    return d.file + ":" + std::to_string(d.line) + (d.severity == Severity::Error ? ": error: " : ": warning: ") + d.message;
+}
+
+bool hasErrors(const std::vector<Diagnostic>& diagnostics) {
+    for (const Diagnostic& d : diagnostics)
+        if (d.severity == Severity::Error) return true;
+    return false;
+}
 
 std::string writeProject(const SetupPayload& p) {
     std::string out = "# Velmora setup project\n\n[product]\n";
@@ -429,7 +532,8 @@ std::string writeProject(const SetupPayload& p) {
                 const std::string& param = it->second[k];
                 if (k < named) {
                     out.append("  ").append(parameterKey(row->parameters[k])).append(":");
-                    if (!param.empty()) out.append(" ").append(param);
+                    const ParameterReference* reference = findParameterReference(row->id, k + 1);
+                    if (!param.empty()) out.append(" ").append(reference ? valueName(*reference, param) : param);
                     out.append("\n");
                 } else {
                     out.append("  | ").append(param).append("\n");

@@ -7,6 +7,7 @@
 #include "builder/file_io.h"
 #include "builder/media_writer.h"
 #include "builder/package_builder.h"
+#include "builder/project_paths.h"
 #include "builder/translations.h"
 
 namespace velmora::builder {
@@ -40,16 +41,12 @@ private:
     std::string path_;
 };
 
-std::string resolve(const BuildInputs& in, const std::string& path) {
-    return fs::path(path).is_absolute() || in.baseDir.empty() ? path : (fs::path(in.baseDir) / path).string();
-}
-
 // The execution library of every plug-in statement that needs no media goes into the resource
 // archive under its file name: the engine looks for it in the support folder, where the archive
 // is unpacked. The statement's second parameter names it relative to the plug-ins folder.
 void stagePluginLibraries(const Project& project, const std::string& staging) {
     const SetupPayload& payload = project.payload;
-    const std::string folder = resolve(project.inputs, project.inputs.plugins);
+    const std::string folder = projectPath(project.inputs, project.inputs.plugins);
     fs::create_directories(staging);
     for (std::size_t n = 0; n < payload.statementCount(); ++n) {
         const bool plugin = payload.pluginCommands.indexOf(payload.statementNames[n]) != TextList::npos;
@@ -86,7 +83,7 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
     const std::string res = base + ".res";
     fs::remove(res);
     // The language file appended to kel.lib: the project's own, or the one its translations make.
-    std::string languageFile = in.languageFile.empty() ? std::string() : readFile(resolve(in, in.languageFile));
+    std::string languageFile = in.languageFile.empty() ? std::string() : readFile(projectPath(in, in.languageFile));
     if (in.resources.empty() && in.pages.empty() && in.plugins.empty() && in.translations.empty()) {
         writeFile(res, emptySevenZip());
     } else {
@@ -95,14 +92,14 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
         const ScratchFolder staging(base + ".resources");
         for (const std::string* source : {&in.pages, &in.resources}) {
             if (source->empty()) continue;
-            const std::string folder = resolve(in, *source);
+            const std::string folder = projectPath(in, *source);
             if (!fs::is_directory(folder)) throw std::runtime_error("resources folder not found: " + folder);
             stageResources(folder, staging.path(), *source);
         }
         if (!in.plugins.empty()) stagePluginLibraries(project, staging.path());
         if (!in.translations.empty()) {
             std::vector<std::string> folders;
-            for (const std::string& folder : in.translations) folders.push_back(resolve(in, folder));
+            for (const std::string& folder : in.translations) folders.push_back(projectPath(in, folder));
             fs::create_directories(staging.path());
             const LanguageFiles files = buildLanguageFiles(readLanguageSources(folders), pageDesignTexts(staging.path()),
                                                            payload.defaultLanguage, payload.title);
@@ -119,7 +116,7 @@ std::vector<std::string> writeSetup(const Project& project, const BuildOptions& 
     written.push_back(res);
 
     if (!in.package.empty()) {
-        const std::string package = resolve(in, in.package);
+        const std::string package = projectPath(in, in.package);
         const std::string ext = fs::path(package).extension().string() == ".msp" ? ".msp" : ".msi";
         fs::copy_file(package, base + ext, fs::copy_options::overwrite_existing);
         written.push_back(base + ext);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,16 +20,19 @@ Statement S(std::string name, std::vector<std::string> params = {}) { return {st
 // A commented-out statement.
 Statement C(std::string name, std::vector<std::string> params = {}) { return {std::move(name), std::move(params), "C"}; }
 
-CompileResult compile(const std::vector<Statement>& script) {
+CompileResult compile(const std::vector<Statement>& script, CompileMode mode = CompileMode::FirstError) {
     TextList names, flags;
     for (const auto& s : script) {
         names.add(s.name);
         flags.add(s.flag);
     }
-    return CompileScript(names, flags, [&](std::size_t i, std::size_t k) {
-        const auto& p = script.at(i).params;
-        return k >= 1 && k <= p.size() ? p[k - 1] : std::string();
-    });
+    return CompileScript(
+        names, flags,
+        [&](std::size_t i, std::size_t k) {
+            const auto& p = script.at(i).params;
+            return k >= 1 && k <= p.size() ? p[k - 1] : std::string();
+        },
+        mode);
 }
 
 constexpr std::int64_t kOk = CompileResult::kAccepted;
@@ -138,4 +142,44 @@ TEST(CompileScript, BuildsStatementStatesAndLabels) {
     EXPECT_EQ(r.statementStates.toVector(),
               (std::vector<std::string>{"SKIP", "FALSE", "SKIP", "FALSE", "SKIP", "FALSE", "FALSE", "SKIP", "SKIP"}));
     EXPECT_EQ(r.labelTable.toVector(), (std::vector<std::string>{"START", "OLD"}));
+}
+
+// The authoring tool's pass goes on past the first error and names the statement of each,
+// the unmatched If or End of a block that does not balance included.
+TEST(CompileScript, AllErrorsModeNamesEveryFaultyStatement) {
+    const std::vector<Statement> script = {
+        S("Else"),                         // 0: outside any If
+        S("If", {"A", "0", "1"}),          // 1: A not declared; never closed
+        S("Set Variable", {"B", "1"}),     // 2
+        S("Install Files", {"files", ""}), // 3: no destination
+        S("If", {"B", "0", "1"}),          // 4: closed by 6
+        S("Else"),                         // 5
+        S("End"),                          // 6
+        S("Wizard Loop"),                  // 7
+        S("Set Variable", {"C", "1"}),     // 8: not allowed inside the loop
+        S("End"),                          // 9
+        S("GoTo Label", {"nowhere"}),      // 10
+    };
+    const CompileResult all = compile(script, CompileMode::AllErrors);
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const CompileError& e : all.errors) found.emplace_back(e.statement, e.message.substr(0, 22));
+    const std::vector<std::pair<std::size_t, std::string>> expected = {
+        {0, "ELSE and ELSE IF must s"},
+        {1, "Insufficient END statem"},
+        {1, kNotDefined + "A"},
+        {3, "A target folder must be"},
+        {10, "LABEL undefined: nowher"},
+        {8, "Statements other than D"},
+    };
+    std::vector<std::pair<std::size_t, std::string>> wanted;
+    for (auto [i, m] : expected) wanted.emplace_back(i, m.substr(0, 22));
+    EXPECT_EQ(found, wanted);
+    EXPECT_NE(std::find(all.declaredNames.begin(), all.declaredNames.end(), "C"), all.declaredNames.end());
+
+    EXPECT_FALSE(all.accepted());
+
+    // The engine's pass is unchanged: the count of End statements is its first error.
+    const CompileResult first = compile(script);
+    EXPECT_EQ(first.index, kEnds);
+    EXPECT_TRUE(first.errors.empty());
 }

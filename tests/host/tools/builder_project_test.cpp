@@ -229,7 +229,8 @@ TEST(BuilderProject, ErrorsNameTheLine) {
         // named parameters
         {"[script]\nInstall Files\n  source: a\n  destinaton: $TARGETDIR$\n", 4},
         {"[script]\nInstall Files\n  Destination: $TARGETDIR$\n", 3},
-        {"[script]\nUnknown Command\n  value: 1\n", 3},
+        // a named parameter of a command that does not exist: the command's line is the mistake
+        {"[script]\nUnknown Command\n  value: 1\n", 2},
         {"[script]\nEnd\n  value: 1\n", 3},
         {"[script]\nSet Variable\n  | X\n  variable: Y\n", 4},
         {"[script]\nSet Variable\n  value: 1\n  variable: X\n  | 1\n", 5},
