@@ -360,8 +360,11 @@ int main() {
         return bytes == dataBytes ? std::string() : "placed " + std::to_string(bytes) + " of " + std::to_string(dataBytes) + " bytes";
     };
     const auto placed = [&]() -> std::string {
-        if (std::string fault = complete(cache); !fault.empty()) return fault;
-        if (!fs::exists(cache / kRevision / "web" / kRevision)) return "no marker of complete media";
+        // The marker of complete media holds the placed files' digests: it is not data.
+        const fs::path marker = cache / kRevision / "web" / kRevision;
+        if (!fs::exists(marker)) return "no marker of complete media";
+        const std::uint64_t bytes = treeSize(cache) - fs::file_size(marker);
+        if (bytes != dataBytes) return "placed " + std::to_string(bytes) + " of " + std::to_string(dataBytes) + " bytes";
         if (fs::exists(cache / kRevision / "web.7zip")) return "the download was left behind";
         return transferred();
     };
