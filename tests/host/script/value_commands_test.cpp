@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/text.h"
+#include "script/commands/commands.h"
 #include "script/conditions.h"
 #include "script_harness.h"
 
