@@ -1,9 +1,12 @@
 // Interpreter throughput: a silent script of about a million simple statements (Set Variable,
 // Mathematics, If/End), natively, with no-op dialogs and platform. Prints statements per second
 // against the 500k/s goal and against a script of Comment statements (the per-statement
-// refresh alone), so the cost of the handlers and of the loop show separately.
+// refresh alone), so the cost of the handlers and of the loop show separately. Each line gives
+// the process's CPU time beside the wall-clock time: on a shared machine the CPU time is the
+// figure to compare between runs.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "script/interpreter.h"
@@ -62,13 +65,27 @@ double statementsPerSecond(SetupPayload payload, const char* what) {
     SilentDialogEngine dialogs;
     NoPlatform platform;
     platform::SystemInfo system;
-    Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system}, "setup.msi");
+    const ScriptServices services{platform,
+                                  dialogs,
+                                  system,
+                                  localFileSystem(),
+                                  NoFileSystem(),
+                                  NoCacheRegistry(),
+                                  NoProductQuery(),
+                                  commands::queries::systemQueries(),
+                                  commands::programs::systemPrograms(),
+                                  commands::tasks::systemTasks(),
+                                  commands::server::systemServer(),
+                                  plugins::systemPlugins()};
+    Interpreter interpreter(setup, vars, services, "setup.msi");
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     const ScriptOutcome outcome = interpreter.RunScript();
+    const double cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double count = static_cast<double>(setup.payload.statementCount());
-    std::printf("%-34s %9.0f statements in %6.3f s = %9.0f statements/s%s\n", what, count, seconds, count / seconds,
-                outcome == ScriptOutcome::Completed ? "" : "  (did not complete)");
+    std::printf("%-34s %9.0f statements in %6.3f s (CPU %6.3f s) = %9.0f statements/s%s\n", what, count, seconds,
+                cpuSeconds, count / seconds, outcome == ScriptOutcome::Completed ? "" : "  (did not complete)");
     return count / seconds;
 }
 

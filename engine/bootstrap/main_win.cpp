@@ -33,8 +33,8 @@ public:
     std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string& folder) override {
         return std::make_unique<ArchiveLibrary>(ArchiveLibrary::load(folder));
     }
-    ScriptServices CreateScriptServices(const ScriptServiceSources& sources) override {
-        ScriptServices services;
+    ScriptSystemParts CreateScriptSystemParts(const ScriptPartSources& sources) override {
+        ScriptSystemParts services;
         // The wizard shows the pages in windows; a silent run (also one the script makes silent)
         // shows none of them.
         services.dialogs = dialogs::CreateWindowsWizard(sources.pages, sources.vars, sources.run);

@@ -227,20 +227,33 @@ EarlyExit StartupSequence::preloadDialogs() {
 
 EarlyExit StartupSequence::runScript() {
     marker("  <RunScript>");
-    ScriptServices services = system_.CreateScriptServices(ScriptServiceSources{pages_, vars_, ctx_});
-    if (!services.dialogs) services.dialogs = std::make_unique<dialogs::PageDialogEngine>(pages_);
-    Interpreter interpreter(ScriptEnvironment{ctx_, vars_, *services.dialogs, *services.platform, *services.system,
-                                              &files_, services.registry.get(), services.products.get(), archives_.get()},
-                            ctx_.supportDir + ctx_.exeName + ".msi");
-    msi::InstallerSession installer(*services.installerApi, *services.installerHost);
+    ScriptSystemParts parts = system_.CreateScriptSystemParts(ScriptPartSources{pages_, vars_, ctx_});
+    if (!parts.dialogs) parts.dialogs = std::make_unique<dialogs::PageDialogEngine>(pages_);
+    msi::InstallerSession installer(*parts.installerApi, *parts.installerHost);
     installer.injectedCancel = hooks_.installerCancel;
-    interpreter.SetInstaller(&installer);
-    services.dialogs->WatchBackgroundWork([&installer] { return installer.backgroundBusy; });
+    // The real run's seams: the system's parts, the start-up's file system and kel.lib, and this
+    // process's queries, programs, task scheduler, server side and plug-in loader.
+    const ScriptServices services{*parts.platform,
+                                  *parts.dialogs,
+                                  *parts.system,
+                                  files_,
+                                  files_,
+                                  *parts.registry,
+                                  *parts.products,
+                                  commands::queries::systemQueries(),
+                                  commands::programs::systemPrograms(),
+                                  commands::tasks::systemTasks(),
+                                  commands::server::systemServer(),
+                                  plugins::systemPlugins(),
+                                  archives_.get(),
+                                  &installer};
+    Interpreter interpreter(ctx_, vars_, services, ctx_.supportDir + ctx_.exeName + ".msi");
+    parts.dialogs->WatchBackgroundWork([&installer] { return installer.backgroundBusy; });
     // The pages ask the installer only while it exists.
     struct Unwatch {
         DialogEngine& dialogs;
         ~Unwatch() { dialogs.WatchBackgroundWork({}); }
-    } unwatch{*services.dialogs};
+    } unwatch{*parts.dialogs};
 
     // The script-run wrapper: the selections and persistent variables are saved into the
     // installation cache however the script ended (a script that does not compile never ran).

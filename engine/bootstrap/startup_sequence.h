@@ -38,8 +38,9 @@ enum ExitCode : int {
     kExitScriptDoesNotCompile = 314,
 };
 
-// What a script run reaches, made once the support folder exists.
-struct ScriptServices {
+// The parts of the system a script run reaches that the system makes for it, once the support
+// folder exists; the start-up owns them and builds the run's ScriptServices from them.
+struct ScriptSystemParts {
     std::unique_ptr<platform::SystemInfo> system;
     std::unique_ptr<ScriptPlatform> platform;
     std::unique_ptr<DialogEngine> dialogs;   // none: the pages loaded at start-up, never shown
@@ -52,7 +53,7 @@ struct ScriptServices {
 // What the start-up has made by the time the script's services are asked for: the pages it
 // loaded, the run's variables and its context (a wizard shows those pages and reports the
 // user's cancel into the context).
-struct ScriptServiceSources {
+struct ScriptPartSources {
     dialogs::DialogPages& pages;
     TVariableManager& vars;
     RunContext& run;
@@ -82,7 +83,7 @@ public:
     virtual FileSystem& Files() = 0;
     // kel.lib in folder; raises std::runtime_error with the reason when it cannot be loaded.
     virtual std::unique_ptr<ArchiveUnpacker> LoadArchiveLibrary(const std::string& folder) = 0;
-    virtual ScriptServices CreateScriptServices(const ScriptServiceSources& sources) = 0;
+    virtual ScriptSystemParts CreateScriptSystemParts(const ScriptPartSources& sources) = 0;
 };
 
 // Ways for a test build to make a run fail or cancel where it wants. The shipped entry sets

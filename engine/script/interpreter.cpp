@@ -7,13 +7,10 @@
 #include "core/errors.h"
 #include "core/integers.h"
 #include "core/text.h"
-#include "l10n/language_choice.h"
-#include "l10n/languages.h"
 #include "l10n/translations.h"
-#include "l10n/user_language.h"
 #include "media/media_password.h"
+#include "media/media_session.h"
 #include "media/web_download.h"
-#include "platform/file_utils.h"
 #include "script/command_parameters.h"
 #include "script/commands/programs.h"
 #include "script/compiler.h"
@@ -30,8 +27,13 @@ constexpr std::size_t kIdleInterval = 314;
 
 } // namespace
 
-Interpreter::Interpreter(ScriptEnvironment env, std::string packagePath)
-    : env_(env), packagePath_(std::move(packagePath)), count_(env.setup.payload.statementCount()) {}
+Interpreter::Interpreter(SetupContext& setup, TVariableManager& vars, const ScriptServices& services, std::string packagePath)
+    : setup_(setup), vars_(vars), services_(services), packagePath_(std::move(packagePath)),
+      count_(setup.payload.statementCount()) {}
+
+std::string Interpreter::PatchPath() const {
+    return packagePath_.size() >= 4 ? packagePath_.substr(0, packagePath_.size() - 4) + ".msp" : "";
+}
 
 std::string Interpreter::Param(std::size_t statement, std::size_t k) const {
     if (statement >= payload().statementIds.size()) return {};
@@ -56,12 +58,12 @@ std::string Interpreter::Param(std::size_t statement, std::size_t k) const {
 std::string Interpreter::TranslateStatementText(const std::string& text, const std::string& key, int slot) const {
     const TextList& compilerVariables = payload().compilerVariables;
     const l10n::LocalizationMode mode = l10n::ParseLocalizationMode(ExpandCompilerVariables("#LOCMODE#", compilerVariables));
-    const std::optional<std::string> translated = env_.setup.translations.tables.StatementText(text, key, slot, mode);
+    const std::optional<std::string> translated = setup_.translations.tables.StatementText(text, key, slot, mode);
     return translated ? ExpandCompilerVariables(*translated, compilerVariables) : text;
 }
 
 void Interpreter::UpdateProgressDisplay(const std::string& text, int position) {
-    Dialogs().UpdateProgressDisplay(text, false, 0, 100, position);
+    services_.dialogs.UpdateProgressDisplay(text, false, 0, 100, position);
 }
 
 bool Interpreter::isActive(std::size_t n) const {
@@ -120,7 +122,8 @@ ScriptOutcome Interpreter::RunScript() {
     trace.WriteTraceMarker("    </CompileScript>");
 
     // 3-4. A fresh store.
-    prologueVariables();
+    silent_ = Setup().commandLine.silent;
+    prologue_.startStore(*this);
 
     // 5. The installation cache decides between first install, maintenance and upgrade.
     trace.WriteTraceMarker("    <BootStrap>");
@@ -139,9 +142,10 @@ ScriptOutcome Interpreter::RunScript() {
         if (commands_[n] == CommandId::Label) labels_.emplace(text::upper(Param(n, params::Label::kLabel)), n);
 
     // 8. Without a package there is nothing to install: no statement runs.
-    const std::string patchPath = packagePath_.size() >= 4 ? packagePath_.substr(0, packagePath_.size() - 4) + ".msp" : "";
-    const bool hasPackage = !packagePath_.empty() && Platform().FileExists(packagePath_);
-    const bool hasPatch = !patchPath.empty() && Platform().FileExists(patchPath);
+    const std::string patchPath = PatchPath();
+    ScriptPlatform& platform = services_.platform;
+    const bool hasPackage = !packagePath_.empty() && platform.FileExists(packagePath_);
+    const bool hasPatch = !patchPath.empty() && platform.FileExists(patchPath);
     if (!hasPackage && !hasPatch) return ScriptOutcome::NotStarted;
 
     // 9-17. The guarded region.
@@ -150,16 +154,16 @@ ScriptOutcome Interpreter::RunScript() {
     try {
         // The predefined component keeps a state a loaded selection gave it.
         Components().DefineComponent(kPredefinedComponent, "", true);
-        defineInitializationVariables();
+        prologue_.defineInitializationVariables(*this);
         if (hasPatch) {
             InstallationCache cache = Cache();
             LoadPatchState(cache);
         }
         // The resume entry of a restart is not needed once the setup runs again.
         if (const std::string name = commands::programs::resumeValueName(payload().productCode); !name.empty())
-            Platform().DeleteRunValue(name);
-        queueActivationProperties();
-        if (!chooseSetupLanguage()) {
+            platform.DeleteRunValue(name);
+        ScriptPrologue::queueActivationProperties(*this);
+        if (!language_.choose(*this)) {
             cleanUp();
             return ScriptOutcome::NotStarted;
         }
@@ -185,80 +189,6 @@ ScriptOutcome Interpreter::RunScript() {
     return ScriptOutcome::Completed;
 }
 
-void Interpreter::prologueVariables() {
-    TVariableManager& v = Vars();
-    v.ClearAll();
-    registeredOwner_.reset();
-    // The payload's sizes, and no component yet.
-    Setup().components = ComponentModel(payload().componentSizes);
-    v.SetCommandLineAssignments(Setup().commandLine.assignments);
-    silent_ = Setup().commandLine.silent;
-    v.SetSilentMode(silent_);
-    WorkerChannel(v).Clear();
-    for (const PredefinedVariable& variable : predefinedVariables())
-        if (variable.phase == PredefinedPhase::PreInitialization)
-            v.DefineVariable(variable.name, predefinedValue(variable), AssignmentOrigin::PreInitialization);
-}
-
-void Interpreter::defineInitializationVariables() {
-    TVariableManager& v = Vars();
-    for (const PredefinedVariable& variable : predefinedVariables()) {
-        if (variable.phase != PredefinedPhase::Initialization) continue;
-        const std::string name(variable.name);
-        if (variable.source == PredefinedSource::KeepOrEmpty && v.HasVariable(name)) continue;
-        v.DefineVariable(name, predefinedValue(variable), AssignmentOrigin::Initialization);
-    }
-}
-
-// Owner and organisation come from one registry read per run.
-const platform::RegisteredOwner& Interpreter::registeredOwner() const {
-    if (!registeredOwner_) registeredOwner_ = System().registeredOwner(switches_.registryView);
-    return *registeredOwner_;
-}
-
-std::string Interpreter::predefinedValue(const PredefinedVariable& variable) const {
-    const SetupContext& s = env_.setup;
-    const CommandLine& cl = s.commandLine;
-    switch (variable.source) {
-    case PredefinedSource::Literal: return std::string(variable.literal);
-    case PredefinedSource::KeepOrEmpty: return {};
-    case PredefinedSource::AllUsers: return BoolText(System().isAdministrator());
-    case PredefinedSource::ExeFile: return s.exePath;
-    case PredefinedSource::ExeDir:
-    case PredefinedSource::RootDir: return s.exeDir;
-    case PredefinedSource::RegisteredOwner: return registeredOwner().owner;
-    case PredefinedSource::RegisteredOrganization: return registeredOwner().organization;
-    case PredefinedSource::Title: return payload().title;
-    case PredefinedSource::Company: return payload().company;
-    case PredefinedSource::Version: return payload().version;
-    case PredefinedSource::Silent: return BoolText(silent_);
-    case PredefinedSource::LogFile: return cl.logFile;
-    case PredefinedSource::CommandTail: return cl.tail;
-    case PredefinedSource::SelfExtractorFolder: return platform::folderPart(cl.selfExtractorPath);
-    case PredefinedSource::SelfExtractorFile: return cl.selfExtractorPath.substr(platform::folderPart(cl.selfExtractorPath).size());
-    case PredefinedSource::GroupPolicyFolder: return platform::folderPart(cl.groupPolicyPath);
-    case PredefinedSource::Date: return env_.platform.DateText();
-    case PredefinedSource::Time: return env_.platform.TimeText();
-    case PredefinedSource::TempDir: return s.tempDir;
-    case PredefinedSource::SupportDir: return s.supportDir;
-    case PredefinedSource::PackagePath: return packagePath_;
-    case PredefinedSource::Language: return CurrentLanguage();
-    case PredefinedSource::SetElsewhere: break;
-    }
-    return {};
-}
-
-void Interpreter::queueActivationProperties() {
-    // Every system-changing statement starts inactive; running it turns its property on.
-    for (std::size_t n = 0; n < count_; ++n) {
-        const std::string header = commandHeader(payload(), n);
-        if (header.empty()) continue;
-        pending_.QueuePendingProperty("A" + header, "FALSE");
-        recordedProperties_.add("A" + header);
-        recordedProperties_.add("FALSE");
-    }
-}
-
 void Interpreter::refreshFromVariables() {
     TVariableManager& v = Vars();
     SetupContext& s = Setup();
@@ -270,70 +200,14 @@ void Interpreter::refreshFromVariables() {
     s.captionFlag = v.FetchValue("QORVLOGO") == "TRUE";
     applyCacheOverride();
     constexpr AssignmentOrigin origin = AssignmentOrigin::Initialization;
-    v.DefineVariable("DATE", Platform().DateText(), origin);
-    v.DefineVariable("TIME", Platform().TimeText(), origin);
+    v.DefineVariable("DATE", services_.platform.DateText(), origin);
+    v.DefineVariable("TIME", services_.platform.TimeText(), origin);
     std::string& language = Setup().translations.language;
     language = v.FetchValue("LANGUAGE");
-    if (!language.empty() && language != loadedLanguage_) loadSetupLanguage(language);
+    language_.follow(*this, language);
     v.DefineVariable("LANGUAGE", language, origin);
     v.DefineVariable("UNINSTALLLINK", s.cache.uninstallLink, origin);
     v.DefineVariable("ENGINECACHE", s.cache.engineCache, origin);
-}
-
-// The language dialog is not offered in maintenance and patch runs: they keep the language the
-// installation chose, saved in the installation cache.
-bool Interpreter::chooseSetupLanguage() {
-    l10n::SetupTranslations& translations = Setup().translations;
-    translations = {};
-    loadedLanguage_.reset();
-    Vars().DefineVariable("LANGUAGE", "", AssignmentOrigin::Initialization);
-    const std::string& support = Setup().supportDir;
-    FileSystem& files = Files();
-    if (!files.FileExists(support + payload().title + std::string(l10n::kKeyTableExtension))) return true;
-
-    const l10n::OfferedLanguages offered = l10n::FindOfferedLanguages(files.FileNames(support), payload().defaultLanguage);
-    if (offered.names.empty()) return true;
-    if (offered.defaultOffered) translations.language = payload().defaultLanguage;
-    const bool maintenance = ParseBool(Vars().FetchValue("MAINTENANCE"));
-    const std::string patchPath = packagePath_.size() >= 4 ? packagePath_.substr(0, packagePath_.size() - 4) + ".msp" : "";
-    const bool patch = !patchPath.empty() && files.FileExists(patchPath);
-    if (payload().chooseLanguage && !maintenance && !patch) {
-        const std::size_t start =
-            l10n::StartingLanguage(offered.names, l10n::ReadUserLanguages().defaultLanguage, payload().defaultLanguage);
-        std::size_t chosen = start;
-        if (!silent_) {
-            const std::optional<std::size_t> answer = Dialogs().ChooseSetupLanguage(offered.names, start);
-            if (!answer || *answer >= offered.names.size()) return false;
-            chosen = *answer;
-        }
-        translations.language = offered.names[chosen];
-    }
-    if (maintenance || patch) {
-        InstallationCache cache = Cache();
-        if (const auto saved = files.ReadWholeFile(cache.StateFolder() + cache.BaseName() + ".lan")) {
-            const std::vector<std::string> lines = l10n::TableLines(*saved);
-            translations.language = lines.empty() ? std::string() : lines.front();
-        }
-    }
-    Vars().DefineVariable("LANGUAGE", translations.language, AssignmentOrigin::Initialization);
-    return true;
-}
-
-// A language whose tables are missing leaves the setup unlocalized, without a message. A shared
-// language file of the language brings the engine's own texts along.
-void Interpreter::loadSetupLanguage(const std::string& language) {
-    l10n::SetupTranslations& translations = Setup().translations;
-    loadedLanguage_ = language;
-    const std::string& support = Setup().supportDir;
-    std::optional<l10n::TranslationTables> tables = l10n::LoadTranslationTables(Files(), support, payload().title, language);
-    if (!tables) {
-        translations = {};
-        return;
-    }
-    translations.tables = std::move(*tables);
-    const std::string shared = support + std::string(l10n::kSharedLanguageFilePrefix) + language;
-    if (const std::optional<std::string> content = Files().ReadWholeFile(shared))
-        l10n::LoadLanguageFile(*content, l10n::ReadUserLanguages().language);
 }
 
 void Interpreter::applyCacheOverride() {
@@ -345,11 +219,9 @@ void Interpreter::applyCacheOverride() {
 }
 
 InstallationCache Interpreter::Cache() {
-    return InstallationCache(CacheEnvironment{env_.setup, env_.setup.components, env_.setup.cache, env_.vars, env_.system,
-                                              env_.files ? *env_.files : NoFileSystem(),
-                                              env_.registry ? *env_.registry : NoCacheRegistry(),
-                                              env_.products ? *env_.products : NoProductQuery(), switches_,
-                                              recordedProperties_});
+    return InstallationCache(CacheEnvironment{setup_, setup_.components, setup_.cache, vars_, services_.system,
+                                              services_.cacheFiles, services_.cacheRegistry, services_.products,
+                                              switches_, recordedProperties_});
 }
 
 bool Interpreter::chooseNextStatement() {
@@ -414,7 +286,7 @@ bool Interpreter::chooseNextStatement() {
 
 void Interpreter::mainLoop() {
     while (index_ < count_) {
-        if (index_ % kIdleInterval == 0) Platform().ProcessPendingEvents();
+        if (index_ % kIdleInterval == 0) services_.platform.ProcessPendingEvents();
         refreshFromVariables();
         if (!chooseNextStatement()) break;
         const std::size_t statement = index_++;
@@ -434,7 +306,7 @@ void Interpreter::refreshProgress() {
     lastProgress_ = position;
     // Published as the worker's progress: the page's own timer shows it.
     WorkerChannel(Vars()).SetProgress(text, 0, 100, position);
-    if (!silent_) Platform().HandleOneEvent();
+    if (!silent_) services_.platform.HandleOneEvent();
 }
 
 StatementFlow Interpreter::dispatch(std::size_t statement) {
@@ -463,8 +335,9 @@ void Interpreter::learnStatementSecrets(std::size_t statement) {
             secrets.addValue(Vars().ExpandPath(stored));
         }
     }
-    for (const std::string& address : media_.block.addresses) secrets.addValue(splitCredentials(address).password);
-    secrets.addValue(media_.download.proxyPassword);
+    const MediaSession& media = FamilyState<MediaSession>();
+    for (const std::string& address : media.block.addresses) secrets.addValue(splitCredentials(address).password);
+    secrets.addValue(media.download.proxyPassword);
 }
 
 // --- control flow ---
@@ -520,24 +393,24 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
     }
     const std::string key = std::to_string(statement);
     if (!lastModalKey_.empty()) {
-        Dialogs().UnbindDialog(lastModalKey_);
+        services_.dialogs.UnbindDialog(lastModalKey_);
         lastModalKey_.clear();
     }
-    if (nonModalWindow_) Dialogs().LockWindowUpdates(nonModalWindow_, true);
-    Dialogs().BindDialog(key);
-    if (nonModalWindow_) Dialogs().LockWindowUpdates(nonModalWindow_, false);
+    if (nonModalWindow_) services_.dialogs.LockWindowUpdates(nonModalWindow_, true);
+    services_.dialogs.BindDialog(key);
+    if (nonModalWindow_) services_.dialogs.LockWindowUpdates(nonModalWindow_, false);
 
     std::string resultName;
     std::intptr_t result;
     if (wizardActive_) {
-        result = Dialogs().ShowDialog(key, resultName, true);
+        result = services_.dialogs.ShowDialog(key, resultName, true);
         lastModalKey_ = key;
     } else if (!ParseBool(Param(statement, P::kModal))) {
-        nonModalWindow_ = Dialogs().ShowDialog(key, resultName, false);
+        nonModalWindow_ = services_.dialogs.ShowDialog(key, resultName, false);
         v.DefineVariable("WINDOWHANDLE", std::to_string(nonModalWindow_), AssignmentOrigin::DialogWindow);
         result = 0;
     } else {
-        result = Dialogs().ShowDialog(key, resultName, true);
+        result = services_.dialogs.ShowDialog(key, resultName, true);
         nonModalWindow_ = 0;
         v.DefineVariable("WINDOWHANDLE", "0", AssignmentOrigin::DialogWindow);
         lastModalKey_ = key;
@@ -561,7 +434,7 @@ void Interpreter::RunDisplayDialog(std::size_t statement) {
 }
 
 void Interpreter::RunHideDialog(std::size_t) {
-    Dialogs().HideCurrentDialog("temp");
+    services_.dialogs.HideCurrentDialog("temp");
     nonModalWindow_ = 0;
     Vars().DefineVariable("WINDOWHANDLE", "0", AssignmentOrigin::DialogWindow);
 }
@@ -571,7 +444,7 @@ void Interpreter::RunHideDialog(std::size_t) {
 void Interpreter::cleanUp() {
     // The pages may fail to go away; the script's end must not.
     try {
-        Dialogs().FreeDialogEngine();
+        services_.dialogs.FreeDialogEngine();
     } catch (const std::exception&) {
     }
     recordedProperties_.clear();
@@ -582,14 +455,14 @@ void Interpreter::reportRuntimeError(const std::exception& e) {
     if (!silent_) {
         const std::string message = MessageText(Message::RuntimeErrorInScript) + "\r\r" + "Line " +
                                     std::to_string(index_) + ": " + e.what();
-        Platform().ShowErrorMessage(message, Setup().WindowCaption(), 0);
+        services_.platform.ShowErrorMessage(message, Setup().WindowCaption(), 0);
     }
     cleanUp();
 }
 
 void Interpreter::reportMediaFailure(const std::exception& e) {
     // Shown in silent runs too: the media problem is the one thing the user must learn about.
-    Platform().ShowErrorMessage(e.what(), Setup().WindowCaption(), nonModalWindow_);
+    services_.platform.ShowErrorMessage(e.what(), Setup().WindowCaption(), nonModalWindow_);
     TraceLog& trace = Setup().trace;
     trace.WriteTraceMarker("    </qorv>");
     trace.WriteTraceMarker("    <ExitScript>");

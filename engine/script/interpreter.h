@@ -1,6 +1,8 @@
-// The interpreter: compiles the script, sets up the predefined variables, walks the statements
-// with If/Else If/Else/End skipping, labels and wizard loops, refreshes the engine settings
-// from variables before every statement, and dispatches each statement to its handler.
+// The interpreter: compiles the script, runs the prologue, walks the statements with
+// If/Else If/Else/End skipping, labels and wizard loops, refreshes the engine settings from
+// variables before every statement, and dispatches each statement to its handler. The seams of
+// the system come in one ScriptServices value; what a command family keeps between statements
+// is that family's own state (family_state.h).
 #pragma once
 
 #include <cstddef>
@@ -10,46 +12,20 @@
 #include <unordered_map>
 #include <vector>
 
-#include "script/setup_context.h"
 #include "components/cache.h"
 #include "components/component_model.h"
 #include "core/text_list.h"
 #include "msi/pending_properties.h"
 #include "platform/platform_switches.h"
-#include "platform/system_info.h"
 #include "script/command_registry.h"
-#include "script/commands/commands.h"
-#include "script/commands/programs_platform.h"
-#include "script/commands/queries.h"
-#include "script/commands/server_platform.h"
-#include "script/commands/tasks_platform.h"
-#include "script/plugin_platform.h"
-#include "script/predefined_variables.h"
-#include "script/script_host.h"
-#include "media/media_session.h"
+#include "script/family_state.h"
+#include "script/prologue.h"
+#include "script/script_services.h"
+#include "script/setup_context.h"
+#include "script/setup_language.h"
 #include "state/variables.h"
 
 namespace velmora {
-
-namespace msi {
-struct InstallerSession;
-}
-
-// Everything the script engine works with, owned by the start-up.
-struct ScriptEnvironment {
-    SetupContext& setup;
-    TVariableManager& vars;
-    DialogEngine& dialogs;
-    ScriptPlatform& platform;
-    const platform::SystemInfo& system;
-    // The installation cache's files and registry, and the installer's product queries; runs
-    // without them (tests of other subsystems) see an empty system and no installed product.
-    FileSystem* files = nullptr;
-    CacheRegistry* registry = nullptr;
-    ProductQuery* products = nullptr;
-    // kel.lib as the start-up loaded it; none: media archives cannot be extracted.
-    const ArchiveUnpacker* archives = nullptr;
-};
 
 enum class ScriptOutcome {
     Completed,      // ran to its end or was ended by a statement
@@ -61,7 +37,9 @@ enum class ScriptOutcome {
 
 class Interpreter {
 public:
-    Interpreter(ScriptEnvironment env, std::string packagePath);
+    // The run works on setup and vars (owned by the start-up) through services; packagePath is
+    // the working copy of the package in the support folder.
+    Interpreter(SetupContext& setup, TVariableManager& vars, const ScriptServices& services, std::string packagePath);
 
     ScriptOutcome RunScript();
 
@@ -77,15 +55,17 @@ public:
     }
     bool IsPluginStatement(std::size_t statement) const { return statement < pluginStatements_.size() && pluginStatements_[statement]; }
     CommandId Command(std::size_t statement) const { return statement < commands_.size() ? commands_[statement] : CommandId::kNone; }
-    TVariableManager& Vars() { return env_.vars; }
-    SetupContext& Setup() { return env_.setup; }
-    const SetupPayload& payload() const { return env_.setup.payload; }
-    const platform::SystemInfo& System() const { return env_.system; }
-    ScriptPlatform& Platform() { return env_.platform; }
-    DialogEngine& Dialogs() { return env_.dialogs; }
+    TVariableManager& Vars() { return vars_; }
+    SetupContext& Setup() { return setup_; }
+    const SetupPayload& payload() const { return setup_.payload; }
+    // The seams of the system, as the start-up (or a test) gave them.
+    const ScriptServices& Services() const { return services_; }
+    // The state a command family keeps between statements, made on its first use.
+    template <class State>
+    State& FamilyState() { return familyStates_.get<State>(); }
     bool Silent() const { return silent_; }
     // The current setup language (empty: no translation).
-    const std::string& CurrentLanguage() const { return env_.setup.translations.language; }
+    const std::string& CurrentLanguage() const { return setup_.translations.language; }
     // The text of a parameter in the current setup language: the language table's line for the
     // key (a statement GUID or a localization variable's key) and slot, with compiler variables
     // expanded; the text itself when the tables have none (#LOCMODE# narrows what is translated).
@@ -93,46 +73,21 @@ public:
     // Shows a progress text and position on the page on screen.
     void UpdateProgressDisplay(const std::string& text, int position);
 
-    // The installer integration (msi.dll, the install worker and its state); null when the
-    // start-up gave none, and then the installer commands fail.
-    msi::InstallerSession* Installer() { return installer_; }
-    void SetInstaller(msi::InstallerSession* installer) { installer_ = installer; }
     // The working copy of the package in the support folder.
     const std::string& PackagePath() const { return packagePath_; }
+    // The patch beside it: the same name with ".msp"; empty without a package path.
+    std::string PatchPath() const;
 
+    // Run state shared by several families and the prologue: the 64-bit mode and registry view,
+    // the installer properties queued and recorded, each statement's activation state, and the
+    // page left on screen by a non-modal Display Dialog.
     platform::PlatformSwitches& Switches() { return switches_; }
     PendingProperties& Pending() { return pending_; }
     TextList& RecordedProperties() { return recordedProperties_; }
     TextList& StatementStates() { return statementStates_; }
     std::intptr_t NonModalWindow() const { return nonModalWindow_; }
-    commands::MathematicsSequence& Sequence() { return sequence_; }
-    // The text file "Read from Text File" keeps open for the run.
-    commands::queries::TextReader& Reader() { return textReader_; }
-    // What the query commands ask the system; the process's own system unless a test gave another.
-    const commands::queries::QueryPlatform& Queries() const { return queries_ ? *queries_ : commands::queries::systemQueries(); }
-    void SetQueries(const commands::queries::QueryPlatform* queries) { queries_ = queries; }
-    // What the program and message commands start, close and show; the system's unless a test gave another.
-    const commands::programs::ProgramPlatform& Programs() const {
-        return programs_ ? *programs_ : commands::programs::systemPrograms();
-    }
-    void SetPrograms(const commands::programs::ProgramPlatform* programs) { programs_ = programs; }
-    // The task scheduler the task commands use; the system's unless a test gave another.
-    const commands::tasks::TaskPlatform& Tasks() const { return tasks_ ? *tasks_ : commands::tasks::systemTasks(); }
-    void SetTasks(const commands::tasks::TaskPlatform* tasks) { tasks_ = tasks; }
-    // Shares, access-control lists and IIS; the system's unless a test gave another.
-    const commands::server::ServerPlatform& Server() const { return server_ ? *server_ : commands::server::systemServer(); }
-    void SetServer(const commands::server::ServerPlatform* server) { server_ = server; }
-    // The machine the IIS commands address: IISHOST as the last IIS command copied it.
-    std::string& IisHost() { return iisHost_; }
-    // What plug-in statements load and call; the system's unless a test gave another.
-    const plugins::PluginPlatform& Plugins() const { return plugins_ ? *plugins_ : plugins::systemPlugins(); }
-    void SetPlugins(const plugins::PluginPlatform* plugins) { plugins_ = plugins; }
-    // The media subsystem's state of the run (the web block in force, download settings).
-    MediaSession& Media() { return media_; }
-    const ArchiveUnpacker* Archives() const { return env_.archives; }
-    FileSystem& Files() { return env_.files ? *env_.files : localFileSystem(); }
     // The component model of the run.
-    ComponentModel& Components() { return env_.setup.components; }
+    ComponentModel& Components() { return setup_.components; }
     // The installation cache, bound to this run's store, system, platform mode and recorded
     // properties ("Apply Changes" writes and removes it through this).
     InstallationCache Cache();
@@ -146,13 +101,6 @@ public:
     void RunHideDialog(std::size_t statement);
 
 private:
-    void prologueVariables();
-    void defineInitializationVariables();
-    std::string predefinedValue(const PredefinedVariable& variable) const;
-    const platform::RegisteredOwner& registeredOwner() const;
-    void queueActivationProperties();
-    bool chooseSetupLanguage();   // false when the user cancelled the language dialog
-    void loadSetupLanguage(const std::string& language);
     void mainLoop();   // returns at the end of the script or when a statement ends it
     void refreshFromVariables();
     void applyCacheOverride();
@@ -173,7 +121,9 @@ private:
     std::size_t nextActive(std::size_t from) const;
     void leaveBlocks();
 
-    ScriptEnvironment env_;
+    SetupContext& setup_;
+    TVariableManager& vars_;
+    ScriptServices services_;
     std::string packagePath_;
     std::size_t count_ = 0;
     // Each statement's command, resolved by the compile pass; control flow compares these.
@@ -195,7 +145,6 @@ private:
     std::string lastProgressText_;
     std::int32_t lastProgress_ = 0;
     bool silent_ = false;
-    std::optional<std::string> loadedLanguage_;   // none: no language loaded in this run yet
     std::intptr_t nonModalWindow_ = 0;
 
     struct Record {
@@ -211,18 +160,10 @@ private:
     TextList statementStates_;
     TextList recordedProperties_;
     PendingProperties pending_;
-    MediaSession media_;
-    msi::InstallerSession* installer_ = nullptr;
     platform::PlatformSwitches switches_;
-    commands::MathematicsSequence sequence_;
-    commands::queries::TextReader textReader_;
-    const commands::queries::QueryPlatform* queries_ = nullptr;
-    const commands::programs::ProgramPlatform* programs_ = nullptr;
-    const commands::tasks::TaskPlatform* tasks_ = nullptr;
-    const commands::server::ServerPlatform* server_ = nullptr;
-    std::string iisHost_ = "localhost";
-    const plugins::PluginPlatform* plugins_ = nullptr;
-    mutable std::optional<platform::RegisteredOwner> registeredOwner_;
+    ScriptPrologue prologue_;
+    SetupLanguage language_;
+    FamilyStates familyStates_;
 };
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "media/acquire_media.h"
+#include "media/media_session.h"
 #include "media/system_download.h"
 #include "media/web_download.h"
 #include "msi/installer_session.h"
@@ -32,18 +33,18 @@ std::string ScriptMediaHost::dataFolderFor(bool allUsers) { return in_.Cache().C
 bool ScriptMediaHost::silent() const { return in_.Silent(); }
 bool ScriptMediaHost::userCancelled() const { return in_.Setup().userCancelled; }
 void ScriptMediaHost::setBackgroundBusy(bool busy) {
-    if (msi::InstallerSession* session = in_.Installer()) session->backgroundBusy = busy;
+    if (msi::InstallerSession* session = in_.Services().installer) session->backgroundBusy = busy;
 }
-void ScriptMediaHost::handleOneEvent() { in_.Platform().HandleOneEvent(); }
-std::function<void()> ScriptMediaHost::mainThreadWaker() { return in_.Programs().mainThreadWaker(); }
-ExtractRetryChoice ScriptMediaHost::askExtractRetry() { return in_.Dialogs().AskExtractRetry(); }
+void ScriptMediaHost::handleOneEvent() { in_.Services().platform.HandleOneEvent(); }
+std::function<void()> ScriptMediaHost::mainThreadWaker() { return in_.Services().programs.mainThreadWaker(); }
+ExtractRetryChoice ScriptMediaHost::askExtractRetry() { return in_.Services().dialogs.AskExtractRetry(); }
 bool ScriptMediaHost::askDownloadRetry(DownloadSettings& settings, DownloadRetryDialog dialog) {
-    return in_.Dialogs().AskDownloadRetry(settings, dialog);
+    return in_.Services().dialogs.AskDownloadRetry(settings, dialog);
 }
 
 void AcquireNamedMedia(Interpreter& in, const std::string& mediaName) {
     ScriptMediaHost host(in);
-    MediaEnvironment env{in.Setup(), in.Vars(), in.Files(), in.Archives(), host, in.Media(), &systemWebTransport(),
+    MediaEnvironment env{in.Setup(), in.Vars(), in.Services().files, in.Services().archives, host, in.FamilyState<MediaSession>(), &systemWebTransport(),
                          &systemDownloadService()};
     AcquireMedia(env, mediaName);
 }

@@ -47,17 +47,17 @@ std::string locateLibrary(Interpreter& in, std::size_t statement) {
     const BuildKind kind = setup.payload.buildKind;
     // The interpreter made the statement's media present before it ran.
     if (kind == BuildKind::MediaInCache) return path();
-    if (in.Platform().FileExists(path())) return path();
+    if (in.Services().platform.FileExists(path())) return path();
     InstallationCache cache = in.Cache();
     if (kind == BuildKind::Patch) {
         const std::string candidate = cache.SetupSourcesCandidate();
         if (!candidate.empty()) {
             cache.UseSetupSources(cache.SetupSourcesIn(candidate).value_or(candidate));
-            if (in.Platform().FileExists(path())) return path();
+            if (in.Services().platform.FileExists(path())) return path();
         }
     }
     const std::optional<std::string> chosen = cache.AskForSetupSources(in.Silent(), [&](std::string_view prompt) {
-        msi::InstallerSession* session = in.Installer();
+        msi::InstallerSession* session = in.Services().installer;
         return session ? session->host.BrowseForFolder(std::string(prompt), in.NonModalWindow()) : std::nullopt;
     });
     if (!chosen) throw ScriptError(MessageText(Message::SetupSourcesNotFound));
@@ -73,14 +73,14 @@ void runPluginStatement(Interpreter& in, std::size_t statement) {
     call.libraryPath = locateLibrary(in, statement);
     call.variables = in.Vars().VariableSnapshot();
     call.parameters = in.Param(statement, 1);
-    if (!in.Platform().FileExists(call.libraryPath)) {
-        in.Platform().ShowErrorMessage(std::string(plugins::kLibraryMissing), in.Setup().WindowCaption(), in.NonModalWindow());
+    if (!in.Services().platform.FileExists(call.libraryPath)) {
+        in.Services().platform.ShowErrorMessage(std::string(plugins::kLibraryMissing), in.Setup().WindowCaption(), in.NonModalWindow());
         return;
     }
     call.ownerWindow = in.NonModalWindow();
     call.result.clear();
 
-    const plugins::PluginPlatform& system = in.Plugins();
+    const plugins::PluginPlatform& system = in.Services().plugins;
     WorkerChannel channel(in.Vars());
     std::atomic<bool> stop{false};
     const plugins::ProgressReport report = [&](std::int32_t percent, const std::string& text) {
@@ -89,8 +89,8 @@ void runPluginStatement(Interpreter& in, std::size_t statement) {
     {
         // The registry view of the platform mode while the plug-in runs; file-system redirection
         // is switched off on the plug-in's own thread.
-        const platform::RegistryViewScope view(in.Switches(), in.System().is64BitWindows());
-        const plugins::PluginThreadSetting thread{in.System(), in.Switches().platformMode};
+        const platform::RegistryViewScope view(in.Switches(), in.Services().system.is64BitWindows());
+        const plugins::PluginThreadSetting thread{in.Services().system, in.Switches().platformMode};
         waitForWorker(in, [&] {
             std::optional<std::string> result = system.execute(call, report, thread);
             // A failed plug-in leaves the variables as they were.

@@ -15,7 +15,7 @@ void waitForWorker(Interpreter& in, const std::function<void()>& work, const std
         msi::InstallerSession* session;
         explicit Busy(msi::InstallerSession* s) : session(s) { if (session) session->backgroundBusy = true; }
         ~Busy() { if (session) session->backgroundBusy = false; }
-    } busy(in.Installer());
+    } busy(in.Services().installer);
     std::atomic<bool> finished{false};
     // Joined when the wait ends, also when a pass raises.
     std::jthread worker([&] {
@@ -26,7 +26,7 @@ void waitForWorker(Interpreter& in, const std::function<void()>& work, const std
     do {
         if (eachPass) eachPass();
         if (in.Silent()) break;
-        if (!finished) in.Platform().HandleOneEvent();
+        if (!finished) in.Services().platform.HandleOneEvent();
     } while (!finished);
 }
 

@@ -76,13 +76,13 @@ void SetComponentVisibility(Interpreter& in, std::size_t n) {
 
 // The file goes where the script's platform mode says (64-bit mode reaches the 64-bit folders).
 void SaveFeatureSelections(Interpreter& in, std::size_t n) {
-    const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope redirection(in.Services().system, in.Switches().platformMode);
     const std::string path = redirection.path(in.Vars().ExpandText(in.Param(n, params::SaveFeatureSelections::kFile)));
     in.Cache().SaveState(path, true, true);
 }
 
 void LoadFeatureSelections(Interpreter& in, std::size_t n) {
-    const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope redirection(in.Services().system, in.Switches().platformMode);
     const std::string path = redirection.path(in.Vars().ExpandText(in.Param(n, params::LoadFeatureSelections::kFile)));
     in.Cache().LoadState(path, true, false);
 }

@@ -1,4 +1,4 @@
-// The IIS commands: each copies IISHOST into the run's IIS host and hands its prepared values to
+// The IIS commands: each copies IISHOST into the family's IIS host and hands its prepared values to
 // the IIS implementation that applies (the metabase, or the IIS 7 library). The changing
 // commands catch every error of their operation, a site number that is not a number included,
 // and go on; the list, index and anonymous-user queries let a library that cannot be written
@@ -14,6 +14,7 @@
 #include "script/commands/deferred.h"
 #include "script/commands/parameter_forms.h"
 #include "script/commands/programs.h"
+#include "script/commands/server_platform.h"
 #include "script/commands/server_rules.h"
 #include "script/interpreter.h"
 
@@ -24,8 +25,9 @@ using forms::pathFlag;
 using forms::pathNumber;
 
 std::unique_ptr<platform::IisOperations> iis(Interpreter& in) {
-    in.IisHost() = in.Vars().FetchValue("IISHOST");
-    return in.Server().iis(in.IisHost(), in.Vars().FetchValue("SUPPORTDIR"));
+    std::string& host = in.FamilyState<server::IisState>().host;
+    host = in.Vars().FetchValue("IISHOST");
+    return in.Services().server.iis(host, in.Vars().FetchValue("SUPPORTDIR"));
 }
 
 // A localizable text parameter, path-prepared.
@@ -97,10 +99,10 @@ void CreateVirtualFolder(Interpreter& in, std::size_t statement) {
         f.site = pathNumber(in, statement, P::kSiteNumber);
         if (!iis(in)->createVirtualFolder(f) || version == "0") return;
         // The ASP.NET script maps of that framework for the folder.
-        const std::string tool = server::aspNetRegistrationTool(in.System().windowsFolder(), server::aspNetVersionFolder(version));
+        const std::string tool = server::aspNetRegistrationTool(in.Services().system.windowsFolder(), server::aspNetVersionFolder(version));
         programs::ShellRequest request{tool, server::aspNetRegistrationParameters(f.site, f.folder),
                                        programs::programFolder(tool), true, true};
-        in.Programs().shellRun(request);
+        in.Services().programs.shellRun(request);
     });
 }
 
@@ -110,7 +112,7 @@ void DeleteIisSite(Interpreter& in, std::size_t statement) {
 
 void DeleteVirtualFolder(Interpreter& in, std::size_t statement) {
     using P = params::DeleteVirtualFolder;
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     ignoringErrors([&] {
         iis(in)->deleteVirtualFolder(pathNumber(in, statement, P::kSiteNumber), forms::path(in, statement, P::kFolderName));
     });
@@ -135,7 +137,7 @@ void GetIisSiteIndex(Interpreter& in, std::size_t statement) {
 
 void GetIisProperty(Interpreter& in, std::size_t statement) {
     using P = params::GetIisProperty;
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     std::optional<std::string> value;
     ignoringErrors([&] {
         const bool siteLevel = ParseBool(forms::textPath(in, statement, P::kSiteLevel));
@@ -148,7 +150,7 @@ void GetIisProperty(Interpreter& in, std::size_t statement) {
 
 void SetIisProperty(Interpreter& in, std::size_t statement) {
     using P = params::SetIisProperty;
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     ignoringErrors([&] {
         const bool siteLevel = ParseBool(forms::textPath(in, statement, P::kSiteLevel));
         const std::int32_t site = toInt32(forms::textPath(in, statement, P::kSiteNumber));

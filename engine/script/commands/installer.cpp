@@ -29,7 +29,7 @@ namespace velmora::commands {
 namespace {
 
 msi::InstallerSession& installer(Interpreter& in) {
-    msi::InstallerSession* session = in.Installer();
+    msi::InstallerSession* session = in.Services().installer;
     if (!session) throw ScriptError("Windows Installer is not available");
     return *session;
 }
@@ -124,7 +124,7 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     msi::InstallWorkerContext context{session, vars, setup.trace, in.Pending(), setup.supportDir, setup.WindowCaption(),
                                       setup.cancelQuestion};
     const msi::InstallerRunOutcome outcome =
-        msi::RunInstaller(context, in.Platform(), args, in.Silent(), in.NonModalWindow());
+        msi::RunInstaller(context, in.Services().platform, args, in.Silent(), in.NonModalWindow());
     // A cancel the installer completed the run past did not happen: ABORT must agree with the
     // result and with what is on the machine.
     if (outcome.lateCancel) setup.userCancelled = false;
@@ -152,7 +152,7 @@ void report(Interpreter& in, const std::string& resultParameter, const msi::Inst
 void requireTargetSpace(Interpreter& in) {
     TVariableManager& vars = in.Vars();
     const std::string target = vars.ExpandPath(vars.FetchValue("TARGETDIR"));
-    FileSystem& files = in.Files();
+    FileSystem& files = in.Services().files;
     const auto shortage =
         FindSpaceShortage(in.Components(), target, [&files](const std::string& path) { return files.FreeBytes(path); });
     if (!shortage) return;

@@ -87,16 +87,16 @@ void RunLightModeSetup(Interpreter& in, std::size_t statement) {
     // scopes: the main thread goes on handling windows meanwhile.
     const std::string mode = in.Switches().platformMode;
     std::optional<RunnableLightSetup> runnable = [&] {
-        const platform::RedirectionScope redirection(in.System(), mode);
+        const platform::RedirectionScope redirection(in.Services().system, mode);
         request.file = redirection.path(scriptPath);
-        return RunnableLightSetup::prepare(in.Files(), in.Setup().exePath, request.file);
+        return RunnableLightSetup::prepare(in.Services().files, in.Setup().exePath, request.file);
     }();
     if (!runnable) {
         vars.StoreResult(resultVariable, "-1");
         return;
     }
     request.folder = programs::programFolder(request.file);
-    const programs::ProgramPlatform& system = in.Programs();
+    const programs::ProgramPlatform& system = in.Services().programs;
     std::int32_t code = programs::kNothingStarted;
     {
         // Put back when the run ends, also when the wait raises.
@@ -105,12 +105,12 @@ void RunLightModeSetup(Interpreter& in, std::size_t statement) {
             const std::string& mode;
             std::optional<RunnableLightSetup>& runnable;
             ~PutBack() {
-                const platform::RedirectionScope redirection(in.System(), mode);
+                const platform::RedirectionScope redirection(in.Services().system, mode);
                 runnable.reset();
             }
         } putBack{in, mode, runnable};
         code = waitForLaunch(in, [&] {
-            const platform::RedirectionScope redirection(in.System(), mode);
+            const platform::RedirectionScope redirection(in.Services().system, mode);
             return system.shellRun(request);
         });
     }

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "media/acquire_media.h"
 #include "media/archive_library.h"
+#include "media/media_session.h"
 #include "media/media_workers.h"
 #include "media/web_block.h"
 #include "platform/file_utils.h"
@@ -20,7 +21,7 @@ namespace velmora::commands {
 void WebMediaBlock(Interpreter& in, std::size_t statement) {
     using P = params::WebMediaBlock;
     TVariableManager& vars = in.Vars();
-    in.Media().block = webBlockFor(in.payload(), in.Setup().dataDir, vars.ExpandText(in.Param(statement, P::kBlockName)),
+    in.FamilyState<MediaSession>().block = webBlockFor(in.payload(), in.Setup().dataDir, vars.ExpandText(in.Param(statement, P::kBlockName)),
                                    vars.ExpandText(in.Param(statement, P::kDownloadUrls)));
 }
 
@@ -30,7 +31,7 @@ void Extract7ZipArchive(Interpreter& in, std::size_t statement) {
     ArchiveExtractRequest request;
     const std::string mode = in.Switches().platformMode;
     {
-        const platform::RedirectionScope redirection(in.System(), mode);
+        const platform::RedirectionScope redirection(in.Services().system, mode);
         request.archivePath = redirection.path(vars.ExpandPath(in.Param(statement, P::kArchive)));
         request.outputFolder =
             redirection.path(platform::addTrailingBackslash(vars.ExpandPath(in.Param(statement, P::kOutputFolder))));
@@ -42,7 +43,7 @@ void Extract7ZipArchive(Interpreter& in, std::size_t statement) {
     const auto result = std::make_shared<ArchiveExtractResult>(ArchiveExtractResult{false, "The archive library is not loaded"});
     ScriptMediaHost host(in);
     const WorkerEnd end = runMediaWorker(
-        host, vars, [&files = in.Files(), &system = in.System(), archives = in.Archives(), mode, request, result](WorkerLink& link) mutable {
+        host, vars, [&files = in.Services().files, &system = in.Services().system, archives = in.Services().archives, mode, request, result](WorkerLink& link) mutable {
             // Redirection is a setting of the thread that touches the files: the worker's own. It
             // is not switched back: the thread ends with the extraction.
             (void)system.disableRedirection(mode);

@@ -44,7 +44,7 @@ void storeNamedIfGiven(Interpreter& in, std::size_t statement, std::size_t k, co
 std::int32_t waitForLaunch(Interpreter& in, const std::function<std::int32_t()>& launch) {
     WorkerChannel channel(in.Vars());
     std::int32_t code = programs::kNothingStarted;
-    waitForWorker(in, [&] { code = launch(); }, in.Programs().mainThreadWaker(), [&] {
+    waitForWorker(in, [&] { code = launch(); }, in.Services().programs.mainThreadWaker(), [&] {
         channel.SetProgress(in.Vars().FetchValue("PROGRESSTEXT"), 0, 100, toInt32(in.Vars().FetchValue("PROGRESS")));
     });
     return code;
@@ -57,10 +57,10 @@ void RunProgram(Interpreter& in, std::size_t statement) {
     request.hidden = asFlag(in, statement, P::kHidden);
     request.parameters = asTextPath(in, statement, P::kParameters);
     request.wait = asFlag(in, statement, P::kWait);
-    const programs::ProgramPlatform& system = in.Programs();
+    const programs::ProgramPlatform& system = in.Services().programs;
     const std::int32_t code = waitForLaunch(in, [&] {
         // Redirection is a setting of the thread that touches the files: the worker's own.
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
         programs::ShellRequest r = request;
         r.file = files.path(program);
         r.folder = programs::programFolder(r.file);
@@ -84,9 +84,9 @@ void RunProgramAs(Interpreter& in, std::size_t statement) {
     // The marker is compared as stored too: a variable of that name must not hide it.
     const bool deElevate =
         request.user == programs::kDesktopUser || in.Param(statement, P::kUser) == programs::kDesktopUser;
-    const programs::ProgramPlatform& system = in.Programs();
+    const programs::ProgramPlatform& system = in.Services().programs;
     const std::int32_t code = waitForLaunch(in, [&] {
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
         programs::ProcessRequest r = request;
         r.commandLine = programs::quotedCommandLine(files.path(program), parameters);
         if (deElevate) {
@@ -106,8 +106,8 @@ void TerminateProgram(Interpreter& in, std::size_t statement) {
     // once it has closed the following passes find the next one.
     constexpr int kPasses = 10;
     for (int pass = 0; pass < kPasses; ++pass)
-        if (const auto window = programs::firstMatchingWindow(in.Programs().topWindows(), title, className))
-            in.Programs().requestClose(*window);
+        if (const auto window = programs::firstMatchingWindow(in.Services().programs.topWindows(), title, className))
+            in.Services().programs.requestClose(*window);
 }
 
 void ShowMessageBox(Interpreter& in, std::size_t statement) {
@@ -117,7 +117,7 @@ void ShowMessageBox(Interpreter& in, std::size_t statement) {
     if (in.Silent()) return;   // no box, and the result variable keeps its value
     const std::string caption = localized(in, statement, P::kTitle, 1);
     const std::string message = localized(in, statement, P::kMessage, 2);
-    const programs::ProgramPlatform& system = in.Programs();
+    const programs::ProgramPlatform& system = in.Services().programs;
     programs::MessageAnswer answer = system.messageBox(message, caption, flags, in.NonModalWindow());
     if (programs::retryWithoutOwner(answer)) answer = system.messageBox(message, caption, flags, 0);
     storeNamedIfGiven(in, statement, P::kResultVariable, programs::buttonName(answer.button));
@@ -129,11 +129,11 @@ void MessageBalloon(Interpreter& in, std::size_t statement) {
     const std::uint32_t timeout = programs::balloonTimeout(in.Vars().ExpandText(in.Param(statement, P::kTimeout)));
     if (in.Silent()) return;
     const Balloon balloon{localized(in, statement, P::kTitle, 1), localized(in, statement, P::kMessage, 2), icon, timeout};
-    in.Dialogs().ShowBalloon(in.Vars().FetchValue("TITLE"), balloon);
+    in.Services().dialogs.ShowBalloon(in.Vars().FetchValue("TITLE"), balloon);
 }
 
 StatementFlow RebootComputer(Interpreter& in, std::size_t) {
-    in.Programs().requestRestart();   // a refused restart is not reported
+    in.Services().programs.requestRestart();   // a refused restart is not reported
     return StatementFlow::EndScript;
 }
 
@@ -141,10 +141,10 @@ StatementFlow RebootAndResume(Interpreter& in, std::size_t) {
     const SetupContext& setup = in.Setup();
     const std::string name = programs::resumeValueName(setup.payload.productCode);
     if (!name.empty())
-        in.Platform().WriteRunValue(ParseBool(in.Vars().FetchValue("ALLUSERS")), name,
+        in.Services().platform.WriteRunValue(ParseBool(in.Vars().FetchValue("ALLUSERS")), name,
                                     programs::resumeCommand(setup.commandLine.selfExtractorPath, setup.exePath,
                                                             setup.commandLine.tail));
-    in.Programs().requestRestart();
+    in.Services().programs.requestRestart();
     return StatementFlow::EndScript;
 }
 

@@ -51,7 +51,7 @@ void defineNamed(Interpreter& in, const std::string& name) {
 // The registry view and redirection of a command marked with both.
 struct SystemScopes {
     explicit SystemScopes(Interpreter& in)
-        : view(in.Switches(), in.System().is64BitWindows()), files(in.System(), in.Switches().platformMode) {}
+        : view(in.Switches(), in.Services().system.is64BitWindows()), files(in.Services().system, in.Switches().platformMode) {}
     platform::RegistryViewScope view;
     platform::RedirectionScope files;
 };
@@ -63,9 +63,9 @@ void readRegistry(Interpreter& in, std::size_t statement, bool markers) {
     const std::string name = asPath(in, statement, P::kValueName);
     queries::RegistryValue value;   // an index the authoring tool never writes finds no key
     {
-        const platform::RegistryViewScope view(in.Switches(), in.System().is64BitWindows());
-        const std::uint32_t access = platform::registryAccessView(in.Switches().registryView, in.System().is64BitProcess());
-        if (index >= 0 && index <= 4) value = in.Queries().readRegistry(static_cast<queries::RegistryRoot>(index), key, name, access);
+        const platform::RegistryViewScope view(in.Switches(), in.Services().system.is64BitWindows());
+        const std::uint32_t access = platform::registryAccessView(in.Switches().registryView, in.Services().system.is64BitProcess());
+        if (index >= 0 && index <= 4) value = in.Services().queries.readRegistry(static_cast<queries::RegistryRoot>(index), key, name, access);
     }
     storeNamed(in, statement, P::kResultVariable,
                markers ? queries::registryMarkerText(value) : queries::registryValueText(value));
@@ -87,8 +87,8 @@ void GetSystemSettings(Interpreter& in, std::size_t statement) {
         // The anonymous IIS account comes from the IIS implementation that applies; a library
         // that cannot be written fails the statement.
         result = index == kIisAnonymousUserSetting
-                     ? in.Server().iis(in.IisHost(), in.Vars().FetchValue("SUPPORTDIR"))->anonymousUser()
-                     : queries::systemSetting({in.System(), in.Queries(), in.Switches(), scopes.files}, index);
+                     ? in.Services().server.iis(in.FamilyState<server::IisState>().host, in.Vars().FetchValue("SUPPORTDIR"))->anonymousUser()
+                     : queries::systemSetting({in.Services().system, in.Services().queries, in.Switches(), scopes.files}, index);
     }
     storeNamed(in, statement, P::kResultVariable, result);
 }
@@ -98,8 +98,8 @@ void GetOsOrSpLevel(Interpreter& in, std::size_t statement) {
     std::string result;
     {
         const SystemScopes scopes(in);
-        const platform::OsVersion version = in.System().osVersion();
-        result = asFlag(in, statement, P::kOsName) ? queries::osName(version, in.System().isServerEdition())
+        const platform::OsVersion version = in.Services().system.osVersion();
+        result = asFlag(in, statement, P::kOsName) ? queries::osName(version, in.Services().system.isServerEdition())
                                                  : text::decimal(version.servicePack);
     }
     storeNamed(in, statement, P::kResultVariable, result);
@@ -111,7 +111,7 @@ void GetFolderLocation(Interpreter& in, std::size_t statement) {
     std::string result;
     {
         const SystemScopes scopes(in);
-        result = queries::folderLocation({in.System(), in.Queries(), in.Switches(), scopes.files}, index,
+        result = queries::folderLocation({in.Services().system, in.Services().queries, in.Switches(), scopes.files}, index,
                                          asFlag(in, statement, P::kAllUsers));
     }
     storeNamed(in, statement, P::kResultVariable, result);
@@ -122,9 +122,9 @@ void GetEnvironment(Interpreter& in, std::size_t statement) {
     const std::string name = asText(in, statement, P::kName);
     std::string result;
     if (!name.empty()) {
-        result = in.Queries().expandEnvironment("%" + name + "%");
+        result = in.Services().queries.expandEnvironment("%" + name + "%");
     } else {
-        for (const std::string& entry : in.Queries().environmentBlock()) {
+        for (const std::string& entry : in.Services().queries.environmentBlock()) {
             if (!result.empty()) result += "$NEWLINE$";
             result += entry;
         }
@@ -137,8 +137,8 @@ void GetFileVersion(Interpreter& in, std::size_t statement) {
     const std::string file = asTextPath(in, statement, P::kFile);
     std::string result;
     {
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-        result = in.System().fileVersion(files.path(file)).text();
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
+        result = in.Services().system.fileVersion(files.path(file)).text();
     }
     storeReferenced(in, statement, P::kResultVariable, result);
 }
@@ -148,8 +148,8 @@ void CheckFileVersion(Interpreter& in, std::size_t statement) {
     const std::string file = asTextPath(in, statement, P::kFile);
     bool newer = false;
     {
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-        const auto versionOfFile = [&](const std::string& f) { return queries::versionOf(in.System().fileVersion(files.path(f))); };
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
+        const auto versionOfFile = [&](const std::string& f) { return queries::versionOf(in.Services().system.fileVersion(files.path(f))); };
         const queries::Version reference = asFlag(in, statement, P::kCompareFile)
                                                ? versionOfFile(asTextPath(in, statement, P::kSecondFile))
                                                : queries::parseCheckedVersion(asText(in, statement, P::kVersion));
@@ -163,8 +163,8 @@ void CheckDiskSpace(Interpreter& in, std::size_t statement) {
     const std::string where = asPath(in, statement, P::kPath);
     std::string result = "0";
     {
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-        if (const auto space = in.Queries().diskSpace(files.path(where)))
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
+        if (const auto space = in.Services().queries.diskSpace(files.path(where)))
             result = std::to_string(asFlag(in, statement, P::kFreeSpace) ? space->available : space->total);
     }
     storeReferenced(in, statement, P::kResultVariable, result);
@@ -175,9 +175,9 @@ void DoesFileFolderExist(Interpreter& in, std::size_t statement) {
     const std::string where = asTextPath(in, statement, P::kPath);
     bool exists = false;
     {
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-        exists = asFlag(in, statement, P::kIsFile) ? in.Queries().fileExists(files.path(where))
-                                                 : in.Queries().folderExists(files.path(where));
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
+        exists = asFlag(in, statement, P::kIsFile) ? in.Services().queries.fileExists(files.path(where))
+                                                 : in.Services().queries.folderExists(files.path(where));
     }
     storeNamed(in, statement, P::kResultVariable, BoolText(exists));
 }
@@ -186,8 +186,8 @@ void GetTemporaryFile(Interpreter& in, std::size_t statement) {
     using P = params::GetTemporaryFile;
     std::optional<std::string> created;
     {
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-        created = in.Queries().createTemporaryFile(in.Setup().tempDir);
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
+        created = in.Services().queries.createTemporaryFile(in.Setup().tempDir);
     }
     storeReferenced(in, statement, P::kResultVariable, created.value_or(""));
 }
@@ -199,8 +199,8 @@ void GetIniFileSettings(Interpreter& in, std::size_t statement) {
     const std::string key = asPath(in, statement, P::kKey);
     std::string result;
     if (!section.empty() && !key.empty()) {
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-        result = in.Queries().iniValue(files.path(file), section, key);
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
+        result = in.Services().queries.iniValue(files.path(file), section, key);
     }
     storeNamed(in, statement, P::kResultVariable, result);
 }
@@ -212,14 +212,14 @@ void CheckProcess(Interpreter& in, std::size_t statement) {
     using P = params::CheckProcess;
     const std::string program = asText(in, statement, P::kProgram);
     bool running = false;
-    for (const std::string& file : in.Queries().processFiles())
+    for (const std::string& file : in.Services().queries.processFiles())
         if (text::equalsIgnoreCase(file.substr(file.find_last_of('\\') + 1), program)) running = true;
     storeNamed(in, statement, P::kResultVariable, BoolText(running));
 }
 
 void CheckService(Interpreter& in, std::size_t statement) {
     using P = params::CheckService;
-    const auto state = in.Queries().serviceState(asText(in, statement, P::kService), asText(in, statement, P::kMachine));
+    const auto state = in.Services().queries.serviceState(asText(in, statement, P::kService), asText(in, statement, P::kMachine));
     storeNamed(in, statement, P::kResultVariable, queries::serviceStateName(state));
 }
 
@@ -236,8 +236,8 @@ void ReadFromTextFile(Interpreter& in, std::size_t statement) {
 
     queries::TextReader::Read read;
     {
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-        read = in.Reader().next(files.path(file), readAll ? queries::TextReader::Mode::All : queries::TextReader::Mode::Line);
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
+        read = in.FamilyState<queries::TextReader>().next(files.path(file), readAll ? queries::TextReader::Mode::All : queries::TextReader::Mode::Line);
     }
     if (read.text) in.Vars().StoreResult(lineVariable, *read.text);
     if (!endVariable.empty()) in.Vars().StoreResult(endVariable, BoolText(read.atEnd));
@@ -248,7 +248,7 @@ void FindAllFiles(Interpreter& in, std::size_t statement) {
     const std::string mask = asTextPath(in, statement, P::kMask);
     const bool recurse = asFlag(in, statement, P::kRecurse);
     const bool includeFolders = asFlag(in, statement, P::kIncludeFolders);
-    const QueryPlatform& queries = in.Queries();
+    const QueryPlatform& queries = in.Services().queries;
     WorkerChannel channel(in.Vars());
 
     std::vector<std::string> found;
@@ -259,7 +259,7 @@ void FindAllFiles(Interpreter& in, std::size_t statement) {
         [&stop] { return stop.load(); }};
     waitForWorker(in, [&] {
         // Redirection is a setting of the thread that touches the files: the worker's own.
-        const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+        const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
         found = queries::searchFileTree(files.path(mask), recurse, includeFolders, hooks, searchCounter);
     }, queries.mainThreadWaker(), [&] { if (in.Setup().userCancelled) stop = true; });
     storeReferenced(in, statement, P::kResultVariable, queries::fileListText(found));

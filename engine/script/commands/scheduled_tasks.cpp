@@ -36,14 +36,14 @@ void ScheduleTask(Interpreter& in, std::size_t statement) {
     request.parameters = path(P::kParameters);
     request.account = path(P::kAccount);
     request.password = path(P::kPassword);
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     request.program = files.path(request.program);
-    tasks::scheduleTask(in.Tasks(), request);
+    tasks::scheduleTask(in.Services().tasks, request);
 }
 
 void DeleteScheduledTask(Interpreter& in, std::size_t statement) {
     using P = params::DeleteScheduledTask;
-    tasks::deleteScheduledTask(in.Tasks(), taskName(in, statement, P::kTaskName),
+    tasks::deleteScheduledTask(in.Services().tasks, taskName(in, statement, P::kTaskName),
                                in.Vars().ExpandPath(in.Param(statement, P::kComputer)));
 }
 

@@ -28,12 +28,12 @@ std::int32_t runHidden(Interpreter& in, const std::string& tool, const std::stri
     request.folder = folder;
     request.hidden = true;
     request.wait = true;
-    return in.Programs().shellRun(request);
+    return in.Services().programs.shellRun(request);
 }
 
 // The 2.0 tool, and the 1.1 tool when the 2.0 one reports anything but success.
 void runDotNetTool(Interpreter& in, DotNetTool tool, const std::string& assembly, bool install) {
-    const std::string windows = in.System().windowsFolder();
+    const std::string windows = in.Services().system.windowsFolder();
     const std::string folder = programs::programFolder(assembly);
     for (const FrameworkVersion version : {FrameworkVersion::V2, FrameworkVersion::V1_1}) {
         const std::int32_t code = runHidden(in, server::dotNetToolPath(windows, tool, version),
@@ -59,18 +59,18 @@ void deferredWithOneExport(Interpreter& in, std::size_t statement, std::size_t k
 
 void CreateShare(Interpreter& in, std::size_t statement) {
     using P = params::CreateShare;
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     const auto [folder, computer] = server::splitAtBar(in.Param(statement, P::kFolder));
     const std::string name = in.Vars().ExpandPath(deferred::localized(in, statement, P::kShareName, 1));
     const std::string remark = in.Vars().ExpandPath(deferred::localized(in, statement, P::kRemark, 2));
-    in.Server().createShare(files.path(in.Vars().ExpandPath(folder)), name, remark, in.Vars().ExpandPath(computer));
+    in.Services().server.createShare(files.path(in.Vars().ExpandPath(folder)), name, remark, in.Vars().ExpandPath(computer));
 }
 
 void DeleteShare(Interpreter& in, std::size_t statement) {
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     const std::string prepared = in.Vars().ExpandPath(deferred::localized(in, statement, params::DeleteShare::kShare, 1));
     const auto [name, computer] = server::splitAtBar(prepared);
-    in.Server().deleteShare(name, computer);
+    in.Services().server.deleteShare(name, computer);
 }
 
 void SetAccessControl(Interpreter& in, std::size_t statement) {
@@ -95,10 +95,10 @@ void SetAccessControl(Interpreter& in, std::size_t statement) {
     flags.printer = flag(P::kPrinter);
     auto change = server::accessChange(flags, object, account);
     if (!change) return;   // no kind of object chosen: nothing to change
-    const platform::RegistryViewScope view(in.Switches(), in.System().is64BitWindows());
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RegistryViewScope view(in.Switches(), in.Services().system.is64BitWindows());
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     if (change->kind == platform::SecurityObjectKind::FileOrFolder) change->object = files.path(change->object);
-    if (in.Server().changeAccess(*change, platform::registryAccessView(in.Switches().registryView, in.System().is64BitProcess())))
+    if (in.Services().server.changeAccess(*change, platform::registryAccessView(in.Switches().registryView, in.Services().system.is64BitProcess())))
         return;
     const std::string failure = "The access list of \"" + change->object + "\" could not be changed";
     in.Setup().trace.WriteTraceMarker(failure);
@@ -106,29 +106,29 @@ void SetAccessControl(Interpreter& in, std::size_t statement) {
 }
 
 void GenerateNativeImages(Interpreter& in, std::size_t statement) {
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     const auto [assembly, install] = assemblyAndFlag(in, statement, params::GenerateNativeImages::kAssembly);
     runDotNetTool(in, DotNetTool::NativeImages, assembly, install);
 }
 
 void RunDotNetInstallerClass(Interpreter& in, std::size_t statement) {
     using P = params::RunDotNetInstallerClass;
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     runDotNetTool(in, DotNetTool::InstallerClass, forms::text(in, statement, P::kAssembly),
                   forms::pathFlag(in, statement, P::kInstall));
 }
 
 void RegisterAssembly(Interpreter& in, std::size_t statement) {
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
     const auto [assembly, install] = assemblyAndFlag(in, statement, params::RegisterAssembly::kAssembly);
     runDotNetTool(in, DotNetTool::RegisterAssembly, assembly, install);
 }
 
 void RemoveAssemblies(Interpreter& in, std::size_t) {
-    msi::InstallerSession* session = in.Installer();
+    msi::InstallerSession* session = in.Services().installer;
     if (!session) return;
-    const platform::RedirectionScope files(in.System(), in.Switches().platformMode);
-    const std::string windows = in.System().windowsFolder();
+    const platform::RedirectionScope files(in.Services().system, in.Switches().platformMode);
+    const std::string windows = in.Services().system.windowsFolder();
     const auto run = [&](const std::string& tool, const std::string& parameters) {
         return runHidden(in, tool, parameters, programs::programFolder(tool));
     };

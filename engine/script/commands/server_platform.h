@@ -33,6 +33,13 @@ public:
     virtual std::unique_ptr<platform::IisOperations> iis(const std::string& host, const std::string& supportDir) const = 0;
 };
 
+// What the IIS commands keep between statements (their family's state): the machine they
+// address, IISHOST as the last IIS command copied it. Get System Settings' anonymous IIS
+// account asks that machine too.
+struct IisState {
+    std::string host = "localhost";
+};
+
 // The server side of this process's own system.
 const ServerPlatform& systemServer();
 

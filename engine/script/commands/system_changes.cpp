@@ -15,6 +15,7 @@
 #include "script/command_parameters.h"
 #include "script/commands/commands.h"
 #include "script/commands/deferred.h"
+#include "script/commands/queries.h"
 #include "script/commands/system_changes_platform.h"
 #include "core/integers.h"
 #include "script/interpreter.h"
@@ -43,7 +44,7 @@ void deferredStatement(Interpreter& in, std::size_t statement, std::initializer_
     exportParameters(in, statement, header, parameters);
 }
 
-msi::InstallerSession* session(Interpreter& in) { return in.Installer(); }
+msi::InstallerSession* session(Interpreter& in) { return in.Services().installer; }
 
 } // namespace
 
@@ -123,7 +124,7 @@ void EditIniFile(Interpreter& in, std::size_t statement) {
 }
 
 void SetEnvironment(Interpreter& in, std::size_t statement) {
-    const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope redirection(in.Services().system, in.Switches().platformMode);
     deferredStatement(in, statement, {params::SetEnvironment::kValue});
 }
 
@@ -200,14 +201,14 @@ void DeleteRegistry(Interpreter& in, std::size_t statement) {
     const std::string key = in.Vars().ExpandPath(in.Param(statement, P::kKey));
     const std::string value = in.Vars().ExpandPath(in.Param(statement, P::kValueName));
     const bool wholeKey = ParseBool(in.Param(statement, P::kWholeKey));
-    const bool on64 = in.System().is64BitWindows();
+    const bool on64 = in.Services().system.is64BitWindows();
     const platform::RegistryViewScope view(in.Switches(), on64);
-    const std::uint32_t accessView = platform::registryAccessView(in.Switches().registryView, in.System().is64BitProcess());
+    const std::uint32_t accessView = platform::registryAccessView(in.Switches().registryView, in.Services().system.is64BitProcess());
     system_changes::deleteRegistryEntry(root, key, value, wholeKey, on64 && in.Switches().on64BitSide(), accessView);
 }
 
 void DeleteFilesRecursive(Interpreter& in, std::size_t statement) {
-    const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope redirection(in.Services().system, in.Switches().platformMode);
     const std::string mask = redirection.path(in.Vars().ExpandPath(in.Param(statement, params::DeleteFilesRecursive::kMask)));
     RemoveFileTree({[&] { return system_changes::listFileTree(mask); },
                     [](const std::string& path) { system_changes::deleteFileEntry(path); },
@@ -216,13 +217,13 @@ void DeleteFilesRecursive(Interpreter& in, std::size_t statement) {
 
 void WriteToTextFile(Interpreter& in, std::size_t statement) {
     TVariableManager& vars = in.Vars();
-    const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope redirection(in.Services().system, in.Switches().platformMode);
     using P = params::WriteToTextFile;
     const std::string file = redirection.path(textPath(in, in.Param(statement, P::kFile)));
     const std::string line = vars.ExpandText(in.Param(statement, P::kLine));
     const bool first = ParseBool(vars.ExpandText(in.Param(statement, P::kFirst)));
     // Read from Text File gives up the file, so that its next read starts at the first line.
-    in.Reader().release(file);
+    in.FamilyState<queries::TextReader>().release(file);
     FileSystem& files = localFileSystem();
     const std::string rewritten = AddLineToText(files.ReadWholeFile(file).value_or(""), line, first);
     files.WriteWholeFile(file, rewritten);
@@ -235,8 +236,8 @@ void RegisterLibrary(Interpreter& in, std::size_t statement) {
     const bool registerIt = ParseBool(in.Param(statement, P::kRegister));
     bool ok = false;
     {
-        const platform::RegistryViewScope view(in.Switches(), in.System().is64BitWindows());
-        const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
+        const platform::RegistryViewScope view(in.Switches(), in.Services().system.is64BitWindows());
+        const platform::RedirectionScope redirection(in.Services().system, in.Switches().platformMode);
         ok = system_changes::registerLibrary(redirection.path(path), registerIt);
     }
     const std::string result = in.Param(statement, P::kResultVariable);

@@ -8,7 +8,7 @@ namespace velmora::commands {
 void SystemTray(Interpreter& in, std::size_t n) {
     using P = params::SystemTray;
     const auto on = [&](std::size_t k) { return in.Param(n, k) == "TRUE"; };
-    DialogEngine& dialogs = in.Dialogs();
+    DialogEngine& dialogs = in.Services().dialogs;
     const std::string hint = in.Vars().FetchValue("TITLE");
     if (on(P::kHideToTray)) {
         if (!in.Silent()) dialogs.ShowTrayIcon(hint);

@@ -217,7 +217,7 @@ void ParseString(Interpreter& in, std::size_t n) {
 
 void ConvertPath(Interpreter& in, std::size_t n) {
     TVariableManager& v = in.Vars();
-    const platform::RedirectionScope redirection(in.System(), in.Switches().platformMode);
+    const platform::RedirectionScope redirection(in.Services().system, in.Switches().platformMode);
     using P = params::ConvertPath;
     const std::string name = in.Param(n, P::kVariable);
     const std::string path = v.ExpandPath(v.FetchValue(name));
@@ -311,7 +311,7 @@ void Mathematics(Interpreter& in, std::size_t n) {
     if (const auto op = parseInt32(in.Param(n, P::kOperation))) {
         const std::string a = v.ExpandText(in.Param(n, P::kOperandA));
         const std::string b = *op < 10 || *op == 13 ? v.ExpandText(in.Param(n, P::kOperandB)) : std::string();
-        result = Calculate(in.Sequence(), *op, a, b).value_or(std::string());
+        result = Calculate(in.FamilyState<MathematicsSequence>(), *op, a, b).value_or(std::string());
     }
     if (!resultName.empty()) v.AssignVariable(resultName, result, kOrigin);
 }

@@ -84,9 +84,9 @@ public:
         if (!kel.loads) throw std::runtime_error("kel.lib not found");
         return std::make_unique<FakeUnpacker>(kel);
     }
-    ScriptServices CreateScriptServices(const ScriptServiceSources&) override {
+    ScriptSystemParts CreateScriptSystemParts(const ScriptPartSources&) override {
         windowEvents.push_back("script services");
-        ScriptServices s;
+        ScriptSystemParts s;
         s.system = std::make_unique<NtSystem>();
         s.platform = std::make_unique<FakePlatform>();
         s.dialogs = std::make_unique<SilentDialogEngine>();

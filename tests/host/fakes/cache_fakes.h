@@ -273,8 +273,11 @@ struct CacheRun {
         run.setup.dataDir = run.setup.initialDataDir = R"(C:\Setup\data\)";
     }
     ScriptOutcome go(const std::string& package = R"(C:\Temp\kel1\setup.msi)") {
-        Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, system, &files, &files, &products},
-                                package);
+        run.machine = &system;
+        run.files = run.cacheFiles = &files;
+        run.cacheRegistry = &files;
+        run.products = &products;
+        Interpreter interpreter(run.setup, run.vars, run.services(), package);
         run.outcome = interpreter.RunScript();
         afterRun(interpreter);
         return run.outcome;

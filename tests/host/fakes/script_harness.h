@@ -92,10 +92,13 @@ struct ScriptRun {
         setup.exeDir = "C:\\Setup\\";
         setup.supportDir = "C:\\Temp\\kel1\\";
     }
+    // The run's seams: the fakes here and the ones a test pointed the members below at.
+    ScriptServices services() {
+        return ScriptServices{platform, dialogs,   *machine, *files,   *cacheFiles, *cacheRegistry, *products,
+                              *queries, *programs, *tasks,   *server,  *plugins,    archives,       installer};
+    }
     ScriptOutcome run(const std::string& package = "C:\\Temp\\kel1\\setup.msi") {
-        Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system}, package);
-        interpreter.SetQueries(queries);
-        interpreter.SetPlugins(plugins);
+        Interpreter interpreter(setup, vars, services(), package);
         outcome = interpreter.RunScript();
         return outcome;
     }
@@ -106,10 +109,21 @@ struct ScriptRun {
     FakeDialogs dialogs;
     FakePlatform platform;
     FakeSystem system;
-    // What the query commands see; null: the native build's system, which has nothing.
-    const commands::queries::QueryPlatform* queries = nullptr;
-    // What plug-in statements call; null: the native build's, which loads nothing.
-    const plugins::PluginPlatform* plugins = nullptr;
+    // The other seams: the native build's own unless a test points one at its fake. The native
+    // system has nothing (no registry, no processes, no plug-in loads); the commands see the
+    // host's files, the installation cache an empty system.
+    const platform::SystemInfo* machine = &system;
+    FileSystem* files = &localFileSystem();
+    FileSystem* cacheFiles = &NoFileSystem();
+    CacheRegistry* cacheRegistry = &NoCacheRegistry();
+    ProductQuery* products = &NoProductQuery();
+    const commands::queries::QueryPlatform* queries = &commands::queries::systemQueries();
+    const commands::programs::ProgramPlatform* programs = &commands::programs::systemPrograms();
+    const commands::tasks::TaskPlatform* tasks = &commands::tasks::systemTasks();
+    const commands::server::ServerPlatform* server = &commands::server::systemServer();
+    const plugins::PluginPlatform* plugins = &plugins::systemPlugins();
+    const ArchiveUnpacker* archives = nullptr;     // no kel.lib
+    msi::InstallerSession* installer = nullptr;    // no installer: its commands fail
     ScriptOutcome outcome = ScriptOutcome::NotStarted;
 };
 

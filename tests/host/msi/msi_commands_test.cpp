@@ -42,9 +42,10 @@ struct InstallerScript : ScriptRun {
     }
     ScriptOutcome go(bool clearHeaders = false) {
         if (clearHeaders) setup.payload.commandHeaders.clear();
-        Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, system, &cacheFiles, &cacheFiles},
-                                R"(C:\Temp\kel1\setup.msi)");
-        interpreter.SetInstaller(&session);
+        files = ScriptRun::cacheFiles = &cacheFiles;
+        cacheRegistry = &cacheFiles;
+        installer = &session;
+        Interpreter interpreter(setup, vars, services(), R"(C:\Temp\kel1\setup.msi)");
         outcome = interpreter.RunScript();
         pending = interpreter.Pending();
         states = interpreter.StatementStates();

@@ -216,8 +216,7 @@ TEST(InterpreterPayload, StatementsBeyondAShortIdListHaveNoId) {
     EXPECT_FALSE(run.vars.HasVariable("A"));
     EXPECT_FALSE(run.vars.HasVariable("B"));
 
-    const Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, run.system},
-                                  "C:\\Temp\\kel1\\setup.msi");
+    const Interpreter interpreter(run.setup, run.vars, run.services(), "C:\\Temp\\kel1\\setup.msi");
     EXPECT_EQ(interpreter.StatementId(0), firstId);
     for (std::size_t n = 1; n < 4; ++n) EXPECT_EQ(interpreter.StatementId(n), "") << n;
 }

@@ -23,11 +23,8 @@ std::string S(const std::string& name, const std::vector<std::string>& params) {
 }
 
 ScriptOutcome runWith(ScriptRun& run, const FakePrograms& programs) {
-    Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, run.system},
-                            "C:\\Temp\\kel1\\setup.msi");
-    interpreter.SetPrograms(&programs);
-    run.outcome = interpreter.RunScript();
-    return run.outcome;
+    run.programs = &programs;
+    return run.run();
 }
 
 } // namespace
@@ -315,12 +312,9 @@ struct LightModeFolder {
     ScriptOutcome run(ScriptRun& run, const FakePrograms& programs) {
         run.setup.exePath = path("engine\\setup.exe");
         run.setup.exeDir = path("engine\\");
-        ScriptEnvironment env{run.setup, run.vars, run.dialogs, run.platform, run.system};
-        env.files = &files;
-        Interpreter interpreter(env, "C:\\Temp\\kel1\\setup.msi");
-        interpreter.SetPrograms(&programs);
-        run.outcome = interpreter.RunScript();
-        return run.outcome;
+        run.files = &files;
+        run.programs = &programs;
+        return run.run();
     }
 };
 

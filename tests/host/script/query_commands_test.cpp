@@ -81,9 +81,9 @@ RegistryValue other(RegistryReadStatus status, RegistryValueKind kind = Registry
 
 // Runs the script of run on machine instead of the harness's system.
 ScriptOutcome runOn(ScriptRun& run, const Machine& machine, const FakeQueries& queries) {
-    Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, machine}, "C:\\Temp\\kel1\\setup.msi");
-    interpreter.SetQueries(&queries);
-    return interpreter.RunScript();
+    run.machine = &machine;
+    run.queries = &queries;
+    return run.run();
 }
 
 std::string S(const std::string& name, const std::vector<std::string>& params) {

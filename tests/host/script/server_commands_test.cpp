@@ -41,10 +41,11 @@ struct ServerRun : ScriptRun {
         programs.runTime = std::chrono::milliseconds(0);
     }
     ScriptOutcome go() {
-        Interpreter interpreter(ScriptEnvironment{setup, vars, dialogs, platform, windows}, "C:\\Temp\\kel1\\setup.msi");
-        interpreter.SetServer(&server);
-        interpreter.SetPrograms(&programs);
-        interpreter.SetInstaller(installer);
+        machine = &windows;
+        ScriptRun::server = &server;
+        ScriptRun::programs = &programs;
+        ScriptRun::installer = installer;
+        Interpreter interpreter(setup, vars, services(), "C:\\Temp\\kel1\\setup.msi");
         outcome = interpreter.RunScript();
         pending = interpreter.Pending();
         return outcome;

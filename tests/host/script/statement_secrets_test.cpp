@@ -25,10 +25,8 @@ TEST(StatementSecrets, TheLogLearnsEveryPasswordTheScriptHandsOn) {
                   S("Run Program As", {"C:\\b.exe", "", "", "0", "admin", "$ACCOUNTKEY$", "", "code", "TRUE", ""}) +
                   S("Web Media Block", {"Extras", "http://user:Url-Pass-3@127.0.0.1/a.7zip", "FALSE"}));
     run.setup.payload.mediaPasswords = TextList{"Extras", *scrambleMediaPassword("Media-Pass-7")};
-    Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, run.system},
-                            "C:\\Temp\\kel1\\setup.msi");
-    interpreter.SetPrograms(&programs);
-    ASSERT_EQ(interpreter.RunScript(), ScriptOutcome::Completed);
+    run.programs = &programs;
+    ASSERT_EQ(run.run(), ScriptOutcome::Completed);
     ASSERT_EQ(programs.starts.size(), 1u);
     EXPECT_EQ(programs.starts[0].second.password, "RunAs-Secret-9");   // handed on as it is
     const LogSecrets& secrets = run.setup.trace.secrets();

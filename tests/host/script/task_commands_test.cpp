@@ -85,10 +85,8 @@ std::vector<std::string> run(const std::string& script, const std::string& failA
     ScriptRun run(script);
     FakeTasks tasks;
     tasks.recorder.failAt = failAt;
-    Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, run.system},
-                            "C:\\Temp\\kel1\\setup.msi");
-    interpreter.SetTasks(&tasks);
-    EXPECT_EQ(interpreter.RunScript(), ScriptOutcome::Completed);
+    run.tasks = &tasks;
+    EXPECT_EQ(run.run(), ScriptOutcome::Completed);
     return tasks.recorder.steps;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/text.h"
+#include "script/commands/commands.h"
 #include "script/conditions.h"
 #include "script_harness.h"
 
@@ -231,8 +232,8 @@ TEST(ValueCommands, ConvertPathAsksTheFolderOfThePlatformModeButKeepsTheScriptsP
         const std::string mode = std::string(c.mode) == "x64" ? "Set 64 Bit Mode\n  | FALSE\n  | FALSE\n  | TRUE\n" : "";
         ScriptRun run(mode + "Set Variable\n  | Q\n  | " + c.path + "\nConvert Path\n  | Q\n  | " + c.shortForm + "\n");
         const SixtyFourBitDisk system;
-        Interpreter interpreter(ScriptEnvironment{run.setup, run.vars, run.dialogs, run.platform, system}, R"(C:\Temp\kel1\setup.msi)");
-        ASSERT_EQ(interpreter.RunScript(), ScriptOutcome::Completed) << c.path;
+        run.machine = &system;
+        ASSERT_EQ(run.run(), ScriptOutcome::Completed) << c.path;
         EXPECT_EQ(run.var("Q"), c.want) << c.mode << " " << c.shortForm << " " << c.path;
     }
 }
