@@ -163,6 +163,11 @@ void runSteps(InstallWorkerContext& ctx) {
     if (!r.patch) {
         HidePackageProperties(api, r.package, secretProperties(ctx.pending, ctx.log.secrets()));
         WritePendingProperties(api, r.package, ctx.pending, session.edits, [&] { return host.NewGuid(); });
+        // A run over another revision removes the files that revision installed and this one dropped.
+        std::string installedPackage;
+        if (r.install && api.QueryProductState(r.productCode) == kInstallStateDefault &&
+            api.GetProductInfo(r.productCode, "LocalPackage", installedPackage) == kSuccess && !installedPackage.empty())
+            RemoveDroppedFiles(api, r.package, installedPackage);
     }
     WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 100);
     SetPackagePlatform(api, r.package, r.platformMode);
@@ -210,6 +215,7 @@ void runSteps(InstallWorkerContext& ctx) {
     in.mediaPackagePath = mediaPackagePath;
     in.installerFolderBlank = installerFolderBlank;
     in.sourceBlank = sourceBlank;
+    if (!r.patch) in.features = selectedFeatures(r.featureStates, PackageFeatures(api, r.package));
 
     if (r.patch) {
         const std::string commandLine = BuildPropertyString(in);
@@ -306,6 +312,7 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     r.productCode = args.productCode;
     r.properties = args.properties;
     r.statementStates = args.statementStates;
+    r.featureStates = args.featureStates;
     r.variables = args.variables;
     r.dataFolder = args.dataFolder;
     r.sourceFolder = session.cachedSourceDir;

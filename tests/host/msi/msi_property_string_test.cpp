@@ -119,3 +119,46 @@ TEST(PropertyString, MediaPackagePath) {
     };
     for (const auto& [data, want] : cases) EXPECT_EQ(MediaPackagePath(data), want) << data;
 }
+
+// A generated package's statement features: the statements that ran are the features to have,
+// the others the features to remove from an installed product (a deselected component's
+// statements do not run).
+TEST(PropertyString, StatementFeaturesChooseWhatIsInstalledAndRemoved) {
+    struct Case {
+        const char* what;
+        int productState;
+        std::vector<std::string> install, remove;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"first installation: only the features of the statements that ran", -1, {"F1", "F2"}, {"F3"},
+         "ADDLOCAL=F1,F2 ALLUSERS=1 "},
+        {"modify: one added, one deselected, the rest reinstalled", 5, {"F1", "F3"}, {"F2"},
+         "ADDLOCAL=F1,F3 REMOVE=F2 REINSTALL=F1,F3 REINSTALLMODE=vomus ALLUSERS=1 "},
+        {"every statement deselected: nothing reinstalled", 5, {}, {"F1", "F2"}, "REMOVE=F1,F2 ALLUSERS=1 "},
+        {"first installation with nothing selected names no feature", -1, {}, {"F1"}, "ALLUSERS=1 "},
+    };
+    for (const auto& c : cases) {
+        PropertyStringInput in = firstInstall();
+        in.productState = c.productState;
+        in.features = FeatureLists{c.install, c.remove};
+        const std::string p = BuildPropertyString(in);
+        EXPECT_EQ(p.rfind(c.start, 0), 0u) << c.what << "\n" << p;
+        EXPECT_EQ(p.find("=ALL "), std::string::npos) << c.what << "\n" << p;
+    }
+}
+
+TEST(FeatureSelection, StatementStatesAndThePackagesFeatures) {
+    SetupPayload payload;
+    payload.statementNames = TextList{"Install Files", "Set Variable", "Write Registry", "Write Registry", "Create Folder"};
+    // Header, statement index: the last statement has no header.
+    payload.commandHeaders = TextList{"AAAA0001", "0", "AAAA0003", "2", "AAAA0004", "3"};
+    const TextList states{"TRUE", "SKIP", "FALSE", "TRUE", "FALSE"};
+    const auto features = statementFeatureStates(payload, states);
+    EXPECT_EQ(features, (std::vector<std::pair<std::string, bool>>{{"FAAAA0001", true}, {"FAAAA0003", false}, {"FAAAA0004", true}}));
+    // Only features the package has are named; a package of the author's own has none of them.
+    const FeatureLists lists = selectedFeatures(features, {"FAAAA0001", "FAAAA0003", "Complete"});
+    EXPECT_EQ(lists.install, std::vector<std::string>{"FAAAA0001"});
+    EXPECT_EQ(lists.remove, std::vector<std::string>{"FAAAA0003"});
+    EXPECT_TRUE(selectedFeatures(features, {"Complete"}).empty());
+}

@@ -1,0 +1,264 @@
+// A product's whole life under wine64, through the real msi.dll: a two-component product (A:
+// files, a registry value and a shortcut; B: files in a folder of their own and a registry
+// value, each guarded by Get Component State) installed with A, modified (+B, -A), repaired,
+// upgraded to a revision built here (a file changed, one added, one dropped), offered an older
+// revision, and removed through its uninstall entry's own command. After each step the files,
+// the registry values, the shortcut, the uninstall entries and the cache folders are checked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "builder/file_io.h"
+#include "wine_setup.h"
+
+using namespace velmora::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kProduct = "{5E0F1A2B-3C4D-4E5F-8A6B-7C8D9E0F1A2B}";
+const std::string kTitle = "Velmora Lifecycle";
+const std::string kValues = R"(HKLM\Software\Wow6432Node\VelmoraLifecycle)";
+const std::string kTitleEntry = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + kTitle;
+const std::string kCodeEntry = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + kProduct;
+
+std::string S(const std::string& name, const std::vector<std::string>& params, const std::string& header = {}) {
+    std::string out = name + "\n";
+    if (!header.empty()) out += "  header: " + header + "\n";
+    for (const auto& p : params) out += "  | " + p + "\n";
+    return out;
+}
+// Sets the component's state when WANT<component> is given as TRUE or FALSE.
+std::string selection(const std::string& component) {
+    std::string out;
+    for (const char* state : {"TRUE", "FALSE"})
+        out += S("If", {"WANT" + component, "4", state, "FALSE"}) + S("Set Component State", {component, state}) + S("End", {});
+    return out;
+}
+
+// The product: A selected by default, B not; the version and revision vary by build.
+std::string project(const std::string& version, const std::string& revision) {
+    return "[product]\ntitle: " + kTitle + "\nproduct-code: " + kProduct + "\nrevision-code: " + revision +
+           "\ncompany: Velmora Tests\nversion: " + version + "\n[script]\n" + S("Define Component", {"A", "TRUE", "A"}) +
+           S("Define Component", {"B", "FALSE", "B"}) + selection("A") + selection("B") +
+           S("Get Component State", {"A", "STATEA"}) + S("If", {"STATEA", "4", "TRUE", "FALSE"}) +
+           S("Install Files", {"filesA", "A", "$TARGETDIR$"}, "0000A001") +
+           S("Write Registry", {"2", "REG_SZ", "Software\\VelmoraLifecycle", "A", "$TARGETDIR$"}, "0000A002") +
+           S("Create Shortcut", {"$TARGETDIR$\\a.txt", "Lifecycle A", "$TARGETDIR$\\Shortcuts", "", "", ""}, "0000A003") +
+           S("End", {}) + S("Get Component State", {"B", "STATEB"}) + S("If", {"STATEB", "4", "TRUE", "FALSE"}) +
+           S("Install Files", {"filesB", "B", "$TARGETDIR$\\B"}, "0000B001") +
+           S("Write Registry", {"2", "REG_SZ", "Software\\VelmoraLifecycle", "B", "1"}, "0000B002") + S("End", {}) +
+           S("If", {"REMOVE", "4", "TRUE", "FALSE"}) + S("Apply Changes", {"", "RESULT", "FALSE", "TRUE"}) + S("Else", {}) +
+           S("Apply Changes", {"", "RESULT", "TRUE", "FALSE"}) + S("End", {}) +
+           S("Write to Text File", {"$EXEDIR$result.txt", "RESULT=$RESULT$", "FALSE"}) +
+           S("Terminate with Exit Code", {"0"}) + S("Set Variable", {"WANTA$QORV$QORV$TRUE", "never"}) +
+           S("Set Variable", {"WANTB$QORV$QORV$TRUE", "never"});
+}
+
+// v1.0: A has a.txt; B has b.txt and old.txt. v1.1: a.txt changed, B has b.txt and new.txt.
+WineSetup revision(const std::string& name, bool second) {
+    WineSetup setup(name);
+    writeText(setup.path("filesA/a.txt"), second ? "a 1.1" : "a 1.0");
+    writeText(setup.path("filesB/b.txt"), second ? "b 1.1" : "b 1.0");
+    writeText(setup.path(second ? "filesB/new.txt" : "filesB/old.txt"), "x");
+    setup.build(second ? project("1.1.0", "{5E0F1A2B-0011-4E5F-8A6B-7C8D9E0F1A2B}")
+                       : project("1.0.0", "{5E0F1A2B-0010-4E5F-8A6B-7C8D9E0F1A2B}"));
+    return setup;
+}
+
+std::string readText(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Runs a setup silently; its exit code. The result line is read by result().
+int runSilent(const WineSetup& setup, std::vector<std::string> args) {
+    fs::remove(setup.path("result.txt"));
+    args.insert(args.begin(), "/s");
+    return setup.run(args, {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}});
+}
+std::string result(const WineSetup& setup) {
+    std::string text = readText(setup.path("result.txt"));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// A path of the prefix's drive C: for a Windows path C:\...
+std::string unixPath(const std::string& windows) {
+    const char* env = std::getenv("WINEPREFIX");
+    std::string out = std::string(env && *env ? env : std::string(VELMORA_SOURCE_DIR) + "/build/wineprefix") + "/drive_c";
+    for (std::size_t i = 2; i < windows.size(); ++i) out += windows[i] == '\\' ? '/' : windows[i];
+    return out;
+}
+
+// A value of a registry key as "reg export" writes it ("" when missing), quotes removed.
+std::string registryValue(const WineSetup& setup, const std::string& key, const std::string& name) {
+    const std::string text = registryKeyText(setup, key);
+    const std::string start = "\"" + name + "\"=\"";
+    const std::size_t at = text.find(start);
+    if (at == std::string::npos) return {};
+    std::string value = text.substr(at + start.size(), text.find('\n', at) - at - start.size());
+    if (!value.empty() && value.back() == '"') value.pop_back();
+    std::string plain;   // "reg export" doubles every backslash
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        plain += value[i];
+        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') ++i;
+    }
+    return plain;
+}
+
+// The revision folders of the product's installation cache (the parent of the folder whose
+// engine the uninstall entry runs).
+std::vector<std::string> cacheRevisions(const std::string& cachedEngine) {
+    std::vector<std::string> out;
+    const fs::path parent = fs::path(unixPath(cachedEngine)).parent_path().parent_path();
+    if (!fs::exists(parent)) return out;
+    for (const auto& entry : fs::directory_iterator(parent))
+        if (entry.is_directory()) out.push_back(entry.path().filename().string());
+    return out;
+}
+
+// What is installed, as the test folder and the registry show it.
+struct Machine {
+    bool a, oldFile, newFile, b, valueA, valueB, shortcut;
+    std::string aText, bText;
+};
+Machine machine(const WineSetup& setup, const std::string& target) {
+    const auto at = [&](const std::string& name) { return fs::exists(target + "/" + name); };
+    return {at("a.txt"),
+            at("B/old.txt"),
+            at("B/new.txt"),
+            at("B/b.txt"),
+            !registryValue(setup, kValues, "A").empty(),
+            !registryValue(setup, kValues, "B").empty(),
+            at("Shortcuts/Lifecycle A.lnk"),
+            readText(target + "/a.txt"),
+            readText(target + "/B/b.txt")};
+}
+
+// Runs a Windows program through the exit-code reporter; its full exit code (-1: none came back).
+int runReported(const WineSetup& setup, std::vector<std::string> command) {
+    const std::string code = setup.path("reported-code.txt");
+    fs::remove(code);
+    std::vector<std::string> line = {"timeout", "-k", "5", "180", VELMORA_WINE_RUN,
+                                     std::string(VELMORA_WIN64_DIR) + "/tests/velmora-run-report.exe",
+                                     setup.windowsPath("reported-code.txt")};
+    line.insert(line.end(), command.begin(), command.end());
+    velmora::builder::runProgram(line, {{"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"}});
+    const std::string text = readText(code);
+    return text.empty() ? -1 : std::stoi(text);
+}
+
+// The engine an uninstall entry's command runs (the quoted first part).
+std::string entryEngine(const std::string& uninstall) {
+    return uninstall.size() > 1 && uninstall[0] == '"' ? uninstall.substr(1, uninstall.find('"', 1) - 1) : uninstall;
+}
+
+} // namespace
+
+TEST(Lifecycle, TwoComponentsPerMachineFromInstallToRemoval) {
+    WineSetup first = revision("lifecycle_v10", false);
+    const std::string target = first.path("Target");
+    const std::string targetWindows = first.windowsPath("Target");
+
+    // 1. First installation: A only.
+    ASSERT_EQ(runSilent(first, {"TARGETDIR=" + targetWindows}), 0);
+    ASSERT_EQ(result(first), "RESULT=COMPLETE");
+    Machine m = machine(first, target);
+    EXPECT_TRUE(m.a && m.valueA && m.shortcut);
+    EXPECT_FALSE(m.b || m.valueB || m.oldFile);
+    EXPECT_EQ(registryValue(first, kValues, "A"), targetWindows);
+    const std::string uninstall = registryValue(first, kTitleEntry, "UninstallString");
+    ASSERT_NE(uninstall.find("REMOVE=TRUE MODIFY=FALSE"), std::string::npos) << uninstall;
+    const std::string cachedEngine = entryEngine(uninstall);
+    ASSERT_TRUE(fs::exists(unixPath(cachedEngine))) << cachedEngine;
+    const std::string cacheFolder = fs::path(unixPath(cachedEngine)).parent_path().string();
+    const auto parLines = [&] {
+        const std::string text = readText(cacheFolder + "/setup.par");
+        return std::count(text.begin(), text.end(), '\n');
+    };
+    const auto installedLines = parLines();
+
+    // 2. Modify, silently from the cached setup with the original folder as its sources: B
+    // added, A deselected. A's files, value and shortcut leave the machine.
+    ASSERT_EQ(runReported(first, {cachedEngine, "/s", "WANTA=FALSE", "WANTB=TRUE", "/p=" + first.windowsPath("")}), 0);
+    EXPECT_EQ(readText(cacheFolder + "/result.txt"), "RESULT=COMPLETE\r\n");
+    m = machine(first, target);
+    EXPECT_TRUE(m.b && m.oldFile && m.valueB);
+    EXPECT_FALSE(m.a) << "a deselected component's file stays";
+    EXPECT_FALSE(m.valueA) << "a deselected component's registry value stays";
+    EXPECT_FALSE(m.shortcut) << "a deselected component's shortcut stays";
+
+    // 3. Repair from the original setup: the same selection, B's file back after it was deleted;
+    // the recorded properties are written once per run, not appended.
+    fs::remove(target + "/B/b.txt");
+    ASSERT_EQ(runSilent(first, {}), 0);
+    ASSERT_EQ(result(first), "RESULT=COMPLETE");
+    m = machine(first, target);
+    EXPECT_TRUE(m.b && m.oldFile && m.valueB);
+    EXPECT_FALSE(m.a || m.valueA || m.shortcut);
+    EXPECT_EQ(m.bText, "b 1.0");
+    const auto repairedLines = parLines();
+    ASSERT_EQ(runSilent(first, {}), 0);
+    EXPECT_EQ(parLines(), repairedLines);
+    EXPECT_LE(repairedLines, installedLines + 8);   // B's statements, in place of none
+
+    // 4. Upgrade to v1.1: the installed folder and selection stay, b.txt changes, new.txt comes,
+    // old.txt (dropped from the project) goes, and so does the old revision's cache.
+    WineSetup second = revision("lifecycle_v11", true);
+    ASSERT_EQ(runSilent(second, {}), 0);
+    ASSERT_EQ(result(second), "RESULT=COMPLETE");
+    m = machine(second, target);
+    EXPECT_TRUE(m.b && m.newFile && m.valueB);
+    EXPECT_EQ(m.bText, "b 1.1");
+    EXPECT_FALSE(m.oldFile) << "a file dropped from the project stays after the upgrade";
+    EXPECT_FALSE(m.a || m.valueA || m.shortcut);
+    const std::string upgradedEngine = entryEngine(registryValue(second, kTitleEntry, "UninstallString"));
+    EXPECT_NE(upgradedEngine, cachedEngine);
+    EXPECT_FALSE(fs::exists(cacheFolder)) << "the old revision's cache stays";
+    EXPECT_EQ(cacheRevisions(upgradedEngine).size(), 1u);
+
+    // 5. v1.0 again: refused (the failure exit code), nothing changes.
+    EXPECT_EQ(runSilent(first, {}), 11);
+    m = machine(second, target);
+    EXPECT_TRUE(m.b && m.newFile && m.valueB);
+    EXPECT_EQ(m.bText, "b 1.1");
+    EXPECT_EQ(entryEngine(registryValue(second, kTitleEntry, "UninstallString")), upgradedEngine);
+
+    // 6. Removal through the uninstall entry's own command, silently.
+    EXPECT_EQ(runReported(second, {upgradedEngine, "REMOVE=TRUE", "MODIFY=FALSE", "/s"}), 0);
+    m = machine(second, target);
+    EXPECT_FALSE(m.b || m.newFile || m.oldFile || m.valueB || m.a || m.valueA || m.shortcut);
+    EXPECT_EQ(registryKeyText(second, kTitleEntry), "");
+    EXPECT_EQ(registryKeyText(second, kCodeEntry), "");
+    EXPECT_FALSE(fs::exists(unixPath(upgradedEngine)));
+}
+
+// A per-user product stays per-user through an upgrade (one entry, in the user's view) and
+// leaves no entry behind at its removal.
+TEST(Lifecycle, PerUserProductStaysPerUserThroughAnUpgrade) {
+    const std::string userTitleEntry = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + kTitle;
+    const std::string userCodeEntry = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + kProduct;
+    WineSetup first = revision("lifecycle_user_v10", false);
+    const std::string target = first.path("Target");
+    ASSERT_EQ(runSilent(first, {"TARGETDIR=" + first.windowsPath("Target"), "ALLUSERS=FALSE"}), 0);
+    ASSERT_EQ(result(first), "RESULT=COMPLETE");
+    EXPECT_NE(registryValue(first, userTitleEntry, "UninstallString"), "");
+    EXPECT_EQ(registryKeyText(first, kTitleEntry), "");
+
+    WineSetup second = revision("lifecycle_user_v11", true);
+    ASSERT_EQ(runSilent(second, {}), 0);
+    ASSERT_EQ(result(second), "RESULT=COMPLETE");
+    EXPECT_EQ(readText(target + "/a.txt"), "a 1.1");
+    EXPECT_EQ(registryKeyText(second, kTitleEntry), "") << "the upgrade registered a per-machine entry";
+    const std::string engine = entryEngine(registryValue(second, userTitleEntry, "UninstallString"));
+    EXPECT_EQ(cacheRevisions(engine).size(), 1u);
+
+    EXPECT_EQ(runReported(second, {engine, "REMOVE=TRUE", "MODIFY=FALSE", "/s"}), 0);
+    EXPECT_FALSE(fs::exists(target + "/a.txt"));
+    EXPECT_EQ(registryKeyText(second, userTitleEntry), "");
+    EXPECT_EQ(registryKeyText(second, userCodeEntry), "");
+    EXPECT_EQ(registryKeyText(second, kCodeEntry), "");
+}
