@@ -59,6 +59,9 @@ public:
     virtual int ProductState(const std::string& productCode) = 0;
     // MsiGetProductInfo; nullopt when the installer reports an error.
     virtual std::optional<std::string> ProductInfo(const std::string& productCode, const std::string& property) = 0;
+    // Claims the product for this process until it ends: false when another setup of the same
+    // product holds it. Without a system to ask (native runs) every claim succeeds.
+    virtual bool ClaimProductRun(const std::string& /*productCode*/) { return true; }
 };
 
 // A file system and registry where nothing exists and nothing can be written, and an installer

@@ -221,8 +221,16 @@ std::string TargetChangeRefusalText(const std::string& title, const std::string&
 }
 
 void RefuseUnsafeRun(InstallationCache cache) {
+    CacheEnvironment& env = cache.Environment();
+    const std::string& productCode = env.setup.payload.productCode;
+    if (!productCode.empty() && !env.products.ClaimProductRun(productCode))
+        throw ScriptError(AnotherRunText(env.vars.FetchValue("TITLE")));
     RefuseDowngrade(cache);
     RefuseTargetChange(cache);
+}
+
+std::string AnotherRunText(const std::string& title) {
+    return "Another setup of " + title + " is running. Wait until it has ended, then start this one again.";
 }
 
 std::string DowngradeRefusalText(const std::string& title, const std::string& installed, const std::string& own) {

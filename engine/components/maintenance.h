@@ -34,8 +34,10 @@ std::string DowngradeRefusalText(const std::string& title, const std::string& in
 // second copy going elsewhere. The same folder (letter case, a final backslash aside) is fine.
 void RefuseTargetChange(InstallationCache cache);
 std::string TargetChangeRefusalText(const std::string& title, const std::string& installed);
-// Both refusals, before the script's first statement and the command line's values.
+// Before the script's first statement and the command line's values: one setup of a product
+// runs at a time (another running ends this one with AnotherRunText), then both refusals above.
 void RefuseUnsafeRun(InstallationCache cache);
+std::string AnotherRunText(const std::string& title);
 
 // A patch build (a ".msp" beside the package): finds the installed revision through the
 // uninstall entry of the title and loads that revision's state and recorded properties.

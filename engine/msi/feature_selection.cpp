@@ -23,11 +23,13 @@ std::vector<std::pair<std::string, bool>> statementFeatureStates(const SetupPayl
 }
 
 FeatureLists selectedFeatures(const std::vector<std::pair<std::string, bool>>& states,
-                              const std::vector<std::string>& packageFeatures) {
+                              const std::vector<std::string>& packageFeatures,
+                              const std::function<bool(const std::string&)>& installed) {
     FeatureLists out;
     for (const auto& [feature, wanted] : states) {
         if (std::find(packageFeatures.begin(), packageFeatures.end(), feature) == packageFeatures.end()) continue;
         (wanted ? out.install : out.remove).push_back(feature);
+        if (wanted && installed && installed(feature)) out.reinstall.push_back(feature);
     }
     return out;
 }

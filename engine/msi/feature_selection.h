@@ -6,6 +6,7 @@
 // only what a feature list or a removal tells it to.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,16 +24,19 @@ std::string statementFeature(const std::string& header);
 std::vector<std::pair<std::string, bool>> statementFeatureStates(const SetupPayload& payload, const TextList& statementStates);
 
 struct FeatureLists {
-    std::vector<std::string> install;   // features to have installed
-    std::vector<std::string> remove;    // features to have absent
+    std::vector<std::string> install;     // features to have installed
+    std::vector<std::string> remove;      // features to have absent
+    std::vector<std::string> reinstall;   // wanted features that are installed already
     bool empty() const { return install.empty() && remove.empty(); }
 };
 
 // The statement features that the package defines (packageFeatures: its Feature table), split by
-// state. A package of the author's own has none of them: both lists are empty, and the run
-// keeps the installer's whole-product forms.
+// state; installed tells which are installed now (none before a first installation). A package
+// of the author's own has none of them: the lists are empty, and the run keeps the installer's
+// whole-product forms.
 FeatureLists selectedFeatures(const std::vector<std::pair<std::string, bool>>& states,
-                              const std::vector<std::string>& packageFeatures);
+                              const std::vector<std::string>& packageFeatures,
+                              const std::function<bool(const std::string&)>& installed = {});
 
 // A list as the installer's feature properties take it: names separated by commas.
 std::string featureListText(const std::vector<std::string>& features);

@@ -13,6 +13,7 @@
 #include "msi/package_edits.h"
 #include "msi/property_file.h"
 #include "msi/property_string.h"
+#include "msi/recorded_properties.h"
 #include "state/message_table.h"
 #include "state/worker_channel.h"
 #include "platform/file_utils.h"
@@ -161,6 +162,7 @@ void runSteps(InstallWorkerContext& ctx) {
     // log, which a policy may turn on whether or not this run asks for one.
     WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 50);
     if (!r.patch) {
+        QueueRecordedProperties(ctx.pending, file.properties);
         HidePackageProperties(api, r.package, secretProperties(ctx.pending, ctx.log.secrets()));
         WritePendingProperties(api, r.package, ctx.pending, session.edits, [&] { return host.NewGuid(); });
         // A run over another revision removes the files that revision installed and this one dropped.
@@ -215,7 +217,11 @@ void runSteps(InstallWorkerContext& ctx) {
     in.mediaPackagePath = mediaPackagePath;
     in.installerFolderBlank = installerFolderBlank;
     in.sourceBlank = sourceBlank;
-    if (!r.patch) in.features = selectedFeatures(r.featureStates, PackageFeatures(api, r.package));
+    if (!r.patch)
+        in.features = selectedFeatures(r.featureStates, PackageFeatures(api, r.package), [&](const std::string& feature) {
+            const int state = api.QueryFeatureState(r.productCode, feature);
+            return state == kInstallStateLocal || state == kInstallStateSource;
+        });
 
     if (r.patch) {
         const std::string commandLine = BuildPropertyString(in);

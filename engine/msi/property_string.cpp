@@ -32,12 +32,16 @@ std::string addLocal(const PropertyStringInput& in) {
 
 // A run over the installed product (modify, repair, a new revision): the statements that ran
 // are added where missing and reinstalled where present, the others removed. REINSTALL names
-// the wanted features only: REINSTALL=ALL would bring back a feature REMOVE takes away.
+// only wanted features that are installed: Wine's installer was seen letting REINSTALL win over
+// ADDLOCAL and REMOVE, so REINSTALL=ALL kept a removed feature and a feature not yet installed
+// in REINSTALL was not added. REINSTALLMODE is given whatever the lists: its "v" makes the
+// installer run this package (and cache it) rather than the copy it cached before, whose
+// Property table lacks the values of statements that did not run then.
 std::string maintenance(const PropertyStringInput& in) {
     if (in.features.empty()) return "REINSTALL=ALL REINSTALLMODE=vomus ";
     const FeatureLists& f = in.features;
-    return listFragment("ADDLOCAL", f.install) + listFragment("REMOVE", f.remove) + listFragment("REINSTALL", f.install) +
-           (f.install.empty() ? "" : "REINSTALLMODE=vomus ");
+    return listFragment("ADDLOCAL", f.install) + listFragment("REMOVE", f.remove) + listFragment("REINSTALL", f.reinstall) +
+           "REINSTALLMODE=vomus ";
 }
 
 } // namespace

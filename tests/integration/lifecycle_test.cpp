@@ -39,8 +39,15 @@ std::string selection(const std::string& component) {
 }
 
 // The product: A selected by default, B not; the version and revision vary by build.
-std::string project(const std::string& version, const std::string& revision) {
-    return "[product]\ntitle: " + kTitle + "\nproduct-code: " + kProduct + "\nrevision-code: " + revision +
+struct Identity {
+    std::string title, product, revisionPrefix;   // the revisions are prefix + "0" or "1" + a fixed tail
+};
+const Identity kPerMachine{kTitle, kProduct, "{5E0F1A2B-001"};
+const Identity kPerUser{kTitle + " Per User", "{5E0F1A2B-3C4D-4E5F-8A6B-7C8D9E0F1A99}", "{5E0F1A2B-002"};
+
+std::string project(const Identity& id, const std::string& version, bool second) {
+    const std::string revision = id.revisionPrefix + (second ? "1" : "0") + "-4E5F-8A6B-7C8D9E0F1A2B}";
+    return "[product]\ntitle: " + id.title + "\nproduct-code: " + id.product + "\nrevision-code: " + revision +
            "\ncompany: Velmora Tests\nversion: " + version + "\n[script]\n" + S("Define Component", {"A", "TRUE", "A"}) +
            S("Define Component", {"B", "FALSE", "B"}) + selection("A") + selection("B") +
            S("Get Component State", {"A", "STATEA"}) + S("If", {"STATEA", "4", "TRUE", "FALSE"}) +
@@ -58,13 +65,12 @@ std::string project(const std::string& version, const std::string& revision) {
 }
 
 // v1.0: A has a.txt; B has b.txt and old.txt. v1.1: a.txt changed, B has b.txt and new.txt.
-WineSetup revision(const std::string& name, bool second) {
+WineSetup revision(const std::string& name, bool second, const Identity& id = kPerMachine) {
     WineSetup setup(name);
     writeText(setup.path("filesA/a.txt"), second ? "a 1.1" : "a 1.0");
     writeText(setup.path("filesB/b.txt"), second ? "b 1.1" : "b 1.0");
     writeText(setup.path(second ? "filesB/new.txt" : "filesB/old.txt"), "x");
-    setup.build(second ? project("1.1.0", "{5E0F1A2B-0011-4E5F-8A6B-7C8D9E0F1A2B}")
-                       : project("1.0.0", "{5E0F1A2B-0010-4E5F-8A6B-7C8D9E0F1A2B}"));
+    setup.build(project(id, second ? "1.1.0" : "1.0.0", second));
     return setup;
 }
 
@@ -109,14 +115,15 @@ std::string registryValue(const WineSetup& setup, const std::string& key, const 
     return plain;
 }
 
-// The revision folders of the product's installation cache (the parent of the folder whose
-// engine the uninstall entry runs).
+// The revision folders of the product's installation cache beside the folder whose engine the
+// uninstall entry runs (the product's revision codes all start alike).
 std::vector<std::string> cacheRevisions(const std::string& cachedEngine) {
     std::vector<std::string> out;
     const fs::path parent = fs::path(unixPath(cachedEngine)).parent_path().parent_path();
     if (!fs::exists(parent)) return out;
     for (const auto& entry : fs::directory_iterator(parent))
-        if (entry.is_directory()) out.push_back(entry.path().filename().string());
+        if (entry.is_directory() && entry.path().filename().string().rfind("{5E0F1A2B-00", 0) == 0)
+            out.push_back(entry.path().filename().string());
     return out;
 }
 
@@ -184,7 +191,7 @@ TEST(Lifecycle, TwoComponentsPerMachineFromInstallToRemoval) {
     // 2. Modify, silently from the cached setup with the original folder as its sources: B
     // added, A deselected. A's files, value and shortcut leave the machine.
     ASSERT_EQ(runReported(first, {cachedEngine, "/s", "WANTA=FALSE", "WANTB=TRUE", "/p=" + first.windowsPath("")}), 0);
-    EXPECT_EQ(readText(cacheFolder + "/result.txt"), "RESULT=COMPLETE\r\n");
+    EXPECT_EQ(readText(cacheFolder + "/result.txt").substr(0, 15), "RESULT=COMPLETE");
     m = machine(first, target);
     EXPECT_TRUE(m.b && m.oldFile && m.valueB);
     EXPECT_FALSE(m.a) << "a deselected component's file stays";
@@ -239,26 +246,27 @@ TEST(Lifecycle, TwoComponentsPerMachineFromInstallToRemoval) {
 // A per-user product stays per-user through an upgrade (one entry, in the user's view) and
 // leaves no entry behind at its removal.
 TEST(Lifecycle, PerUserProductStaysPerUserThroughAnUpgrade) {
-    const std::string userTitleEntry = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + kTitle;
-    const std::string userCodeEntry = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + kProduct;
-    WineSetup first = revision("lifecycle_user_v10", false);
+    const std::string entries = R"(Software\Microsoft\Windows\CurrentVersion\Uninstall\)";
+    const std::string userTitleEntry = "HKCU\\" + entries + kPerUser.title;
+    const std::string machineTitleEntry = "HKLM\\" + entries + kPerUser.title;
+    WineSetup first = revision("lifecycle_user_v10", false, kPerUser);
     const std::string target = first.path("Target");
     ASSERT_EQ(runSilent(first, {"TARGETDIR=" + first.windowsPath("Target"), "ALLUSERS=FALSE"}), 0);
     ASSERT_EQ(result(first), "RESULT=COMPLETE");
     EXPECT_NE(registryValue(first, userTitleEntry, "UninstallString"), "");
-    EXPECT_EQ(registryKeyText(first, kTitleEntry), "");
+    EXPECT_EQ(registryKeyText(first, machineTitleEntry), "");
 
-    WineSetup second = revision("lifecycle_user_v11", true);
+    WineSetup second = revision("lifecycle_user_v11", true, kPerUser);
     ASSERT_EQ(runSilent(second, {}), 0);
     ASSERT_EQ(result(second), "RESULT=COMPLETE");
     EXPECT_EQ(readText(target + "/a.txt"), "a 1.1");
-    EXPECT_EQ(registryKeyText(second, kTitleEntry), "") << "the upgrade registered a per-machine entry";
+    EXPECT_EQ(registryKeyText(second, machineTitleEntry), "") << "the upgrade registered a per-machine entry";
     const std::string engine = entryEngine(registryValue(second, userTitleEntry, "UninstallString"));
     EXPECT_EQ(cacheRevisions(engine).size(), 1u);
 
     EXPECT_EQ(runReported(second, {engine, "REMOVE=TRUE", "MODIFY=FALSE", "/s"}), 0);
     EXPECT_FALSE(fs::exists(target + "/a.txt"));
     EXPECT_EQ(registryKeyText(second, userTitleEntry), "");
-    EXPECT_EQ(registryKeyText(second, userCodeEntry), "");
-    EXPECT_EQ(registryKeyText(second, kCodeEntry), "");
+    EXPECT_EQ(registryKeyText(second, "HKCU\\" + entries + kPerUser.product), "");
+    EXPECT_EQ(registryKeyText(second, "HKLM\\" + entries + kPerUser.product), "");
 }

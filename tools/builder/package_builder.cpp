@@ -285,6 +285,8 @@ private:
             // Media files are read from their media folder below the source folder; the
             // statement's files all lie in one source folder, so one chain of folders serves them.
             const std::string directory = media.empty() || files.empty() ? p + "1" : mediaFolder(h, media, fileFolderId(files.front()));
+            // The folder itself belongs to the statement: it goes when its last file goes.
+            component(h, directory, "<CreateFolder/>");
             for (const std::string& file : files) {
                 // A service's executable goes into the service's own component, in this folder.
                 const auto claimed = std::find_if(services_.begin(), services_.end(), [&](const Service& s) {
@@ -308,8 +310,6 @@ private:
                                            fileXml("F" + identity.key, file, true)});
                 }
             }
-            // The folder itself belongs to the statement: it goes when its last file goes.
-            component(h, directory, "<CreateFolder/>");
         } else if (command == CommandId::WriteRegistry) {
             using P = params::WriteRegistry;
             static const char* roots[] = {"HKCR", "HKCU", "HKLM", "HKU"};

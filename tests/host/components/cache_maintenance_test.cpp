@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cache_fakes.h"
+#include "core/errors.h"
 #include "components/maintenance.h"
 
 using namespace velmora;
@@ -540,5 +541,18 @@ TEST(MaintenanceTarget, AnotherFolderIsRefused) {
         } else {
             EXPECT_NO_THROW(RefuseUnsafeRun(b.cache())) << c.what;
         }
+    }
+}
+
+TEST(MaintenanceTarget, ASecondSetupOfTheProductIsRefused) {
+    CacheBench b;
+    b.vars.DefineVariable("TITLE", "Test", AssignmentOrigin::Initialization);
+    EXPECT_NO_THROW(RefuseUnsafeRun(b.cache()));
+    b.products.anotherRun = true;
+    try {
+        RefuseUnsafeRun(b.cache());
+        ADD_FAILURE() << "not refused";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), AnotherRunText("Test"));
     }
 }

@@ -210,6 +210,8 @@ public:
     std::string installedProduct;
     std::string installedPackageCode;
     std::string installedVersion;
+    bool anotherRun = false;   // another setup of the product holds the claim
+    bool ClaimProductRun(const std::string&) override { return !anotherRun; }
     bool missingLibrary = false;
 };
 

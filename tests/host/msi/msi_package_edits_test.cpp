@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "msi/package_edits.h"
+#include "msi/recorded_properties.h"
 #include "msi_fakes.h"
 
 using namespace velmora;
@@ -245,4 +246,15 @@ TEST(DroppedFiles, RemovedThroughAComponentOfTheirFeature) {
     EXPECT_EQ(removals[0].directory, "P1_1");
     // The same package again (a repair) removes nothing.
     EXPECT_TRUE(DroppedFileRemovals(current, current, {{"F1", "C1"}}, {"P1_1"}).empty());
+}
+
+// A maintenance run hands the installer the folders of statements that ran before and not now
+// (their last recorded values); what this run queued itself stays as queued.
+TEST(PendingProperties, RecordedValuesFillInWhatThisRunDidNotQueue) {
+    PendingProperties pending;
+    pending.QueuePendingProperty("AH1", "FALSE");
+    pending.QueuePendingProperty("PH2_1", R"(D:\Now\)");
+    QueueRecordedProperties(pending, TextList{"AH1", "TRUE", "PH1_1", R"(D:\Old\)", "PH2_1", R"(D:\Before\)", "PH1_1", R"(D:\Later\)"});
+    EXPECT_EQ(pending.names.toVector(), (std::vector<std::string>{"AH1", "PH2_1", "PH1_1"}));
+    EXPECT_EQ(pending.values.toVector(), (std::vector<std::string>{"FALSE", R"(D:\Now\)", R"(D:\Later\)"}));
 }
