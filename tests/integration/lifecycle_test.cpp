@@ -21,8 +21,12 @@ namespace {
 const std::string kProduct = "{5E0F1A2B-3C4D-4E5F-8A6B-7C8D9E0F1A2B}";
 const std::string kTitle = "Velmora Lifecycle";
 const std::string kValues = R"(HKLM\Software\Wow6432Node\VelmoraLifecycle)";
-const std::string kTitleEntry = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + kTitle;
-const std::string kCodeEntry = R"(HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\)" + kProduct;
+// The engine keeps the machine's entries in the 32-bit view, as the installer does for its
+// 32-bit packages; the user's entries are not redirected.
+const std::string kMachineEntries = R"(HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\)";
+const std::string kUserEntries = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\)";
+const std::string kTitleEntry = kMachineEntries + kTitle;
+const std::string kCodeEntry = kMachineEntries + kProduct;
 
 std::string S(const std::string& name, const std::vector<std::string>& params, const std::string& header = {}) {
     std::string out = name + "\n";
@@ -107,10 +111,10 @@ std::string registryValue(const WineSetup& setup, const std::string& key, const 
     if (at == std::string::npos) return {};
     std::string value = text.substr(at + start.size(), text.find('\n', at) - at - start.size());
     if (!value.empty() && value.back() == '"') value.pop_back();
-    std::string plain;   // "reg export" doubles every backslash
+    std::string plain;   // "reg export" puts a backslash before every backslash and double quote
     for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == '\\' || value[i + 1] == '"')) ++i;
         plain += value[i];
-        if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') ++i;
     }
     return plain;
 }
@@ -163,15 +167,35 @@ std::string entryEngine(const std::string& uninstall) {
     return uninstall.size() > 1 && uninstall[0] == '"' ? uninstall.substr(1, uninstall.find('"', 1) - 1) : uninstall;
 }
 
+// Takes whatever an earlier, interrupted run of these tests left of the product off the prefix.
+void forget(const Identity& id) {
+    runInPrefix({"msiexec", "/x", id.product, "/qn"});
+    for (const std::string& key : {kMachineEntries + id.title, kUserEntries + id.title, kMachineEntries + id.product, kUserEntries + id.product,
+                                   R"(HKLM\Software\Wow6432Node\Ostrand\Velmora\Ident.Cache\)" + id.product,
+                                   R"(HKCU\Software\Ostrand\Velmora\Ident.Cache\)" + id.product, kValues})
+        runInPrefix({"reg", "delete", key, "/f"});
+    for (const char* root : {"C:\\ProgramData", "C:\\users"}) {
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(unixPath(root), error); it != fs::recursive_directory_iterator(); it.increment(error)) {
+            if (it.depth() > 3) it.disable_recursion_pending();
+            if (it->is_directory() && it->path().filename().string().rfind(id.revisionPrefix, 0) == 0) {
+                fs::remove_all(it->path(), error);
+                it.disable_recursion_pending();
+            }
+        }
+    }
+}
+
 } // namespace
 
 TEST(Lifecycle, TwoComponentsPerMachineFromInstallToRemoval) {
+    forget(kPerMachine);
     WineSetup first = revision("lifecycle_v10", false);
     const std::string target = first.path("Target");
     const std::string targetWindows = first.windowsPath("Target");
 
     // 1. First installation: A only.
-    ASSERT_EQ(runSilent(first, {"TARGETDIR=" + targetWindows}), 0);
+    ASSERT_EQ(runSilent(first, {"TARGETDIR=" + targetWindows, "ALLUSERS=TRUE"}), 0);
     ASSERT_EQ(result(first), "RESULT=COMPLETE");
     Machine m = machine(first, target);
     EXPECT_TRUE(m.a && m.valueA && m.shortcut);
@@ -246,9 +270,9 @@ TEST(Lifecycle, TwoComponentsPerMachineFromInstallToRemoval) {
 // A per-user product stays per-user through an upgrade (one entry, in the user's view) and
 // leaves no entry behind at its removal.
 TEST(Lifecycle, PerUserProductStaysPerUserThroughAnUpgrade) {
-    const std::string entries = R"(Software\Microsoft\Windows\CurrentVersion\Uninstall\)";
-    const std::string userTitleEntry = "HKCU\\" + entries + kPerUser.title;
-    const std::string machineTitleEntry = "HKLM\\" + entries + kPerUser.title;
+    const std::string userTitleEntry = kUserEntries + kPerUser.title;
+    const std::string machineTitleEntry = kMachineEntries + kPerUser.title;
+    forget(kPerUser);
     WineSetup first = revision("lifecycle_user_v10", false, kPerUser);
     const std::string target = first.path("Target");
     ASSERT_EQ(runSilent(first, {"TARGETDIR=" + first.windowsPath("Target"), "ALLUSERS=FALSE"}), 0);
@@ -267,6 +291,6 @@ TEST(Lifecycle, PerUserProductStaysPerUserThroughAnUpgrade) {
     EXPECT_EQ(runReported(second, {engine, "REMOVE=TRUE", "MODIFY=FALSE", "/s"}), 0);
     EXPECT_FALSE(fs::exists(target + "/a.txt"));
     EXPECT_EQ(registryKeyText(second, userTitleEntry), "");
-    EXPECT_EQ(registryKeyText(second, "HKCU\\" + entries + kPerUser.product), "");
-    EXPECT_EQ(registryKeyText(second, "HKLM\\" + entries + kPerUser.product), "");
+    EXPECT_EQ(registryKeyText(second, kUserEntries + kPerUser.product), "");
+    EXPECT_EQ(registryKeyText(second, kMachineEntries + kPerUser.product), "");
 }
