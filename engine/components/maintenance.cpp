@@ -205,11 +205,17 @@ void RefuseDowngrade(InstallationCache cache) {
 void RefuseTargetChange(InstallationCache cache) {
     CacheEnvironment& env = cache.Environment();
     if (!ParseBool(env.vars.FetchValue("MAINTENANCE"))) return;
+    // The folder the uninstall entry records: a name given on the command line keeps the store
+    // from taking the saved value before the command line's is assigned.
+    const std::string key = std::string(kUninstallKey) + env.vars.FetchValue("TITLE");
+    std::string installed = env.registry.ReadRegistryText(RegistryRoot::LocalMachine, key, "InstallLocation").value.value_or("");
+    if (installed.empty())
+        installed = env.registry.ReadRegistryText(RegistryRoot::CurrentUser, key, "InstallLocation").value.value_or("");
+    if (installed.empty()) return;
     const auto folderKey = [](std::string folder) {
         while (!folder.empty() && folder.back() == '\\') folder.pop_back();
         return text::upper(folder);
     };
-    const std::string installed = env.vars.FetchValue("TARGETDIR");
     const TextList& assignments = env.setup.commandLine.assignments;
     for (std::size_t i = 0; i + 1 < assignments.size(); i += 2)
         if (text::equalsIgnoreCase(assignments[i], "TARGETDIR") && folderKey(assignments[i + 1]) != folderKey(installed))
@@ -222,11 +228,17 @@ std::string TargetChangeRefusalText(const std::string& title, const std::string&
 
 void RefuseUnsafeRun(InstallationCache cache) {
     CacheEnvironment& env = cache.Environment();
-    const std::string& productCode = env.setup.payload.productCode;
-    if (!productCode.empty() && !env.products.ClaimProductRun(productCode))
-        throw ScriptError(AnotherRunText(env.vars.FetchValue("TITLE")));
-    RefuseDowngrade(cache);
-    RefuseTargetChange(cache);
+    // A silent run's refusal is seen in the log.
+    try {
+        const std::string& productCode = env.setup.payload.productCode;
+        if (!productCode.empty() && !env.products.ClaimProductRun(productCode))
+            throw ScriptError(AnotherRunText(env.vars.FetchValue("TITLE")));
+        RefuseDowngrade(cache);
+        RefuseTargetChange(cache);
+    } catch (const ScriptError& e) {
+        env.setup.trace.WriteTraceMarker(e.what());
+        throw;
+    }
 }
 
 std::string AnotherRunText(const std::string& title) {

@@ -528,8 +528,8 @@ TEST(MaintenanceTarget, AnotherFolderIsRefused) {
     for (const auto& c : cases) {
         CacheBench b;
         b.vars.DefineVariable("MAINTENANCE", c.maintenance, AssignmentOrigin::Initialization);
-        b.vars.DefineVariable("TARGETDIR", R"(D:\Installed\)", AssignmentOrigin::Initialization);
         b.vars.DefineVariable("TITLE", "Test", AssignmentOrigin::Initialization);
+        b.files.setRegistry(RegistryRoot::LocalMachine, std::string(kUninstallKey) + "Test", "InstallLocation", R"(D:\Installed\)");
         if (c.given) b.setup.commandLine.assignments = TextList{"TARGETDIR", c.given};
         if (c.refused) {
             try {
