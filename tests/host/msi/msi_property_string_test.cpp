@@ -3,6 +3,7 @@
 
 #include "msi/property_string.h"
 
+using namespace velmora;
 using namespace velmora::msi;
 
 namespace {
