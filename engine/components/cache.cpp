@@ -253,6 +253,14 @@ std::optional<std::string> InstallationCache::SetupSourcesIn(const std::string& 
     return std::nullopt;
 }
 
+std::optional<std::string> InstallationCache::KnownSetupSources() const {
+    const RunContext& s = env_.setup;
+    for (const std::string& folder : {s.commandLine.sourceOverride, env_.runState.savedDataFolder.value_or(std::string())})
+        if (!folder.empty())
+            if (auto sources = SetupSourcesIn(folder)) return sources;
+    return std::nullopt;
+}
+
 std::optional<std::string> InstallationCache::AskForSetupSources(
     bool silent, const std::function<std::optional<std::string>(std::string_view prompt)>& browse) const {
     if (silent) return std::nullopt;
@@ -306,7 +314,7 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
 
     env_.runState.writtenThisRun = true;
     if (SaveState(folder + base + ".dat", false, true) != SaveOutcome::Written) complete = false;
-    if (!files.WriteWholeFile(folder + base + ".par", joinLines(env_.recordedProperties.toVector()))) complete = false;
+    if (!files.WriteWholeFile(folder + base + ".par", joinLines(LatestRecordedProperties(env_.recordedProperties)))) complete = false;
     if (request.language.empty()) files.RemoveFile(folder + base + ".lan");
     else if (!files.WriteWholeFile(folder + base + ".lan", request.language + "\r\n")) complete = false;
     if (!files.WriteWholeFile(folder + "instance.dat",
@@ -324,6 +332,7 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
 
     // The uninstall entry runs the cached engine; Ident.Cache tells later setups where it is.
     const RegistryRoot hive = registryRootForWrite();
+    const std::string replaced = replacedRevisionFolder(root, folder);
     const std::string cachedEngine = folder + engineFile;
     const std::string titleKey = std::string(kUninstallKey) + v.FetchValue("TITLE");
     const auto write = [&](const std::string& key, const std::string& name, const std::string& value) {
@@ -343,7 +352,26 @@ bool InstallationCache::WriteInstallationCache(const CacheWriteRequest& request)
     if (os.nt && os.atLeast(5, 0))
         write(std::string(kUninstallKey) + payload.productCode, "UninstallString", folder + base + ".exe");
     write(std::string(kIdentCacheKey) + payload.productCode, "", folder);
+    // The revision this run replaced is no longer anyone's: its engine, package and state go
+    // once the new entry names the new folder.
+    if (complete && !replaced.empty()) {
+        files.ClearFolder(replaced);
+        files.RemoveFolder(replaced);
+    }
     return complete;
+}
+
+std::string InstallationCache::replacedRevisionFolder(const std::string& root, const std::string& folder) const {
+    const std::string key = std::string(kUninstallKey) + env_.vars.FetchValue("TITLE");
+    const std::string entry = env_.registry.ReadRegistryText(registryRootForWrite(), key, "UninstallString").value.value_or("");
+    const std::string old = platform::folderPart(UninstallEngine(entry));
+    // Only a sibling revision folder of this product's cache is taken: an entry may name any
+    // path, and nothing outside the cache is removed on its word.
+    if (old.empty() || text::equalsIgnoreCase(old, folder) || !text::equalsIgnoreCase(ParentFolder(old), root)) return {};
+    // The folder must say it holds this product: its instance file starts with the product code.
+    const std::optional<std::string> instance = env_.files.ReadWholeFile(old + "instance.dat");
+    if (!instance || !text::equalsIgnoreCase(instance->substr(0, instance->find('\r')), env_.setup.payload.productCode)) return {};
+    return old;
 }
 
 void InstallationCache::RemoveInstallationCache() {
@@ -376,7 +404,25 @@ void InstallationCache::RemoveInstallationCache() {
         env_.registry.DeleteRegistryKey(hive, titleKey);
         env_.registry.DeleteRegistryKey(hive, identKey);
     }
+    // The product code's entry holds the UninstallString this engine added to the installer's
+    // own entry; in a per-user install nothing else removes it.
+    env_.registry.DeleteRegistryKey(registryRootForWrite(), std::string(kUninstallKey) + s.payload.productCode);
     env_.runState.removedThisRun = true;
+}
+
+std::vector<std::string> LatestRecordedProperties(const TextList& recorded) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i + 1 < recorded.size(); i += 2) {
+        bool seen = false;
+        for (std::size_t j = 0; j < out.size(); j += 2)
+            if (out[j] == recorded[i]) {
+                out[j + 1] = recorded[i + 1];
+                seen = true;
+                break;
+            }
+        if (!seen) out.insert(out.end(), {recorded[i], recorded[i + 1]});
+    }
+    return out;
 }
 
 } // namespace velmora

@@ -59,6 +59,9 @@ public:
     virtual int ProductState(const std::string& productCode) = 0;
     // MsiGetProductInfo; nullopt when the installer reports an error.
     virtual std::optional<std::string> ProductInfo(const std::string& productCode, const std::string& property) = 0;
+    // Claims the product for this process until it ends: false when another setup of the same
+    // product holds it. Without a system to ask (native runs) every claim succeeds.
+    virtual bool ClaimProductRun(const std::string& /*productCode*/) { return true; }
 };
 
 // A file system and registry where nothing exists and nothing can be written, and an installer
@@ -170,6 +173,9 @@ public:
     // Asks until a folder of setup sources is chosen; browse shows the folder picker with the
     // prompt and gives nullopt when the user cancels. nullopt when silent or cancelled (the
     // caller then fails with Message::SetupSourcesNotFound); otherwise the data folder to use.
+    // The setup sources named without asking: the folder given as /p= on the command line, then
+    // the data folder the installed product's state recorded (each as it is or its data\).
+    std::optional<std::string> KnownSetupSources() const;
     std::optional<std::string> AskForSetupSources(
         bool silent, const std::function<std::optional<std::string>(std::string_view prompt)>& browse) const;
     // Makes a folder of setup sources the data folder; DATADIR follows when the script has it.
@@ -179,6 +185,9 @@ public:
 
 private:
     RegistryRoot registryRootForWrite() const;
+    // The folder of another revision of this product, below root, that the title's uninstall
+    // entry names before this run replaces it ("" when there is none).
+    std::string replacedRevisionFolder(const std::string& root, const std::string& folder) const;
     bool allUsersSetting() const;
 
     CacheEnvironment env_;
@@ -189,6 +198,10 @@ private:
 // "<cache folder>\setup.exe" REMOVE=TRUE MODIFY=FALSE, gives <cache folder>\setup.exe; an
 // entry without quotes gives its whole text.
 std::string UninstallEngine(std::string_view uninstallString);
+// The recorded properties as the ".par" file keeps them: each name once, at its first place,
+// with its last value. A maintenance run loads the file and records every pair again; written
+// whole, the file would grow by a copy of itself with every run.
+std::vector<std::string> LatestRecordedProperties(const TextList& recorded);
 
 // Folder text helpers of the cache, exposed for the tests.
 // The last folder name of a path ("C:\A\B\" -> "B").

@@ -6,6 +6,8 @@
 #include "platform/msi_library.h"
 #include "platform/file_utils.h"
 #include "platform/registry_win.h"
+#include "platform/win_handles_win.h"
+#include "core/text.h"
 
 namespace velmora {
 namespace {
@@ -46,6 +48,23 @@ public:
     std::optional<std::string> ProductInfo(const std::string& productCode, const std::string& property) override {
         return msi::productInfo(productCode, property);
     }
+    // A mutex named after the product, in the namespace every session shares, held until the
+    // process ends. One that exists, or that this process may not open (made by an elevated
+    // setup), is another setup of the product at work.
+    bool ClaimProductRun(const std::string& productCode) override {
+        if (claimed_ && text::equalsIgnoreCase(claimedCode_, productCode)) return true;
+        const std::string name = "Global\\VelmoraSetup." + text::upper(productCode);
+        platform::win::UniqueHandle mutex(CreateMutexA(nullptr, FALSE, name.c_str()));
+        const DWORD error = GetLastError();
+        if (!mutex || error == ERROR_ALREADY_EXISTS) return false;
+        claimed_ = std::move(mutex);
+        claimedCode_ = productCode;
+        return true;
+    }
+
+private:
+    platform::win::UniqueHandle claimed_;
+    std::string claimedCode_;
 };
 
 } // namespace

@@ -2,6 +2,8 @@
 // the saved state each case starts from; the patch build's installed state; the cache override.
 #include "components/maintenance.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -128,7 +130,10 @@ void InitMaintenanceState(InstallationCache& cache) {
     bool loadOld = false;
     bool maintenance = false;
     if (needsUpgrade) {
-        loadOld = ExpandCompilerVariables("#LOADOLDDATA#", payload.compilerVariables) == "TRUE";
+        // An upgrade keeps what the installed product was given (its scope, folder and
+        // selection) unless the project says it starts afresh: a per-user product upgraded into
+        // the machine's scope would be registered twice.
+        loadOld = ExpandCompilerVariables("#LOADOLDDATA#", payload.compilerVariables) != "FALSE";
     } else {
         maintenance = product.installed;
     }
@@ -159,6 +164,90 @@ void InitMaintenanceState(InstallationCache& cache) {
     const bool newInstance = !hasInstanceFile && (maintenance || needsUpgrade);
     v.DefineVariable("NEWINSTANCE", "FALSE", AssignmentOrigin::Initialization);
     if (newInstance) v.DefineVariable("NEWINSTANCE", "TRUE", AssignmentOrigin::Initialization);
+}
+
+int CompareVersions(std::string_view a, std::string_view b) {
+    // Dotted numbers, field by field; a missing field counts as 0 ("1.1" is "1.1.0").
+    const auto field = [](std::string_view& text) {
+        std::uint64_t value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] != '.'; ++i)
+            if (text[i] >= '0' && text[i] <= '9') value = std::min<std::uint64_t>(value * 10 + (text[i] - '0'), 1u << 30);
+        text.remove_prefix(std::min(text.size(), i + 1));
+        return value;
+    };
+    while (!a.empty() || !b.empty()) {
+        const std::uint64_t x = field(a), y = field(b);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool IsVersionText(std::string_view version) {
+    return !version.empty() && version.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+void RefuseDowngrade(InstallationCache cache) {
+    CacheEnvironment& env = cache.Environment();
+    const SetupPayload& payload = env.setup.payload;
+    if (!ParseBool(env.vars.FetchValue("NEEDSUPGRADE")) || !IsVersionText(payload.version)) return;
+    if (ExpandCompilerVariables("#ALLOWDOWNGRADE#", payload.compilerVariables) == "TRUE") return;
+    std::optional<std::string> installed;
+    try {
+        installed = env.products.ProductInfo(payload.productCode, "VersionString");
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!installed || !IsVersionText(*installed) || CompareVersions(*installed, payload.version) <= 0) return;
+    throw ScriptError(DowngradeRefusalText(env.vars.FetchValue("TITLE"), *installed, payload.version));
+}
+
+void RefuseTargetChange(InstallationCache cache) {
+    CacheEnvironment& env = cache.Environment();
+    if (!ParseBool(env.vars.FetchValue("MAINTENANCE"))) return;
+    // The folder the uninstall entry records: a name given on the command line keeps the store
+    // from taking the saved value before the command line's is assigned.
+    const std::string key = std::string(kUninstallKey) + env.vars.FetchValue("TITLE");
+    std::string installed = env.registry.ReadRegistryText(RegistryRoot::LocalMachine, key, "InstallLocation").value.value_or("");
+    if (installed.empty())
+        installed = env.registry.ReadRegistryText(RegistryRoot::CurrentUser, key, "InstallLocation").value.value_or("");
+    if (installed.empty()) return;
+    const auto folderKey = [](std::string folder) {
+        while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+        return text::upper(folder);
+    };
+    const TextList& assignments = env.setup.commandLine.assignments;
+    for (std::size_t i = 0; i + 1 < assignments.size(); i += 2)
+        if (text::equalsIgnoreCase(assignments[i], "TARGETDIR") && folderKey(assignments[i + 1]) != folderKey(installed))
+            throw ScriptError(TargetChangeRefusalText(env.vars.FetchValue("TITLE"), installed));
+}
+
+std::string TargetChangeRefusalText(const std::string& title, const std::string& installed) {
+    return title + " is installed in " + installed + ". A maintenance run keeps that folder; remove the product to install it elsewhere.";
+}
+
+void RefuseUnsafeRun(InstallationCache cache) {
+    CacheEnvironment& env = cache.Environment();
+    // A silent run's refusal is seen in the log.
+    try {
+        const std::string& productCode = env.setup.payload.productCode;
+        if (!productCode.empty() && !env.products.ClaimProductRun(productCode))
+            throw ScriptError(AnotherRunText(env.vars.FetchValue("TITLE")));
+        RefuseDowngrade(cache);
+        RefuseTargetChange(cache);
+    } catch (const ScriptError& e) {
+        env.setup.trace.WriteTraceMarker(e.what());
+        throw;
+    }
+}
+
+std::string AnotherRunText(const std::string& title) {
+    return "Another setup of " + title + " is running. Wait until it has ended, then start this one again.";
+}
+
+std::string DowngradeRefusalText(const std::string& title, const std::string& installed, const std::string& own) {
+    return "A newer version of " + title + " (" + installed + ") is already installed. This setup (version " + own +
+           ") does not replace it; remove the installed version first to install this one.";
 }
 
 void LoadPatchState(InstallationCache& cache) {

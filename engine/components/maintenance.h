@@ -3,6 +3,9 @@
 // the interpreter applies before every statement.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "components/cache.h"
 
 namespace velmora {
@@ -14,6 +17,27 @@ namespace velmora {
 // upgrade, optionally taking over an older build's state). Registry, file and
 // installer failures count as "nothing there"; this never raises.
 void InitMaintenanceState(InstallationCache& cache);
+
+// -1, 0 or 1 as version a is lower than, equal to or higher than b: dotted numbers compared
+// field by field, a missing field counting as 0.
+int CompareVersions(std::string_view a, std::string_view b);
+// Digits and dots only (the versions a package can carry).
+bool IsVersionText(std::string_view version);
+// An upgrade run (another revision installed) whose version is lower than the installed one
+// ends the script with DowngradeRefusalText: a window says so, a silent run ends with the
+// failure exit code, and nothing is installed. A project allows downgrades with the compiler
+// variable #ALLOWDOWNGRADE# TRUE; versions that are not numbers are not compared.
+void RefuseDowngrade(InstallationCache cache);
+std::string DowngradeRefusalText(const std::string& title, const std::string& installed, const std::string& own);
+// A maintenance run given another TARGETDIR on its command line ends the script with
+// TargetChangeRefusalText: the installed product's files stay where they are rather than a
+// second copy going elsewhere. The same folder (letter case, a final backslash aside) is fine.
+void RefuseTargetChange(InstallationCache cache);
+std::string TargetChangeRefusalText(const std::string& title, const std::string& installed);
+// Before the script's first statement and the command line's values: one setup of a product
+// runs at a time (another running ends this one with AnotherRunText), then both refusals above.
+void RefuseUnsafeRun(InstallationCache cache);
+std::string AnotherRunText(const std::string& title);
 
 // A patch build (a ".msp" beside the package): finds the installed revision through the
 // uninstall entry of the title and loads that revision's state and recorded properties.

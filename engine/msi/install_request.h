@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "msi/progress_rules.h"
 
@@ -20,6 +22,7 @@ struct InstallRequest {
     std::string productCode;
     std::string properties;       // RecordedProperties, comma text
     std::string statementStates;  // StatementStates, comma text
+    std::vector<std::pair<std::string, bool>> featureStates;   // statement features, wanted or not
     std::string variables;        // VariableSnapshot
     std::string dataFolder;       // DataDir
     std::string sourceFolder;     // CachedSourceDir

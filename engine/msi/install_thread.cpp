@@ -13,6 +13,7 @@
 #include "msi/package_edits.h"
 #include "msi/property_file.h"
 #include "msi/property_string.h"
+#include "msi/recorded_properties.h"
 #include "state/message_table.h"
 #include "state/worker_channel.h"
 #include "platform/file_utils.h"
@@ -161,8 +162,14 @@ void runSteps(InstallWorkerContext& ctx) {
     // log, which a policy may turn on whether or not this run asks for one.
     WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 50);
     if (!r.patch) {
+        QueueRecordedProperties(ctx.pending, file.properties);
         HidePackageProperties(api, r.package, secretProperties(ctx.pending, ctx.log.secrets()));
         WritePendingProperties(api, r.package, ctx.pending, session.edits, [&] { return host.NewGuid(); });
+        // A run over another revision removes the files that revision installed and this one dropped.
+        std::string installedPackage;
+        if (r.install && api.QueryProductState(r.productCode) == kInstallStateDefault &&
+            api.GetProductInfo(r.productCode, "LocalPackage", installedPackage) == kSuccess && !installedPackage.empty())
+            RemoveDroppedFiles(api, r.package, installedPackage);
     }
     WorkerChannel(vars).SetProgress(kProgressTitle, 0, 100, 100);
     SetPackagePlatform(api, r.package, r.platformMode);
@@ -210,6 +217,11 @@ void runSteps(InstallWorkerContext& ctx) {
     in.mediaPackagePath = mediaPackagePath;
     in.installerFolderBlank = installerFolderBlank;
     in.sourceBlank = sourceBlank;
+    if (!r.patch)
+        in.features = selectedFeatures(r.featureStates, PackageFeatures(api, r.package), [&](const std::string& feature) {
+            const int state = api.QueryFeatureState(r.productCode, feature);
+            return state == kInstallStateLocal || state == kInstallStateSource;
+        });
 
     if (r.patch) {
         const std::string commandLine = BuildPropertyString(in);
@@ -306,6 +318,7 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     r.productCode = args.productCode;
     r.properties = args.properties;
     r.statementStates = args.statementStates;
+    r.featureStates = args.featureStates;
     r.variables = args.variables;
     r.dataFolder = args.dataFolder;
     r.sourceFolder = session.cachedSourceDir;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "msi/installer_session.h"
 #include "msi/pending_properties.h"
@@ -58,6 +60,8 @@ struct RunInstallerArgs {
     std::string productCode;
     std::string properties;     // comma text
     std::string statementStates;// comma text
+    // The statement features, wanted or not (statementFeatureStates of the statement states).
+    std::vector<std::pair<std::string, bool>> featureStates;
     std::string variables;      // VariableSnapshot
     std::string dataFolder;
     bool advertisedBefore = false;

@@ -33,6 +33,8 @@ inline constexpr std::uint32_t kRebootRequired = 3010;
 inline constexpr int kOpenReadOnly = 0;                   // MsiOpenDatabase persist modes
 inline constexpr int kOpenForEdit = 2;                    // direct: the edits are committed at the end
 inline constexpr int kModifyUpdate = 2;                   // MsiViewModify
+inline constexpr int kInstallStateLocal = 3;              // MsiQueryFeatureState: installed on the computer
+inline constexpr int kInstallStateSource = 4;             // MsiQueryFeatureState: run from its source
 inline constexpr int kRunModeRebootAtEnd = 6;             // MsiGetMode
 inline constexpr int kRunModeRebootNow = 7;
 inline constexpr int kUiLevelNoneWithSourceResolution = 0x102;
@@ -67,6 +69,8 @@ public:
     virtual void RestoreExternalUI(ExternalUiHandler previous) = 0;
     virtual std::uint32_t EnableLog(std::uint32_t mode, const std::string& path, std::uint32_t attributes) = 0;
     virtual int QueryProductState(const std::string& productCode) = 0;
+    // MsiQueryFeatureState: kInstallStateLocal (3) or kInstallStateSource (4) when installed.
+    virtual int QueryFeatureState(const std::string& productCode, const std::string& feature) = 0;
     virtual std::uint32_t InstallProduct(const std::string& package, const std::string& commandLine) = 0;
     // No installed package, the default install type.
     virtual std::uint32_t ApplyPatch(const std::string& patch, const std::string& commandLine) = 0;

@@ -74,6 +74,10 @@ public:
         VELMORA_MSI(MsiQueryProductStateA);
         return MsiQueryProductStateA_(productCode.c_str());
     }
+    int QueryFeatureState(const std::string& productCode, const std::string& feature) override {
+        VELMORA_MSI(MsiQueryFeatureStateA);
+        return MsiQueryFeatureStateA_(productCode.c_str(), feature.c_str());
+    }
     std::uint32_t InstallProduct(const std::string& package, const std::string& commandLine) override {
         VELMORA_MSI(MsiInstallProductA);
         return MsiInstallProductA_(package.c_str(), commandLine.c_str());

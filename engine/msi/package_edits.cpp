@@ -1,5 +1,8 @@
 #include "msi/package_edits.h"
 
+#include <algorithm>
+#include <map>
+
 #include "core/text.h"
 #include "state/variables.h"
 
@@ -217,6 +220,91 @@ std::vector<std::string> StaleTempPackageValues(const std::vector<std::string>& 
     for (std::size_t i = valueNames.size(); i-- > 0;)
         if (valueNames[i].find(code) != std::string::npos) doomed.push_back(valueNames[i]);
     return doomed;
+}
+
+std::vector<std::string> PackageFeatures(InstallerApi& api, const std::string& package) {
+    std::vector<std::string> features;
+    ScopedHandle database(api);
+    if (api.OpenDatabase(package, kOpenReadOnly, database.out()) != kSuccess) return {};
+    if (!selectColumn(api, database.get(), "SELECT `Feature` FROM `Feature`", features)) return {};
+    return features;
+}
+
+namespace {
+
+// The rows of a view, each as its columns' texts.
+std::vector<std::vector<std::string>> selectRows(InstallerApi& api, MsiHandle database, const std::string& sql, unsigned columns) {
+    std::vector<std::vector<std::string>> rows;
+    forEachRow(api, database, sql, [&](MsiHandle, MsiHandle record) {
+        std::vector<std::string> row(columns);
+        for (unsigned i = 0; i < columns; ++i) api.RecordGetString(record, i + 1, row[i], kFieldBuffer);
+        rows.push_back(std::move(row));
+    });
+    return rows;
+}
+
+struct PackageTables {
+    std::vector<PackageFile> files;
+    std::vector<std::pair<std::string, std::string>> featureComponents;   // feature, component
+    std::vector<std::string> directories;
+};
+
+PackageTables readPackageTables(InstallerApi& api, MsiHandle database) {
+    PackageTables out;
+    std::map<std::string, std::string> directoryOf, featureOf;
+    for (const auto& row : selectRows(api, database, "SELECT `Component`, `Directory_` FROM `Component`", 2)) directoryOf[row[0]] = row[1];
+    for (const auto& row : selectRows(api, database, "SELECT `Feature_`, `Component_` FROM `FeatureComponents`", 2)) {
+        out.featureComponents.emplace_back(row[0], row[1]);
+        featureOf.emplace(row[1], row[0]);
+    }
+    for (const auto& row : selectRows(api, database, "SELECT `Directory` FROM `Directory`", 1)) out.directories.push_back(row[0]);
+    for (const auto& row : selectRows(api, database, "SELECT `File`, `Component_`, `FileName` FROM `File`", 3))
+        out.files.push_back({row[0], row[2], directoryOf[row[1]], featureOf[row[1]]});
+    return out;
+}
+
+} // namespace
+
+std::vector<DroppedFileRemoval> DroppedFileRemovals(const std::vector<PackageFile>& installed, const std::vector<PackageFile>& current,
+                                                    const std::vector<std::pair<std::string, std::string>>& currentFeatureComponents,
+                                                    const std::vector<std::string>& currentDirectories) {
+    std::vector<DroppedFileRemoval> out;
+    for (const PackageFile& file : installed) {
+        if (std::any_of(current.begin(), current.end(), [&](const PackageFile& f) { return f.id == file.id; })) continue;
+        // The removal rides on a component of the same feature that this package installs, in a
+        // folder this package still knows; a file whose statement left the project has neither.
+        const auto carrier = std::find_if(currentFeatureComponents.begin(), currentFeatureComponents.end(),
+                                          [&](const auto& entry) { return entry.first == file.feature; });
+        if (file.feature.empty() || carrier == currentFeatureComponents.end()) continue;
+        if (std::find(currentDirectories.begin(), currentDirectories.end(), file.directory) == currentDirectories.end()) continue;
+        const std::size_t bar = file.name.find('|');
+        out.push_back({("X" + file.id).substr(0, 72), carrier->second, bar == std::string::npos ? file.name : file.name.substr(bar + 1),
+                       file.directory});
+    }
+    return out;
+}
+
+void RemoveDroppedFiles(InstallerApi& api, const std::string& package, const std::string& installedPackage) {
+    PackageTables installed;
+    {
+        ScopedHandle database(api);
+        if (api.OpenDatabase(installedPackage, kOpenReadOnly, database.out()) != kSuccess) return;
+        installed = readPackageTables(api, database.get());
+    }
+    ScopedHandle database(api);
+    if (api.OpenDatabase(package, kOpenForEdit, database.out()) != kSuccess) return;
+    const PackageTables current = readPackageTables(api, database.get());
+    const auto removals = DroppedFileRemovals(installed.files, current.files, current.featureComponents, current.directories);
+    if (removals.empty()) return;
+    // The table is there when the project deletes files itself; the statement fails harmlessly then.
+    RunSql(api, database.get(),
+           "CREATE TABLE `RemoveFile` (`FileKey` CHAR(72) NOT NULL, `Component_` CHAR(72) NOT NULL, `FileName` CHAR(255) LOCALIZABLE, "
+           "`DirProperty` CHAR(72) NOT NULL, `InstallMode` SHORT NOT NULL PRIMARY KEY `FileKey`)");
+    for (const DroppedFileRemoval& r : removals)
+        RunSql(api, database.get(),
+               "INSERT INTO `RemoveFile` (`FileKey`,`Component_`,`FileName`,`DirProperty`,`InstallMode`) VALUES (?,?,?,?,1)",
+               {r.key, r.component, r.fileName, r.directory});
+    api.DatabaseCommit(database.get());
 }
 
 int RemovePackageAssemblies(InstallerApi& api, const std::string& package, const std::string& tool,

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/text_list.h"
@@ -69,6 +70,29 @@ void TranslatePackageFileTypes(InstallerApi& api, const std::string& package, co
 // order they are deleted (last to first); the upper-cased product code is matched exactly.
 std::vector<std::string> StaleTempPackageValues(const std::vector<std::string>& valueNames,
                                                 const std::string& productCode);
+
+// The names of the package's features (its Feature table); none when it cannot be read.
+std::vector<std::string> PackageFeatures(InstallerApi& api, const std::string& package);
+
+// A file row of a package: its id, FileName column, its component's folder and feature.
+struct PackageFile {
+    std::string id, name, directory, feature;
+};
+// A RemoveFile row that deletes, when its carrier component is installed, a file that the
+// installed package has and this one does not.
+struct DroppedFileRemoval {
+    std::string key, component, fileName, directory;
+};
+// The installed revision's files that the new package no longer has (by File id, which the
+// builder keeps for the same file in every build), each to be removed through a component of
+// its feature in the new package, in its folder. A file whose feature or folder the new
+// package lacks is left out.
+std::vector<DroppedFileRemoval> DroppedFileRemovals(const std::vector<PackageFile>& installed, const std::vector<PackageFile>& current,
+                                                    const std::vector<std::pair<std::string, std::string>>& currentFeatureComponents,
+                                                    const std::vector<std::string>& currentDirectories);
+// An upgrade is the installer's minor upgrade, which keeps on disk what the new package no
+// longer lists: the package gets RemoveFile rows (removed on install) for those files.
+void RemoveDroppedFiles(InstallerApi& api, const std::string& package, const std::string& installedPackage);
 
 // Runs tool "/u name,Version=version" for every .NET assembly of the package through run
 // (tool, parameters) -> exit code; returns the exit code of the last run, 0 when none ran.

@@ -20,6 +20,30 @@ std::string withoutDrive(const std::string& path) {
     return path;
 }
 
+std::string listFragment(const char* property, const std::vector<std::string>& features) {
+    return features.empty() ? std::string() : std::string(property) + "=" + featureListText(features) + " ";
+}
+
+// A first installation: the features of the statements that ran (none named: the package's
+// statement features are not installed by default, so nothing is).
+std::string addLocal(const PropertyStringInput& in) {
+    return in.features.empty() ? std::string("ADDLOCAL=ALL ") : listFragment("ADDLOCAL", in.features.install);
+}
+
+// A run over the installed product (modify, repair, a new revision): the statements that ran
+// are added where missing and reinstalled where present, the others removed. REINSTALL names
+// only wanted features that are installed: Wine's installer was seen letting REINSTALL win over
+// ADDLOCAL and REMOVE, so REINSTALL=ALL kept a removed feature and a feature not yet installed
+// in REINSTALL was not added. REINSTALLMODE is given whatever the lists: its "v" makes the
+// installer run this package (and cache it) rather than the copy it cached before, whose
+// Property table lacks the values of statements that did not run then.
+std::string maintenance(const PropertyStringInput& in) {
+    if (in.features.empty()) return "REINSTALL=ALL REINSTALLMODE=vomus ";
+    const FeatureLists& f = in.features;
+    return listFragment("ADDLOCAL", f.install) + listFragment("REMOVE", f.remove) + listFragment("REINSTALL", f.reinstall) +
+           "REINSTALLMODE=vomus ";
+}
+
 } // namespace
 
 std::string MediaPackagePath(const std::string& dataFolder) {
@@ -52,10 +76,10 @@ std::string BuildPropertyString(const PropertyStringInput& in) {
     if (install) {
         p += "ARPSYSTEMCOMPONENT=1 ARPNOREMOVE=1 ARPNOMODIFY=1 ARPNOREPAIR=1 ARPINSTALLLOCATION=\"" + in.location + "\" ";
         const bool installed = in.productState == 5;
-        if (installed && in.advertisedBefore && !in.advertise) p = "ADDLOCAL=ALL ADVERTISE=\"\" " + p;
-        else if (installed) p = "REINSTALL=ALL REINSTALLMODE=vomus " + p;
+        if (installed && in.advertisedBefore && !in.advertise) p = addLocal(in) + "ADVERTISE=\"\" " + p;
+        else if (installed) p = maintenance(in) + p;
         else if (in.advertise) p = "ADVERTISE=ALL " + p;
-        else p = "ADDLOCAL=ALL " + p;
+        else p = addLocal(in) + p;
     } else {
         p = "REMOVE=ALL " + p;
         // The removal names ALLUSERS and REMOVE once more at its end.

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "msi/feature_selection.h"
+
 namespace velmora::msi {
 
 struct PropertyStringInput {
@@ -26,6 +28,9 @@ struct PropertyStringInput {
     std::string mediaPackagePath;
     bool installerFolderBlank = false;// q: the installer folder has a blank or no short form
     bool sourceBlank = false;         // s: the data (patch: source) folder has a blank or no short form
+    // The statement features to have and not to have; empty for a package without them, which
+    // is installed, reinstalled and advertised whole.
+    FeatureLists features;
 };
 
 // The parent of the data folder, with trailing backslash, without its drive (for the data

@@ -168,6 +168,7 @@ ScriptOutcome Interpreter::RunScript() {
             return ScriptOutcome::NotStarted;
         }
         Vars().SetSilentMode(silent_);
+        RefuseUnsafeRun(Cache());
         // Values given on the command line replace the script's defaults.
         const TextList& assignments = Setup().commandLine.assignments;
         for (std::size_t i = 0; i + 1 < assignments.size(); i += 2)

@@ -10,6 +10,7 @@
 #include "components/component_model.h"
 #include "core/integers.h"
 #include "core/text.h"
+#include "msi/feature_selection.h"
 #include "msi/package_edits.h"
 #include "script/command_parameters.h"
 #include "script/command_registry.h"
@@ -40,19 +41,30 @@ std::string sqlText(std::string_view text) {
     return out;
 }
 
+// Two 64-bit hashes of a text: the same text gives the same digits in every build.
+struct Digest {
+    std::uint64_t a = 14695981039346656037ull, b = 1099511628211ull;
+    explicit Digest(const std::string& seed) {
+        for (char c : seed) {
+            a = (a ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+            b = (b + static_cast<unsigned char>(c)) * 6364136223846793005ull + 1442695040888963407ull;
+        }
+    }
+    std::string hex() const {
+        static const char* digits = "0123456789ABCDEF";
+        std::string out;
+        for (int i = 15; i >= 0; --i) out += digits[(a >> (i * 4)) & 15];
+        for (int i = 15; i >= 0; --i) out += digits[(b >> (i * 4)) & 15];
+        return out;
+    }
+};
+
 // A GUID derived from a text, so that rebuilding a project keeps its component ids.
 std::string derivedGuid(const std::string& seed) {
-    std::uint64_t a = 14695981039346656037ull, b = 1099511628211ull;
-    for (char c : seed) {
-        a = (a ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        b = (b + static_cast<unsigned char>(c)) * 6364136223846793005ull + 1442695040888963407ull;
-    }
-    static const char* digits = "0123456789ABCDEF";
-    std::string hex;
-    for (int i = 15; i >= 0; --i) hex += digits[(a >> (i * 4)) & 15];
-    for (int i = 15; i >= 0; --i) hex += digits[(b >> (i * 4)) & 15];
+    const Digest digest(seed);
+    std::string hex = digest.hex();
     hex[12] = '4';
-    hex[16] = "89AB"[(b >> 3) & 3];
+    hex[16] = "89AB"[(digest.b >> 3) & 3];
     return "{" + hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
            hex.substr(20) + "}";
 }
@@ -201,9 +213,6 @@ public:
                  assemblies_);
         addTable(out, "MsiAssemblyName", "Component_\tName\tValue\ns72\ts255\ts255\nMsiAssemblyName\tComponent_\tName\n",
                  assemblyNames_);
-        for (const auto& [header, condition] : conditioned_)
-            out.queries.push_back("UPDATE `Component` SET `Condition`='" + sqlText(condition) + "' WHERE `Component`='C" + header +
-                                  "'");
         out.queries.insert(out.queries.end(), extraQueries_.begin(), extraQueries_.end());
         // Every file is marked compressed (in the cabinet) and vital: the engine's word-count
         // edit declares the package's files uncompressed, and a file's own mark wins over it.
@@ -237,12 +246,28 @@ private:
     void runTimeDirectory(const std::string& property) {
         if (std::find(directories_.begin(), directories_.end(), property) == directories_.end()) directories_.push_back(property);
     }
-    void component(const std::string& header, const std::string& directory, const std::string& body,
-                   const std::string& condition = {}) {
-        components_.push_back({header, directory, body});
-        conditioned_.emplace_back(header, condition.empty() ? activated(header) : condition);
+    // The statement's own component, in the statement's feature: what the installer installs
+    // and removes is chosen by feature (the engine names the features of the statements that
+    // ran), never by a condition, which the installer reads only when it first installs.
+    void component(const std::string& header, const std::string& directory, const std::string& body) {
+        components_.push_back({"C" + header, derivedGuid(text::upper(payload_.productCode) + header), header, directory, body});
     }
-    static std::string activated(const std::string& header) { return "A" + header + "=\"TRUE\""; }
+    std::string productCode() const { return payload_.productCode.empty() ? derivedGuid(payload_.title) : payload_.productCode; }
+
+    // A file installed by an Install Files statement is a component of its own whose key path
+    // it is, named after the product and the file's place (the statement's destination as the
+    // script writes it, and the file's name): the same file keeps its File id and component
+    // GUID in every build, whatever else the project adds or drops, as the installer's rules
+    // for components across versions require.
+    struct FileIdentity {
+        std::string key;    // the File id is "F" + key, the component "C" + key
+        std::string guid;
+    };
+    FileIdentity fileIdentity(const std::string& destination, const std::string& file) const {
+        const std::string seed = text::upper(productCode()) + "|" + folderKey(destination) + "\\" +
+                                 text::upper(fs::path(file).filename().string());
+        return {Digest(seed).hex(), derivedGuid("file|" + seed)};
+    }
     std::string fileXml(const std::string& id, const std::string& file, bool keyPath) {
         ++packedFiles_;
         return "<File Id=\"" + id + "\" Name=\"" + xml(fs::path(file).filename().string()) + "\" Source=\"" +
@@ -254,14 +279,14 @@ private:
         const std::string p = "P" + h + "_";
         if (command == CommandId::InstallFiles) {
             runTimeDirectory(p + "1");
-            std::string body;
-            int count = 0;
             const std::string destination = folderKey(param(n, params::InstallFiles::kDestination));
             const std::string media = installFilesMedia(payload_, n);
             const std::vector<std::string> files = sourceFiles(n, param(n, params::InstallFiles::kSource));
             // Media files are read from their media folder below the source folder; the
             // statement's files all lie in one source folder, so one chain of folders serves them.
             const std::string directory = media.empty() || files.empty() ? p + "1" : mediaFolder(h, media, fileFolderId(files.front()));
+            // The folder itself belongs to the statement: it goes when its last file goes.
+            component(h, directory, "<CreateFolder/>");
             for (const std::string& file : files) {
                 // A service's executable goes into the service's own component, in this folder.
                 const auto claimed = std::find_if(services_.begin(), services_.end(), [&](const Service& s) {
@@ -274,11 +299,17 @@ private:
                     claimed->fromMedia = !media.empty();
                     continue;
                 }
-                ++count;   // the first file is the component's key path
-                body += placeFile("F" + h + "_" + std::to_string(count), h, file, count == 1, !media.empty());
+                const FileIdentity identity = fileIdentity(destination, file);
+                if (!fileKeys_.insert(identity.key).second)
+                    fail(n, "another statement installs " + fs::path(file).filename().string() + " into " +
+                                param(n, params::InstallFiles::kDestination));
+                if (!media.empty()) {
+                    mediaFiles_.push_back({"F" + identity.key, "C" + identity.key, file, true, identity.guid, h, directory});
+                } else {
+                    components_.push_back({"C" + identity.key, identity.guid, h, directory,
+                                           fileXml("F" + identity.key, file, true)});
+                }
             }
-            if (count == 0) body = "<CreateFolder/>";
-            component(h, directory, body);
         } else if (command == CommandId::WriteRegistry) {
             using P = params::WriteRegistry;
             static const char* roots[] = {"HKCR", "HKCU", "HKLM", "HKU"};
@@ -379,7 +410,7 @@ private:
             if (global && !has("PublicKeyToken")) fail(n, "an assembly for the global assembly cache needs its PublicKeyToken=");
             component(h, p + "1", fileXml("F" + h + "_1", file, true));
             // A private assembly belongs to its own folder: its application file is itself.
-            assemblies_.push_back("C" + h + "\tComplete\tF" + h + "_1\t" + (global ? "" : "F" + h + "_1") + "\t0");
+            assemblies_.push_back("C" + h + "\t" + msi::statementFeature(h) + "\tF" + h + "_1\t" + (global ? "" : "F" + h + "_1") + "\t0");
             for (const auto& [name, value] : names) assemblyNames_.push_back("C" + h + "\t" + name + "\t" + value);
         }
         // File types are not generated: a project that needs them names a package of its own.
@@ -423,8 +454,7 @@ private:
                         " is not a file of an Install Files statement with that destination");
         const std::string& h = s.header;
         const std::string p = "P" + h + "_";
-        component(h, s.directory, placeFile("F" + h + "_1", h, s.file, true, s.fromMedia),
-                  activated(h) + " AND " + activated(s.filesHeader));
+        component(h, s.directory, placeFile("F" + h + "_1", h, s.file, s.fromMedia));
         const auto number = [&](std::size_t k, std::int32_t absent) {
             const std::string stored = param(n, k);
             if (stored.empty()) return absent;
@@ -477,13 +507,16 @@ private:
     std::string wxs() const {
         std::string out = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n"
                           "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n";
-        const std::string productCode = payload_.productCode.empty() ? derivedGuid(payload_.title) : payload_.productCode;
+        const std::string productCode = this->productCode();
         out += "<Product Id=\"" + productCode + "\" Name=\"" + xml(payload_.title) + "\" Language=\"1033\" Version=\"" +
                productVersion(payload_.version) + "\" Manufacturer=\"" + xml(payload_.company.empty() ? payload_.title : payload_.company) +
                "\" UpgradeCode=\"" + derivedGuid("upgrade" + text::upper(productCode)) + "\">\n";
         out += "<Package InstallerVersion=\"200\" Compressed=\"yes\" InstallScope=\"perMachine\"/>\n";
         out += "<Media Id=\"1\" Cabinet=\"product.cab\" EmbedCab=\"yes\"/>\n";
-        for (const auto& c : components_) out += "<Property Id=\"A" + c.header + "\" Value=\"FALSE\"/>\n";
+        std::vector<std::string> features;   // statement headers, in script order
+        for (const auto& c : components_)
+            if (std::find(features.begin(), features.end(), c.feature) == features.end()) features.push_back(c.feature);
+        for (const std::string& h : features) out += "<Property Id=\"A" + h + "\" Value=\"FALSE\"/>\n";
         out += "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n";
         for (const auto& c : components_)
             if (c.directory == "TARGETDIR") out += componentXml(c);
@@ -500,15 +533,26 @@ private:
             }
             out += "</Directory>\n";
         }
-        out += "</Directory>\n<Feature Id=\"Complete\" Level=\"1\">\n";
-        for (const auto& c : components_) out += "<ComponentRef Id=\"C" + c.header + "\"/>\n";
-        out += "</Feature>\n</Product>\n</Wix>\n";
+        // A feature per statement, below the default install level: only the features the
+        // engine names are installed.
+        out += "</Directory>\n";
+        for (const std::string& h : features) {
+            out += "<Feature Id=\"" + msi::statementFeature(h) + "\" Level=\"" + std::to_string(kFeatureLevel) + "\">\n";
+            for (const auto& c : components_)
+                if (c.feature == h) out += "<ComponentRef Id=\"" + c.id + "\"/>\n";
+            out += "</Feature>\n";
+        }
+        out += "</Product>\n</Wix>\n";
         return out;
     }
 
     struct Component {
-        std::string header, directory, body;
+        std::string id, guid;
+        std::string feature;   // the header of the statement whose feature holds it
+        std::string directory, body;
     };
+    // Above the installer's default INSTALLLEVEL of 1: a run that names no feature installs none.
+    static constexpr int kFeatureLevel = 2;
 
     // A chain of folders below an Install Files statement's destination whose targets are that
     // destination itself (".") and whose source names are the media, the header and the folder
@@ -525,13 +569,16 @@ private:
 
     // A file in the cabinet (wixl's File element), or one read from the media: its row is added
     // after wixl has built the cabinet without it.
+    // A file with a component of its own gets that component's row here as well (its GUID,
+    // statement feature and folder); a service's executable joins the service's component.
     struct MediaFile {
         std::string id, component, file;
-        bool keyPath;
+        bool ownComponent;
+        std::string guid, feature, directory;
     };
-    std::string placeFile(const std::string& id, const std::string& h, const std::string& file, bool keyPath, bool fromMedia) {
-        if (!fromMedia) return fileXml(id, file, keyPath);
-        mediaFiles_.push_back({id, "C" + h, file, keyPath});
+    std::string placeFile(const std::string& id, const std::string& h, const std::string& file, bool fromMedia) {
+        if (!fromMedia) return fileXml(id, file, true);
+        mediaFiles_.push_back({id, "C" + h, file, false, {}, {}, {}});
         return {};
     }
 
@@ -550,8 +597,14 @@ private:
             queries.push_back("INSERT INTO `File` (`File`,`Component_`,`FileName`,`FileSize`,`Attributes`,`Sequence`) VALUES ('" +
                               f.id + "','" + f.component + "','" + sqlText(fs::path(f.file).filename().string()) + "'," +
                               std::to_string(size) + "," + std::to_string(kUncompressedVital) + "," + std::to_string(++sequence) + ")");
-            if (f.keyPath)
+            if (f.ownComponent) {
+                queries.push_back("INSERT INTO `Component` (`Component`,`ComponentId`,`Directory_`,`Attributes`,`KeyPath`) VALUES ('" +
+                                  f.component + "','" + f.guid + "','" + f.directory + "',0,'" + f.id + "')");
+                queries.push_back("INSERT INTO `FeatureComponents` (`Feature_`,`Component_`) VALUES ('" + msi::statementFeature(f.feature) +
+                                  "','" + f.component + "')");
+            } else {
                 queries.push_back("UPDATE `Component` SET `KeyPath`='" + f.id + "' WHERE `Component`='" + f.component + "'");
+            }
         }
         queries.push_back("INSERT INTO `Media` (`DiskId`,`LastSequence`) VALUES (2," + std::to_string(sequence) + ")");
         // wixl sequences the file actions only for the files it was given.
@@ -563,9 +616,8 @@ private:
         queries.push_back("INSERT INTO `InstallExecuteSequence` (`Action`,`Condition`,`Sequence`) VALUES ('SetSourceDir','SRCDIR',790)");
     }
     static constexpr int kUncompressedVital = 0x2000 | 0x200;
-    std::string componentXml(const Component& c) const {
-        return "<Component Id=\"C" + c.header + "\" Guid=\"" + derivedGuid(text::upper(payload_.productCode) + c.header) + "\">" +
-               c.body + "</Component>\n";
+    static std::string componentXml(const Component& c) {
+        return "<Component Id=\"" + c.id + "\" Guid=\"" + c.guid + "\">" + c.body + "</Component>\n";
     }
 
     static void addTable(PackageSource& out, const char* name, const std::string& head, const std::vector<std::string>& rows) {
@@ -580,7 +632,7 @@ private:
     std::string sourceRoot_;
     std::vector<Component> components_;
     std::vector<std::string> directories_;
-    std::vector<std::pair<std::string, std::string>> conditioned_;   // component header, condition
+    std::set<std::string> fileKeys_;   // the files placed so far, by key
     std::vector<Service> services_;
     std::vector<std::string> serviceInstalls_, serviceControls_, odbcDrivers_, odbcDriverAttributes_, odbcSources_,
         odbcSourceAttributes_, assemblies_, assemblyNames_;

@@ -1,9 +1,11 @@
 // The product's Windows Installer package, generated from the project: every system-changing
-// statement becomes rows guarded by its activation property "A" + header (component condition)
-// and fed at run time by its exported properties "P" + header + "_n". wixl builds the tables it
-// covers (files in an embedded cabinet, registry values, shortcuts, folders); msibuild then
-// imports table files for the rest (environment, INI entries, file removal and moves) and sets
-// the component conditions and the extra actions of the sequence.
+// statement becomes a feature of its own ("F" + header) holding its rows, installed or removed as
+// the engine names the features of the statements that ran, and fed at run time by its exported
+// properties "P" + header + "_n". Each installed file is a component of its own, with an id and
+// GUID derived from the product and the file's place, stable from build to build. wixl builds
+// the tables it covers (files in an embedded cabinet, registry values, shortcuts, folders);
+// msibuild then imports table files for the rest (environment, INI entries, file removal and
+// moves) and adds the extra actions of the sequence.
 #pragma once
 
 #include <string>

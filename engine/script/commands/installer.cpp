@@ -10,6 +10,7 @@
 #include "components/maintenance.h"
 #include "components/size_format.h"
 #include "l10n/languages.h"
+#include "msi/feature_selection.h"
 #include "msi/install_thread.h"
 #include "msi/installer_session.h"
 #include "platform/msi_library.h"
@@ -86,7 +87,8 @@ bool prepareRun(Interpreter& in, std::size_t statement, bool patch, const std::s
     const bool search =
         !present && (ParseBool(vars.FetchValue("MAINTENANCE")) || patch) && buildKind != BuildKind::MediaInCache && (patch || installRun);
     if (search) {
-        const std::optional<std::string> found = cache.AskForSetupSources(in.Silent(), [&](std::string_view prompt) {
+        std::optional<std::string> found = cache.KnownSetupSources();
+        if (!found) found = cache.AskForSetupSources(in.Silent(), [&](std::string_view prompt) {
             return session.host.BrowseForFolder(std::string(prompt), in.NonModalWindow());
         });
         if (!found) {
@@ -117,6 +119,7 @@ msi::InstallerRunOutcome runPackage(Interpreter& in, msi::RunInstallerArgs args)
     args.productCode = setup.payload.productCode;
     args.properties = CommaText(in.RecordedProperties());
     args.statementStates = CommaText(in.StatementStates());
+    args.featureStates = msi::statementFeatureStates(setup.payload, in.StatementStates());
     args.variables = vars.VariableSnapshot();
     args.dataFolder = setup.dataDir;
     args.platformMode = in.Switches().platformMode;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cache_fakes.h"
+#include "core/errors.h"
 #include "components/maintenance.h"
 
 using namespace velmora;
@@ -75,8 +76,10 @@ TEST(InitMaintenanceState, Decisions) {
          "FALSE", "TRUE", "", R"(D:\Before\)", 0, 7000},
         {"maintenance from an instance copy", true, kTestRevision, "", true, true, false, "TRUE", "FALSE", "FALSE", "installed",
          R"(D:\Installed\)", 5100, 5000},
-        {"upgrade keeps the fresh start", true, kOldRevision, "", false, false, false, "FALSE", "TRUE", "TRUE", "",
+        {"upgrade the project starts afresh", true, kOldRevision, "FALSE", false, false, false, "FALSE", "TRUE", "TRUE", "",
          R"(C:\Program Files\Test\)", 0, 7000},
+        {"upgrade takes over the installed scope, folder and selection by default", true, kOldRevision, "", false, false, false,
+         "FALSE", "TRUE", "TRUE", "old", R"(D:\Old\)", 0, 7000},
         {"upgrade taking over the old state with the new sizes", true, kOldRevision, "TRUE", false, false, false, "FALSE", "TRUE",
          "TRUE", "old", R"(D:\Old\)", 0, 7000},
         {"no installer library", true, kTestRevision, "", true, false, true, "FALSE", "FALSE", "FALSE", "installed",
@@ -412,4 +415,144 @@ TEST(ApplyChangesCache, WriteThenRemove) {
     cache.SaveAfterScriptRun();
     EXPECT_TRUE(b.files.atomicWrites.empty());
     EXPECT_FALSE(b.files.FolderExists(kCurrentFolder));
+}
+
+// A run over an installed revision: the recorded properties the run loaded and recorded again
+// are written once each (the last value), the replaced revision's folder goes once the new
+// entry is written, and a per-user removal leaves no entry under the product code.
+TEST(ApplyChangesCache, UpgradeReplacesTheOldRevisionAndKeepsEachPropertyOnce) {
+    const std::string oldFolder = std::string(R"(C:\ProgramData\)") + kOldRevision + "\\";
+    const std::string titleKey = std::string(kUninstallKey) + "Test Title";
+    const std::string codeKey = std::string(kUninstallKey) + kTestProduct;
+    struct Case {
+        const char* name;
+        std::string entryFolder;   // the folder the title's entry names before the run
+        std::string instance;      // that folder's instance file
+        bool oldFolderGoes;
+    };
+    const Case cases[] = {
+        {"another revision of this product", oldFolder, std::string(kTestProduct) + "\r\nX\r\nT\r\n", true},
+        {"the same revision", kCurrentFolder, std::string(kTestProduct) + "\r\n", false},
+        {"a folder of another product", oldFolder, "{00000000-0000-0000-0000-000000000000}\r\n", false},
+        {"a folder outside the cache", std::string(R"(C:\Data\)") + kOldRevision + "\\", std::string(kTestProduct) + "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        for (const bool allUsers : {true, false}) {
+            CacheBench b;
+            b.vars.DefineVariable("TITLE", "Test Title", AssignmentOrigin::Initialization);
+            b.vars.DefineVariable("ALLUSERS", allUsers ? "TRUE" : "FALSE", AssignmentOrigin::Initialization);
+            b.vars.DefineVariable("ROOTDIR", R"(C:\Setup)", AssignmentOrigin::Initialization);
+            for (const char* name : {"setup.exe", "setup.msi", "setup.res", "kel.lib"})
+                b.files.addFile(std::string(R"(C:\Setup\)") + name, name);
+            const RegistryRoot hive = allUsers ? RegistryRoot::LocalMachine : RegistryRoot::CurrentUser;
+            InstallationCache cache = b.cache();
+            const std::string current = cache.CacheFolder(allUsers);
+            // The entry names the folder the same way, whatever the scope's cache root.
+            std::string entryFolder = c.entryFolder;
+            if (entryFolder == kCurrentFolder) entryFolder = current;
+            else if (entryFolder == oldFolder) entryFolder = ParentFolder(current) + kOldRevision + "\\";
+            b.files.addFile(entryFolder + "instance.dat", c.instance);
+            b.files.addFile(entryFolder + "setup.exe", "old engine");
+            b.files.setRegistry(hive, titleKey, "UninstallString", "\"" + entryFolder + "setup.exe\" REMOVE=TRUE MODIFY=FALSE");
+            // Loaded from the old file, then recorded again by this run with a new folder.
+            b.recorded = TextList{"AHEADER01", "TRUE", "PHEADER01_1", R"(D:\Old\)", "MSINTEMP", R"(C:\Temp\kel1\)",
+                                  "AHEADER01", "TRUE", "PHEADER01_1", R"(D:\New\)", "MSINTEMP", R"(C:\Temp\kel2\)"};
+
+            ASSERT_TRUE(cache.WriteInstallationCache({"", "", false})) << c.name;
+            EXPECT_EQ(b.files.file(current + "setup.par"),
+                      "AHEADER01\r\nTRUE\r\nPHEADER01_1\r\nD:\\New\\\r\nMSINTEMP\r\nC:\\Temp\\kel2\\\r\n")
+                << c.name;
+            EXPECT_EQ(b.files.FolderExists(entryFolder), !c.oldFolderGoes) << c.name << " all users " << allUsers;
+            EXPECT_TRUE(b.files.FileExists(current + "setup.exe")) << c.name;
+
+            b.setup.cache.writtenThisRun = false;
+            cache.RemoveInstallationCache();
+            EXPECT_FALSE(b.files.hasKey(hive, titleKey)) << c.name;
+            EXPECT_FALSE(b.files.hasKey(hive, codeKey)) << c.name << " all users " << allUsers;
+        }
+    }
+}
+
+TEST(Versions, CompareFieldByField) {
+    const struct { const char* a; const char* b; int want; } cases[] = {
+        {"1.1.0", "1.0.0", 1},  {"1.0.0", "1.1.0", -1}, {"1.0", "1.0.0", 0},   {"1.10.0", "1.9.9", 1},
+        {"2", "1.99.99", 1},     {"1.0.0.1", "1.0.0", 1}, {"010.0", "10.0", 0}, {"1.0.65536", "1.0.65535", 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompareVersions(c.a, c.b), c.want) << c.a << " vs " << c.b;
+        EXPECT_EQ(CompareVersions(c.b, c.a), -c.want) << c.b << " vs " << c.a;
+    }
+}
+
+// An upgrade run whose version is lower than the installed one is refused unless the project
+// allows it; a higher, equal or unknown version goes ahead.
+TEST(Versions, ADowngradeIsRefused) {
+    const struct { const char* what; const char* installed; const char* own; bool needsUpgrade; bool allowed; bool refused; } cases[] = {
+        {"older over newer", "1.1.0", "1.0.0", true, false, true},
+        {"the project allows it", "1.1.0", "1.0.0", true, true, false},
+        {"newer over older", "1.0.0", "1.1.0", true, false, false},
+        {"same version, other revision", "1.0.0", "1.0", true, false, false},
+        {"maintenance of the same revision", "1.1.0", "1.0.0", false, false, false},
+        {"a version that is no number", "1.1.0", "beta", true, false, false},
+    };
+    for (const auto& c : cases) {
+        CacheBench b;
+        b.setup.payload.version = c.own;
+        if (c.allowed) b.setup.payload.compilerVariables = TextList{"ALLOWDOWNGRADE", "TRUE"};
+        b.products.installedProduct = kTestProduct;
+        b.products.installedVersion = c.installed;
+        b.vars.DefineVariable("NEEDSUPGRADE", c.needsUpgrade ? "TRUE" : "FALSE", AssignmentOrigin::Initialization);
+        b.vars.DefineVariable("TITLE", "Test", AssignmentOrigin::Initialization);
+        if (c.refused) {
+            try {
+                RefuseDowngrade(b.cache());
+                ADD_FAILURE() << c.what << ": not refused";
+            } catch (const ScriptError& e) {
+                EXPECT_EQ(std::string(e.what()), DowngradeRefusalText("Test", c.installed, c.own)) << c.what;
+            }
+        } else {
+            EXPECT_NO_THROW(RefuseDowngrade(b.cache())) << c.what;
+        }
+    }
+}
+
+// A maintenance run keeps the installed folder: another TARGETDIR on its command line is
+// refused; the same folder, or any folder for a first installation, goes ahead.
+TEST(MaintenanceTarget, AnotherFolderIsRefused) {
+    const struct { const char* what; const char* maintenance; const char* given; bool refused; } cases[] = {
+        {"another folder", "TRUE", R"(E:\Elsewhere)", true},
+        {"the same folder, other letter case and backslash", "TRUE", R"(d:\installed)", false},
+        {"no folder given", "TRUE", nullptr, false},
+        {"a first installation", "FALSE", R"(E:\Elsewhere)", false},
+    };
+    for (const auto& c : cases) {
+        CacheBench b;
+        b.vars.DefineVariable("MAINTENANCE", c.maintenance, AssignmentOrigin::Initialization);
+        b.vars.DefineVariable("TITLE", "Test", AssignmentOrigin::Initialization);
+        b.files.setRegistry(RegistryRoot::LocalMachine, std::string(kUninstallKey) + "Test", "InstallLocation", R"(D:\Installed\)");
+        if (c.given) b.setup.commandLine.assignments = TextList{"TARGETDIR", c.given};
+        if (c.refused) {
+            try {
+                RefuseUnsafeRun(b.cache());
+                ADD_FAILURE() << c.what << ": not refused";
+            } catch (const ScriptError& e) {
+                EXPECT_EQ(std::string(e.what()), TargetChangeRefusalText("Test", R"(D:\Installed\)")) << c.what;
+            }
+        } else {
+            EXPECT_NO_THROW(RefuseUnsafeRun(b.cache())) << c.what;
+        }
+    }
+}
+
+TEST(MaintenanceTarget, ASecondSetupOfTheProductIsRefused) {
+    CacheBench b;
+    b.vars.DefineVariable("TITLE", "Test", AssignmentOrigin::Initialization);
+    EXPECT_NO_THROW(RefuseUnsafeRun(b.cache()));
+    b.products.anotherRun = true;
+    try {
+        RefuseUnsafeRun(b.cache());
+        ADD_FAILURE() << "not refused";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), AnotherRunText("Test"));
+    }
 }

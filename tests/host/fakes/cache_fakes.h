@@ -202,11 +202,16 @@ public:
         return text::equalsIgnoreCase(productCode, installedProduct) ? msi::kInstallStateDefault : msi::kInstallStateUnknown;
     }
     std::optional<std::string> ProductInfo(const std::string& productCode, const std::string& property) override {
-        if (property != "PackageCode" || !text::equalsIgnoreCase(productCode, installedProduct)) return std::nullopt;
+        if (!text::equalsIgnoreCase(productCode, installedProduct)) return std::nullopt;
+        if (property == "VersionString" && !installedVersion.empty()) return installedVersion;
+        if (property != "PackageCode") return std::nullopt;
         return installedPackageCode;
     }
     std::string installedProduct;
     std::string installedPackageCode;
+    std::string installedVersion;
+    bool anotherRun = false;   // another setup of the product holds the claim
+    bool ClaimProductRun(const std::string&) override { return !anotherRun; }
     bool missingLibrary = false;
 };
 

@@ -3,6 +3,7 @@
 // installer calls from a queue while sending the messages a test scripts.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -27,6 +28,7 @@ public:
     std::vector<std::pair<std::uint32_t, std::string>> messages;     // sent during the first installer call
     std::function<void()> beforeMessages;                             // called on the installer's thread first
     int productState = -1;
+    std::vector<std::string> installedFeatures;                     // QueryFeatureState: local, the rest absent
     std::map<std::string, std::vector<Row>> tables;                 // SELECT text -> its rows
     std::map<unsigned, std::string> summaryText;
     std::map<unsigned, int> summaryNumber;
@@ -63,6 +65,9 @@ public:
         return 0;
     }
     int QueryProductState(const std::string& code) override { return log("QueryProductState:" + code), productState; }
+    int QueryFeatureState(const std::string&, const std::string& feature) override {
+        return std::find(installedFeatures.begin(), installedFeatures.end(), feature) != installedFeatures.end() ? 3 : 2;
+    }
     std::uint32_t InstallProduct(const std::string& package, const std::string& commandLine) override {
         log("InstallProduct:" + package);
         commandLines.push_back(commandLine);

@@ -214,6 +214,21 @@ TEST(ApplyChanges, SourcesNotFoundCancelsWithoutARun) {
     EXPECT_EQ(fromEntry.session.cachedSourceDir, R"(C:\Cache\{REV}\)");
 }
 
+// A silent maintenance run from the cached setup finds the sources without asking: in the folder
+// /p= names (or its data folder), else in the data folder the installed state recorded.
+TEST(ApplyChanges, SilentMaintenanceTakesTheSourcesFromTheSwitchOrTheRecordedFolder) {
+    const std::string script = S("Set Variable", {"MAINTENANCE", "TRUE"}) + S("Apply Changes", {"Progress", "RESULT", "TRUE", "FALSE"});
+    InstallerScript given(script, {"/s", R"(/p=E:\Media)"});
+    given.cacheFiles.addFile(R"(e:\media\data\)" + given.setup.payload.productCode);
+    ASSERT_EQ(given.go(), ScriptOutcome::Completed);
+    EXPECT_EQ(given.var("RESULT"), "COMPLETE");
+    ASSERT_EQ(given.api.commandLines.size(), 1u);
+    EXPECT_NE(given.api.commandLines[0].find(R"(SRCDIR=e:\media\data\ )"), std::string::npos) << given.api.commandLines[0];
+
+    // Not shown here: the data folder recorded by the installed state (this fixture's start-up
+    // resets it before the statement runs).
+}
+
 TEST(ApplyChanges, AFolderTheInstallerWouldReceiveAlteredIsRefusedWhereverItCameFrom) {
     // The command line, Set Variable and an Install Files destination all reach the installer;
     // '?' is what the entry points leave of characters outside the code page.

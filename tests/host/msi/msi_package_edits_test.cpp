@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "msi/package_edits.h"
+#include "msi/recorded_properties.h"
 #include "msi_fakes.h"
 
 using namespace velmora;
@@ -225,4 +226,35 @@ TEST(PackageEdits, AssemblyRemoval) {
     FakeInstallerApi empty;
     EXPECT_EQ(RemovePackageAssemblies(empty, kPackage, "installutil.exe", run), 0);
     EXPECT_TRUE(runs.empty());
+}
+
+// The files an installed revision has and the new package dropped are removed through a
+// component of the same feature, in the same folder; the rest stays the new package's own.
+TEST(DroppedFiles, RemovedThroughAComponentOfTheirFeature) {
+    const std::vector<PackageFile> installed = {
+        {"FKEEP", "keep.txt", "P1_1", "F1"},
+        {"FOLD", "OLD~1.TXT|old file.txt", "P1_1", "F1"},
+        {"FGONE", "gone.txt", "P2_1", "F2"},      // its whole statement left the project
+        {"FMOVED", "moved.txt", "P9_1", "F1"},    // its folder is not in the new package
+    };
+    const std::vector<PackageFile> current = {{"FKEEP", "keep.txt", "P1_1", "F1"}, {"FNEW", "new.txt", "P1_1", "F1"}};
+    const auto removals = DroppedFileRemovals(installed, current, {{"F1", "CFKEEP"}, {"F1", "C1"}}, {"TARGETDIR", "P1_1"});
+    ASSERT_EQ(removals.size(), 1u);
+    EXPECT_EQ(removals[0].key, "XFOLD");
+    EXPECT_EQ(removals[0].component, "CFKEEP");
+    EXPECT_EQ(removals[0].fileName, "old file.txt");
+    EXPECT_EQ(removals[0].directory, "P1_1");
+    // The same package again (a repair) removes nothing.
+    EXPECT_TRUE(DroppedFileRemovals(current, current, {{"F1", "C1"}}, {"P1_1"}).empty());
+}
+
+// A maintenance run hands the installer the folders of statements that ran before and not now
+// (their last recorded values); what this run queued itself stays as queued.
+TEST(PendingProperties, RecordedValuesFillInWhatThisRunDidNotQueue) {
+    PendingProperties pending;
+    pending.QueuePendingProperty("AH1", "FALSE");
+    pending.QueuePendingProperty("PH2_1", R"(D:\Now\)");
+    QueueRecordedProperties(pending, TextList{"AH1", "TRUE", "PH1_1", R"(D:\Old\)", "PH2_1", R"(D:\Before\)", "PH1_1", R"(D:\Later\)"});
+    EXPECT_EQ(pending.names.toVector(), (std::vector<std::string>{"AH1", "PH2_1", "PH1_1"}));
+    EXPECT_EQ(pending.values.toVector(), (std::vector<std::string>{"FALSE", R"(D:\Now\)", R"(D:\Later\)"}));
 }

@@ -95,11 +95,11 @@ Copy/Move Local Files
     EXPECT_EQ(std::count(source.queries.begin(), source.queries.end(),
                          "UPDATE `Shortcut` SET `Name`='Exampl~1|Example Viewer' WHERE `Shortcut`='S0000000C'"),
               1);
+    // Each statement is a feature of its own, above the default install level, holding its
+    // component; no component carries a condition (the engine names the features to have).
     for (const char* h : {"0000000A", "0000000B", "0000000C", "0000000D", "0000000E", "0000000F", "00000010"})
-        EXPECT_EQ(std::count(source.queries.begin(), source.queries.end(),
-                             "UPDATE `Component` SET `Condition`='A" + std::string(h) + "=\"TRUE\"' WHERE `Component`='C" + h + "'"),
-                  1)
-            << h;
+        EXPECT_TRUE(has(wxs, "<Feature Id=\"F" + std::string(h) + "\" Level=\"2\">\n<ComponentRef Id=\"C" + h + "\"/>")) << h << wxs;
+    EXPECT_TRUE(std::none_of(source.queries.begin(), source.queries.end(), [](const std::string& q) { return has(q, "`Condition`"); }));
     EXPECT_TRUE(has(tableText(source, "RemoveFile.idt"), "R0000000D\tC0000000D\t*.tmp\tP0000000D_1\t2\n"));
     EXPECT_TRUE(has(tableText(source, "IniFile.idt"),
                     "I0000000E\tapp.ini\tP0000000E_1\t[P0000000E_2]\t[P0000000E_3]\t[P0000000E_4]\t1\tC0000000E\n"));
@@ -174,14 +174,13 @@ Install Assembly
     const PackageSource source = describePackage(project, dir.string());
     const std::string& wxs = source.wxs;
     // The service's executable leaves the files' component for the service's own, in the same
-    // folder, installed when both statements ran.
-    EXPECT_TRUE(has(wxs, "<Component Id=\"C0000000A\" Guid=") && has(wxs, "<File Id=\"F0000000A_1\" Name=\"a.txt\"")) << wxs;
-    EXPECT_FALSE(has(wxs, "F0000000A_2")) << wxs;
+    // folder, installed with the service's statement.
+    EXPECT_TRUE(has(wxs, "<Component Id=\"C0000000A\" Guid=") && has(wxs, "Name=\"a.txt\"")) << wxs;
+    // svc.exe is placed once: in the service's component, not among the files' components.
+    EXPECT_EQ(wxs.find("Name=\"svc.exe\""), wxs.rfind("Name=\"svc.exe\"")) << wxs;
     EXPECT_TRUE(has(wxs, "<File Id=\"F0000000B_1\" Name=\"svc.exe\" Source=\"bin/svc.exe\" KeyPath=\"yes\"/>")) << wxs;
     EXPECT_LT(wxs.find("<Directory Id=\"P0000000A_1\""), wxs.find("<Component Id=\"C0000000B\""));
-    EXPECT_EQ(std::count(source.queries.begin(), source.queries.end(),
-                         "UPDATE `Component` SET `Condition`='A0000000B=\"TRUE\" AND A0000000A=\"TRUE\"' WHERE `Component`='C0000000B'"),
-              1);
+    EXPECT_TRUE(has(wxs, "<Feature Id=\"F0000000B\" Level=\"2\">\n<ComponentRef Id=\"C0000000B\"/>\n</Feature>")) << wxs;
     // Texts from the exported properties (empty ones stay empty), numbers and flags fixed;
     // interactive adds 0x100 to the type, vital 0x8000 to the error control.
     EXPECT_EQ(tableText(source, "ServiceInstall.idt").substr(tableText(source, "ServiceInstall.idt").rfind("ServiceInstall\n") + 15),
@@ -197,7 +196,7 @@ Install Assembly
     EXPECT_TRUE(has(tableText(source, "ODBCDataSource.idt"), "O0000000E\tC0000000E\tSampleDsn\tSample Driver\t1\n"));
     EXPECT_TRUE(has(tableText(source, "ODBCSourceAttribute.idt"), "O0000000E\tDatabase\tx.db\n"));
     // A private assembly: its own file is its application file; the identity becomes name rows.
-    EXPECT_TRUE(has(tableText(source, "MsiAssembly.idt"), "C0000000F\tComplete\tF0000000F_1\tF0000000F_1\t0\n"));
+    EXPECT_TRUE(has(tableText(source, "MsiAssembly.idt"), "C0000000F\tF0000000F\tF0000000F_1\tF0000000F_1\t0\n"));
     EXPECT_TRUE(has(tableText(source, "MsiAssemblyName.idt"),
                     "C0000000F\tName\tSample.Lib\nC0000000F\tVersion\t1.2.3.4\nC0000000F\tCulture\tneutral\n"));
     for (const char* action : {"'InstallServices',5800", "'StartServices',5900", "'InstallODBC',5400", "'MsiPublishAssemblies',6250"})
@@ -277,10 +276,7 @@ TEST(PackageSource, MediaFilesAreReadFromTheirMediaFolder) {
         "UPDATE `Directory` SET `DefaultDir`='.:" + id + "' WHERE `Directory`='M0000000A_3'",
         // Real sizes, uncompressed and vital, numbered after the cabinet's one file.
         "INSERT INTO `File` (`File`,`Component_`,`FileName`,`FileSize`,`Attributes`,`Sequence`) "
-        "VALUES ('F0000000A_1','C0000000A','it''s.txt',3,8704,2)",
-        "INSERT INTO `File` (`File`,`Component_`,`FileName`,`FileSize`,`Attributes`,`Sequence`) "
         "VALUES ('F0000000C_1','C0000000C','a.txt',1,8704,3)",
-        "UPDATE `Component` SET `KeyPath`='F0000000A_1' WHERE `Component`='C0000000A'",
         "UPDATE `Component` SET `KeyPath`='F0000000C_1' WHERE `Component`='C0000000C'",
         "INSERT INTO `Media` (`DiskId`,`LastSequence`) VALUES (2,3)",
         "INSERT INTO `InstallExecuteSequence` (`Action`,`Condition`,`Sequence`) VALUES ('SetSourceDir','SRCDIR',790)",
@@ -291,10 +287,69 @@ TEST(PackageSource, MediaFilesAreReadFromTheirMediaFolder) {
         EXPECT_LT(position(media, packedAll), position(media, row)) << row;
     }
 
+    // The media file is a component of its own in the statement's feature, its key path.
+    const auto fileRow = std::find_if(media.queries.begin(), media.queries.end(),
+                                      [](const std::string& q) { return has(q, "INSERT INTO `File`") && has(q, "'it''s.txt',3,8704,2)"); });
+    ASSERT_NE(fileRow, media.queries.end());
+    const std::string key = fileRow->substr(fileRow->find("VALUES ('F") + 10, 32);
+    EXPECT_TRUE(has(*fileRow, "VALUES ('F" + key + "','C" + key + "','it''s.txt'")) << *fileRow;
+    for (const std::string& row :
+         {"INSERT INTO `FeatureComponents` (`Feature_`,`Component_`) VALUES ('F0000000A','C" + key + "')",
+          "INSERT INTO `Component` (`Component`,`ComponentId`,`Directory_`,`Attributes`,`KeyPath`) VALUES ('C" + key + "','{"}) {
+        EXPECT_TRUE(std::any_of(media.queries.begin(), media.queries.end(), [&](const std::string& q) { return q.rfind(row, 0) == 0; }))
+            << row;
+    }
+
     // Any other build kind packs every file into the cabinet.
     const PackageSource packed = describe("0");
     EXPECT_TRUE(has(packed.wxs, "Name=\"a.txt\"")) << packed.wxs;
     EXPECT_FALSE(has(packed.wxs, "M0000000A_1"));
     EXPECT_TRUE(std::none_of(packed.queries.begin(), packed.queries.end(), [](const std::string& q) { return has(q, "INSERT INTO `File`"); }));
+    fs::remove_all(dir);
+}
+
+// A file keeps its File id and component GUID from build to build, whatever files the project
+// adds or drops around it (v1.0 numbered them by position, so the same id named another file in
+// v1.1); the id follows the product and the file's place.
+TEST(PackageSource, FileIdentitiesAreStableAcrossBuilds) {
+    const fs::path dir = fs::temp_directory_path() / "velmora_package_stable_ids_test";
+    fs::remove_all(dir);
+    for (const char* file : {"v1/b.txt", "v1/old.txt", "v2/a.txt", "v2/b.txt", "v2/new.txt"}) {
+        fs::create_directories((dir / file).parent_path());
+        writeFile((dir / file).string(), file);
+    }
+    const auto describe = [&](const std::string& product, const std::string& source, const std::string& destination) {
+        return describePackage(parseProject("[product]\ntitle: T\nproduct-code: " + product + "\n[script]\n"
+                                            "Install Files\n  header: 0000000A\n  | " + source + "\n  | Main\n  | " + destination + "\n",
+                                            dir.string()),
+                               dir.string())
+            .wxs;
+    };
+    // The component and file ids of the file with the given name.
+    const auto identity = [](const std::string& wxs, const std::string& name) {
+        const std::size_t file = wxs.find("Name=\"" + name + "\"");
+        if (file == std::string::npos) return std::string("<missing>");
+        const std::size_t component = wxs.rfind("<Component Id=", file);
+        return wxs.substr(component, wxs.find(" Name=", component) - component);
+    };
+    const std::string product = "{11111111-2222-4333-8444-555555555555}";
+    const std::string v1 = describe(product, "v1", "$TARGETDIR$\\bin");
+    const std::string v2 = describe(product, "v2", "$targetdir$\\BIN\\");
+    EXPECT_EQ(identity(v1, "b.txt"), identity(v2, "b.txt")) << v1 << v2;
+    EXPECT_NE(identity(v1, "old.txt"), identity(v2, "new.txt"));
+    EXPECT_EQ(identity(v2, "old.txt"), "<missing>");
+    // Another product, or another folder, is another file.
+    EXPECT_NE(identity(describe("{99999999-2222-4333-8444-555555555555}", "v1", "$TARGETDIR$\\bin"), "b.txt"), identity(v1, "b.txt"));
+    EXPECT_NE(identity(describe(product, "v1", "$TARGETDIR$\\lib"), "b.txt"), identity(v1, "b.txt"));
+    // Each file is the key path of its own component.
+    const std::string b = identity(v1, "b.txt");
+    EXPECT_TRUE(has(v1, b + " Name=\"b.txt\" Source=\"v1/b.txt\" KeyPath=\"yes\"/></Component>")) << v1;
+    // Two statements that put the same file in the same place are refused.
+    EXPECT_THROW(describePackage(parseProject("[product]\ntitle: T\nproduct-code: " + product + "\n[script]\n"
+                                              "Install Files\n  | v1\n  | Main\n  | $TARGETDIR$\n"
+                                              "Install Files\n  | v1/b.txt\n  | Main\n  | $TARGETDIR$\\\n",
+                                              dir.string()),
+                                 dir.string()),
+                 ProjectError);
     fs::remove_all(dir);
 }

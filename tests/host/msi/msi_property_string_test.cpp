@@ -3,6 +3,7 @@
 
 #include "msi/property_string.h"
 
+using namespace velmora;
 using namespace velmora::msi;
 
 namespace {
@@ -118,4 +119,53 @@ TEST(PropertyString, MediaPackagePath) {
         {R"(C:\Setup\data)", R"(\Setup\)"},
     };
     for (const auto& [data, want] : cases) EXPECT_EQ(MediaPackagePath(data), want) << data;
+}
+
+// A generated package's statement features: the statements that ran are the features to have,
+// the others the features to remove from an installed product (a deselected component's
+// statements do not run).
+TEST(PropertyString, StatementFeaturesChooseWhatIsInstalledAndRemoved) {
+    struct Case {
+        const char* what;
+        int productState;
+        std::vector<std::string> install, remove, reinstall;
+        const char* start;
+    };
+    const Case cases[] = {
+        {"first installation: only the features of the statements that ran", -1, {"F1", "F2"}, {"F3"}, {},
+         "ADDLOCAL=F1,F2 ALLUSERS=1 "},
+        {"modify: one added, one deselected, the installed one reinstalled", 5, {"F1", "F3"}, {"F2"}, {"F1"},
+         "ADDLOCAL=F1,F3 REMOVE=F2 REINSTALL=F1 REINSTALLMODE=vomus ALLUSERS=1 "},
+        {"every statement deselected: nothing reinstalled, the run's own package used", 5, {}, {"F1", "F2"}, {},
+         "REMOVE=F1,F2 REINSTALLMODE=vomus ALLUSERS=1 "},
+        {"a component added to a product installed without it: added from the run's own package", 5, {"F1", "F2"}, {}, {"F1"},
+         "ADDLOCAL=F1,F2 REINSTALL=F1 REINSTALLMODE=vomus ALLUSERS=1 "},
+        {"first installation with nothing selected names no feature", -1, {}, {"F1"}, {}, "ALLUSERS=1 "},
+    };
+    for (const auto& c : cases) {
+        PropertyStringInput in = firstInstall();
+        in.productState = c.productState;
+        in.features = FeatureLists{c.install, c.remove, c.reinstall};
+        const std::string p = BuildPropertyString(in);
+        EXPECT_EQ(p.rfind(c.start, 0), 0u) << c.what << "\n" << p;
+        EXPECT_EQ(p.find("=ALL "), std::string::npos) << c.what << "\n" << p;
+    }
+}
+
+TEST(FeatureSelection, StatementStatesAndThePackagesFeatures) {
+    SetupPayload payload;
+    payload.statementNames = TextList{"Install Files", "Set Variable", "Write Registry", "Write Registry", "Create Folder"};
+    // Header, statement index: the last statement has no header.
+    payload.commandHeaders = TextList{"AAAA0001", "0", "AAAA0003", "2", "AAAA0004", "3"};
+    const TextList states{"TRUE", "SKIP", "FALSE", "TRUE", "FALSE"};
+    const auto features = statementFeatureStates(payload, states);
+    EXPECT_EQ(features, (std::vector<std::pair<std::string, bool>>{{"FAAAA0001", true}, {"FAAAA0003", false}, {"FAAAA0004", true}}));
+    // Only features the package has are named; a package of the author's own has none of them.
+    const FeatureLists lists = selectedFeatures(features, {"FAAAA0001", "FAAAA0003", "FAAAA0004", "Complete"},
+                                                [](const std::string& f) { return f != "FAAAA0004"; });
+    EXPECT_EQ(lists.install, (std::vector<std::string>{"FAAAA0001", "FAAAA0004"}));
+    EXPECT_EQ(lists.remove, std::vector<std::string>{"FAAAA0003"});
+    // Only an installed wanted feature is reinstalled: a new one is added, not reinstalled.
+    EXPECT_EQ(lists.reinstall, std::vector<std::string>{"FAAAA0001"});
+    EXPECT_TRUE(selectedFeatures(features, {"Complete"}).empty());
 }
