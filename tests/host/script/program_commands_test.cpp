@@ -262,8 +262,10 @@ TEST(MessageBalloon, ShowsTheBalloonOverTheTrayIconUnlessSilent) {
         EXPECT_EQ(run.dialogs.tray, want);
     }
     FakePrograms programs;
-    ScriptRun bad(S("MessageBalloon", {"t", "m", "warning", "10"}) + S("Set Variable", {"AFTER", "ran"}), {"/s"});
-    EXPECT_EQ(runWith(bad, programs), ScriptOutcome::Failed);   // the icon must be a number, also silently
+    // The builder turns an icon's name into its number; anything else stays text, which the
+    // statement refuses at run time, also silently.
+    ScriptRun bad(S("MessageBalloon", {"t", "m", "loud", "10"}) + S("Set Variable", {"AFTER", "ran"}), {"/s"});
+    EXPECT_EQ(runWith(bad, programs), ScriptOutcome::Failed);
     EXPECT_EQ(bad.var("AFTER"), "");
 }
 
