@@ -104,7 +104,10 @@ TEST(InstallThread, FirstInstallRunsThePackageWithItsPropertyString) {
         if (c.rfind("QueryProductState", 0) == 0 || c.rfind("SetInternalUI", 0) == 0 || c.rfind("SetExternalUI", 0) == 0 ||
             c.rfind("InstallProduct", 0) == 0)
             order.push_back(c);
-    EXPECT_EQ(order, (std::vector<std::string>{"QueryProductState:{PRODUCT}", "SetInternalUI:258", "SetExternalUI:32735",
+    // The product's state is asked twice: for the files an installed revision would leave behind
+    // (none here), then for the property string.
+    EXPECT_EQ(order, (std::vector<std::string>{"QueryProductState:{PRODUCT}", "QueryProductState:{PRODUCT}",
+                                               "SetInternalUI:258", "SetExternalUI:32735",
                                                R"(InstallProduct:C:\Temp\kel1\setup.msi)"}));
     EXPECT_FALSE(r.api.called("EnableLog"));   // no log file
     // The pending properties went into the package and are gone.
