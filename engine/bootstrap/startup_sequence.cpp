@@ -271,7 +271,7 @@ EarlyExit StartupSequence::runScript() {
     case ScriptOutcome::Failed:
     case ScriptOutcome::MediaFailed:
         // The user was told; deployment tools learn it from the exit code.
-        ctx_.exitCode = kExitRuntimeFailure;
+        ctx_.exitCode = ctx_.failureExitCode != 0 ? ctx_.failureExitCode : kExitRuntimeFailure;
         break;
     case ScriptOutcome::Completed:
     case ScriptOutcome::NotStarted:

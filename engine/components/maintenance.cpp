@@ -231,8 +231,10 @@ void RefuseUnsafeRun(InstallationCache cache) {
     // A silent run's refusal is seen in the log.
     try {
         const std::string& productCode = env.setup.payload.productCode;
-        if (!productCode.empty() && !env.products.ClaimProductRun(productCode))
+        if (!productCode.empty() && !env.products.ClaimProductRun(productCode)) {
+            env.setup.failureExitCode = kExitAnotherSetupRunning;
             throw ScriptError(AnotherRunText(env.vars.FetchValue("TITLE")));
+        }
         RefuseDowngrade(cache);
         RefuseTargetChange(cache);
     } catch (const ScriptError& e) {

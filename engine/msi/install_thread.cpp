@@ -249,6 +249,14 @@ void runSteps(InstallWorkerContext& ctx) {
         }
     }
 
+    // A confirmed cancel the installer answered with success: Wine's installer answers success
+    // after rolling back from an early cancel, and completes a cabinet it copies with no message
+    // in between. Whether the product is on the machine tells the two apart.
+    if (r.succeeded && !r.patch && !r.advertise && cancelled(vars)) {
+        const bool present = api.QueryProductState(r.productCode) == kInstallStateDefault;
+        if (present != r.install) r.succeeded = r.reboot = false;
+    }
+
     // 19.
     if (r.failed && r.errorText.empty()) r.errorText = FallbackFailureText(r.lastMessage);
 }
@@ -360,9 +368,8 @@ InstallerRunOutcome RunInstaller(InstallWorkerContext& ctx, EventPump& events, c
     outcome.errorText = r.errorText;
     const bool cancelRequested = cancelled(vars);
     // The outcome says what is on the machine: a cancel the installer acted on is a cancel; a run
-    // it completed all the same (Wine's installer copies a cabinet's files with no message in
-    // between, so a Yes reaches it only after the last one) is reported as the installer gave
-    // it, so that the uninstall entry and the cache are written, with the late cancel in the log.
+    // it completed all the same is reported as the installer gave it, so that the uninstall entry
+    // and the cache are written, with the late cancel in the log.
     if (cancelRequested && !r.succeeded) outcome.result = kRunCancelled;
     else if (r.failed) outcome.result = kRunFailed;
     else if (r.reboot) outcome.result = kRunCompleteReboot;

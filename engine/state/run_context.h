@@ -13,6 +13,9 @@
 
 namespace velmora {
 
+// The code deployment tools read as "another installation is in progress".
+inline constexpr int kExitAnotherSetupRunning = 1618;
+
 struct RunContext {
     std::string exePath;          // the engine's own file
     std::string exeDir;           // its folder, with trailing backslash
@@ -30,6 +33,9 @@ struct RunContext {
     bool userCancelled = false;   // the user confirmed Cancel on a page
     CancelQuestion cancelQuestion;// open while a page asks whether to cancel
     int exitCode = 0;
+    // The exit code a failed run ends with when a refusal chose one (another setup of the
+    // product running: kExitAnotherSetupRunning); else the engine's runtime failure code.
+    int failureExitCode = 0;
 
     // The caption of the engine's windows and message boxes: the title alone when the script
     // asked for it, else the title followed by the engine's name, or the engine's name alone.

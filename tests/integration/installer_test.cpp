@@ -190,8 +190,8 @@ TEST(Installer, CancelOfTheProgressPageGivesCancel) {
     EXPECT_FALSE(fs::exists(early.path("Target/readme.txt")));
 
     // Cancelled at the installer's first message: every answer after it is "cancel" and the
-    // run reports CANCEL whatever the installer then returns. (Wine's installer goes on with the
-    // installation all the same, so the product is removed again afterwards.)
+    // run reports CANCEL (Wine's installer rolls back and answers success: the product is not
+    // there, which is what counts).
     WineSetup during = sampleSetup("installer_cancel_message", "{6F5E4D3C-2B1A-4F9E-8D7C-5B4A3F2E1D0C}",
                                    WineSetup::testStubPath());
     const std::string duringTarget = during.windowsPath("Target");
@@ -203,9 +203,11 @@ TEST(Installer, CancelOfTheProgressPageGivesCancel) {
 
 // A product of many small files (or a few large ones) installed through a generated package:
 // the progress page, the installer run, and a line saying what the script saw afterwards.
-std::string outcomeProject(const std::string& title, const std::string& productCode) {
-    std::string text = "[product]\ntitle: " + title + "\nproduct-code: " + productCode +
-                       "\nrevision-code: {5A4B3C2D-1E0F-4A9B-8C7D-6E5F4A3B2C1D}\ncompany: Velmora Samples\nversion: 1.0.0\n\n[build]\n";
+// Each product has its own revision code: the installation cache is kept per revision, and a
+// product sharing another's would read that one's state as its own.
+std::string outcomeProject(const std::string& title, const std::string& productCode, const std::string& revisionCode) {
+    std::string text = "[product]\ntitle: " + title + "\nproduct-code: " + productCode + "\nrevision-code: " + revisionCode +
+                       "\ncompany: Velmora Samples\nversion: 1.0.0\n\n[build]\n";
     text += "pages: " + std::string(VELMORA_SOURCE_DIR) + "/pages/standard\n";
     text += R"(
 [script]
@@ -258,7 +260,7 @@ TEST(Installer, CancelOnTheProgressPageStopsTheInstallerAndTheOutcomeAgreesWithT
     constexpr int kFiles = 3000;
     fs::create_directories(setup.path("files"));
     for (int i = 0; i < kFiles; ++i) writeText(setup.path("files/file" + std::to_string(i) + ".txt"), std::string(512, 'x'));
-    setup.build(outcomeProject(title, productCode));
+    setup.build(outcomeProject(title, productCode, "{5A4B3C2D-1E0F-4A9B-8C7D-6E5F4A3B2C1D}"));
     const std::string target = setup.path("Target");
     auto exit = std::async(std::launch::async, [&] {
         return setup.run({"TARGETDIR=" + setup.windowsPath("Target"), "/l=" + setup.windowsPath("install.log")},
@@ -327,7 +329,7 @@ TEST(Installer, SelectionThatDoesNotFitOnTheTargetDriveEndsTheSilentRunBeforeThe
     WineSetup setup("installer_small_drive");
     fs::create_directories(setup.path("files"));
     for (int i = 0; i < 3; ++i) writeText(setup.path("files/part" + std::to_string(i) + ".bin"), std::string(1 << 20, 'x'));
-    setup.build(outcomeProject("Space Sample", "{8C7B6A5D-4E3F-4B2A-8D9C-6F5E4D3C2B1A}"));
+    setup.build(outcomeProject("Space Sample", "{8C7B6A5D-4E3F-4B2A-8D9C-6F5E4D3C2B1A}", "{9D8C7B6A-5F4E-4D3C-8B2A-1F0E9D8C7B6A}"));
     EXPECT_EQ(runSample(setup, {"TARGETDIR=Q:\\App", "/l=" + setup.windowsPath("install.log")}), 11);
     EXPECT_FALSE(fs::exists(setup.path("result.txt")));   // the script ended at Apply Changes
     EXPECT_TRUE(fs::is_empty(mount));

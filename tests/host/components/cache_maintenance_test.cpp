@@ -548,6 +548,7 @@ TEST(MaintenanceTarget, ASecondSetupOfTheProductIsRefused) {
     CacheBench b;
     b.vars.DefineVariable("TITLE", "Test", AssignmentOrigin::Initialization);
     EXPECT_NO_THROW(RefuseUnsafeRun(b.cache()));
+    EXPECT_EQ(b.setup.failureExitCode, 0);
     b.products.anotherRun = true;
     try {
         RefuseUnsafeRun(b.cache());
@@ -555,4 +556,6 @@ TEST(MaintenanceTarget, ASecondSetupOfTheProductIsRefused) {
     } catch (const ScriptError& e) {
         EXPECT_EQ(std::string(e.what()), AnotherRunText("Test"));
     }
+    // Deployment tools read 1618 as "another installation in progress".
+    EXPECT_EQ(b.setup.failureExitCode, kExitAnotherSetupRunning);
 }

@@ -28,6 +28,7 @@ public:
     std::vector<std::pair<std::uint32_t, std::string>> messages;     // sent during the first installer call
     std::function<void()> beforeMessages;                             // called on the installer's thread first
     int productState = -1;
+    std::optional<int> productStateAfterRun;                         // the product's state once InstallProduct ran
     std::vector<std::string> installedFeatures;                     // QueryFeatureState: local, the rest absent
     std::map<std::string, std::vector<Row>> tables;                 // SELECT text -> its rows
     std::map<unsigned, std::string> summaryText;
@@ -72,6 +73,7 @@ public:
         log("InstallProduct:" + package);
         commandLines.push_back(commandLine);
         const std::uint32_t result = runInstaller();
+        if (productStateAfterRun) productState = *productStateAfterRun;
         if (installThrows) throw msi::InstallerLibraryError("Function not found: msi.dll.MsiInstallProductA");
         return result;
     }

@@ -267,11 +267,14 @@ TEST(InstallThread, TheNextMessageWaitsForTheCancelQuestionAndAYesCancelsAtIt) {
     // installer that rolled back gives CANCEL; one that answers success all the same has installed
     // the product, so the run reports its result (the entry and the cache follow) and the log notes
     // the late cancel.
-    struct Case { const char* what; std::uint32_t code; int result; bool late; };
+    // Whether the product is there afterwards tells a completed run from a rollback the
+    // installer still answered with success.
+    struct Case { const char* what; std::uint32_t code; int stateAfter; int result; bool late; };
     const Case cases[] = {
-        {"rolled back", 1602, kRunCancelled, false},
-        {"success answered all the same", 0, kRunComplete, true},
-        {"success with a restart answered all the same", 3010, kRunCompleteReboot, true},
+        {"rolled back", 1602, -1, kRunCancelled, false},
+        {"rolled back, success answered all the same", 0, -1, kRunCancelled, false},
+        {"completed all the same", 0, 5, kRunComplete, true},
+        {"completed with a restart all the same", 3010, 5, kRunCompleteReboot, true},
     };
     for (const auto& c : cases) {
         WorkerRun r;
@@ -280,6 +283,7 @@ TEST(InstallThread, TheNextMessageWaitsForTheCancelQuestionAndAYesCancelsAtIt) {
         r.log.setPath(logPath);
         r.api.messages = {{kMessageActionData << 24, "File: a.txt"}, {kMessageActionData << 24, "File: b.txt"}};
         r.api.installResults = {c.code};
+        r.api.productStateAfterRun = c.stateAfter;
         std::promise<void> sending;
         r.api.beforeMessages = [&] { sending.set_value(); };
         std::optional<CancelQuestion::Asking> asking(std::in_place, r.question);
