@@ -30,22 +30,28 @@ std::optional<std::string> sha256OfFile(const std::string& path) {
                                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) return std::nullopt;
 
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    if (api.openAlgorithm(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) return std::nullopt;
-    struct AlgorithmOwner {
+    // One provider for the process: media records hash every placed file, thousands in a row.
+    static const struct Provider {
         const Bcrypt& api;
-        BCRYPT_ALG_HANDLE h;
-        ~AlgorithmOwner() { api.closeAlgorithm(h, 0); }
-    } algorithmOwner{api, algorithm};
+        BCRYPT_ALG_HANDLE h = nullptr;
+        explicit Provider(const Bcrypt& a) : api(a) {
+            if (api.openAlgorithm(&h, BCRYPT_SHA256_ALGORITHM, nullptr, 0) != 0) h = nullptr;
+        }
+        ~Provider() {
+            if (h) api.closeAlgorithm(h, 0);
+        }
+    } provider(api);
+    if (!provider.h) return std::nullopt;
     BCRYPT_HASH_HANDLE hash = nullptr;
-    if (api.createHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) != 0) return std::nullopt;
+    if (api.createHash(provider.h, &hash, nullptr, 0, nullptr, 0, 0) != 0) return std::nullopt;
     struct HashOwner {
         const Bcrypt& api;
         BCRYPT_HASH_HANDLE h;
         ~HashOwner() { api.destroyHash(h); }
     } hashOwner{api, hash};
 
-    std::vector<unsigned char> buffer(1 << 20);
+    // Reused by the thread's later files rather than allocated (and zeroed) for each one.
+    thread_local std::vector<unsigned char> buffer(1 << 20);
     for (;;) {
         DWORD read = 0;
         if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) return std::nullopt;

@@ -3,6 +3,7 @@
 #include "script/command_reference.h"
 
 #include <algorithm>
+#include <span>
 
 #include "core/text.h"
 #include "script/command_parameters.h"
@@ -21,13 +22,6 @@ constexpr NamedValue kConditionOperators[] = {
     {"4", "equals-any-case", "the texts are the same ignoring the case of A-Z (numbers: equal)"},
     {"5", "is-defined", "the variable exists (the value is not read)"},
 };
-// A package writes under these four; HKEY_CURRENT_CONFIG only reads and deletes at run time.
-constexpr NamedValue kPackageRoots[] = {
-    {"0", "HKCR", "HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT"},
-    {"1", "HKCU", "HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
-    {"2", "HKLM", "HKEY_LOCAL_MACHINE", "HKEY_LOCAL_MACHINE"},
-    {"3", "HKU", "HKEY_USERS", "HKEY_USERS"},
-};
 constexpr NamedValue kRegistryRoots[] = {
     {"0", "HKCR", "HKEY_CLASSES_ROOT", "HKEY_CLASSES_ROOT"},
     {"1", "HKCU", "HKEY_CURRENT_USER", "HKEY_CURRENT_USER"},
@@ -35,6 +29,8 @@ constexpr NamedValue kRegistryRoots[] = {
     {"3", "HKU", "HKEY_USERS", "HKEY_USERS"},
     {"4", "HKCC", "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_CONFIG"},
 };
+// A package writes under the first four; HKEY_CURRENT_CONFIG only reads and deletes at run time.
+constexpr std::span<const NamedValue> kPackageRoots = std::span(kRegistryRoots).first(4);
 constexpr NamedValue kRegistryTypes[] = {
     {"REG_SZ", "REG_SZ", "a text"},
     {"REG_EXPAND_SZ", "REG_EXPAND_SZ", "a text with %VARIABLE% references expanded when read"},

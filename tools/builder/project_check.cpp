@@ -27,30 +27,28 @@ namespace {
 
 using NameSet = std::unordered_set<std::string, text::IgnoreCaseHash, text::IgnoreCaseEqual>;
 
+// The digits at `from` followed by ": ": where they end, or npos when there are none.
+std::size_t lineNumberEnd(const std::string& text, std::size_t from) {
+    std::size_t end = from;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    return end > from && text.compare(end, 2, ": ") == 0 ? end : std::string::npos;
+}
+
 // "FILE:LINE: message" or "FILE: line N: message" from a tool that names its place itself.
 Diagnostic placedDiagnostic(const std::string& text, const std::string& fallbackFile) {
     Diagnostic d{fallbackFile, 0, Severity::Error, text};
-    const std::size_t lineWord = text.find(": line ");
-    if (lineWord != std::string::npos) {
-        std::size_t end = lineWord + 7;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end > lineWord + 7 && text.compare(end, 2, ": ") == 0) {
-            d.file = text.substr(0, lineWord);
-            d.line = std::stoi(text.substr(lineWord + 7, end - lineWord - 7));
-            d.message = text.substr(end + 2);
-            return d;
-        }
-    }
-    for (std::size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1)) {
-        std::size_t end = colon + 1;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end > colon + 1 && text.compare(end, 2, ": ") == 0) {
-            d.file = text.substr(0, colon);
-            d.line = std::stoi(text.substr(colon + 1, end - colon - 1));
-            d.message = text.substr(end + 2);
-            return d;
-        }
-    }
+    const auto placed = [&](std::size_t fileEnd, std::size_t lineStart, std::size_t lineEnd) {
+        d.file = text.substr(0, fileEnd);
+        d.line = std::stoi(text.substr(lineStart, lineEnd - lineStart));
+        d.message = text.substr(lineEnd + 2);
+        return d;
+    };
+    if (const std::size_t lineWord = text.find(": line "); lineWord != std::string::npos)
+        if (const std::size_t end = lineNumberEnd(text, lineWord + 7); end != std::string::npos)
+            return placed(lineWord, lineWord + 7, end);
+    for (std::size_t colon = text.find(':'); colon != std::string::npos; colon = text.find(':', colon + 1))
+        if (const std::size_t end = lineNumberEnd(text, colon + 1); end != std::string::npos)
+            return placed(colon, colon + 1, end);
     return d;
 }
 
